@@ -6,11 +6,13 @@
 // late-bound original:
 //   doc.Get("Utility").Call("GetEntity", Ref(ent), Ref(pt), u8"prompt");
 
+#include <concepts>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -161,10 +163,12 @@ Variant InvokeOn(const Variant& self, std::string_view member, InvokeKind kind,
 inline Variant ArgValue(const RefArg& r) { return r.target; }
 inline Variant* ArgRef(const RefArg& r) { return &r.target; }
 template <class T>
+concept ByValue = !std::same_as<std::remove_cvref_t<T>, RefArg>;
+template <ByValue T>
 Variant ArgValue(T&& v) {
   return Variant(std::forward<T>(v));
 }
-template <class T>
+template <ByValue T>
 Variant* ArgRef(const T&) {
   return nullptr;
 }
