@@ -1,0 +1,156 @@
+#pragma once
+// The stand-in CAD's drawing: plain entity records as a DXF file carries them, in model-space
+// order, with the blocks that block references use. Angles are radians here (DXF stores
+// circle-arc angles in degrees; the reader and writer convert).
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace zelm::simcad {
+
+struct Vec3 {
+  double x = 0.0;
+  double y = 0.0;
+  double z = 0.0;
+  friend bool operator==(const Vec3&, const Vec3&) = default;
+};
+
+inline constexpr Vec3 kWorldZ{0.0, 0.0, 1.0};
+
+struct Line {
+  Vec3 start;
+  Vec3 end;
+  friend bool operator==(const Line&, const Line&) = default;
+};
+
+struct Circle {
+  Vec3 center;  // in the entity's object coordinate system (OCS), as DXF stores it
+  double radius = 0.0;
+  friend bool operator==(const Circle&, const Circle&) = default;
+};
+
+// Counter-clockwise about the normal from startAngle to endAngle.
+struct Arc {
+  Vec3 center;  // OCS
+  double radius = 0.0;
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  friend bool operator==(const Arc&, const Arc&) = default;
+};
+
+struct Ellipse {
+  Vec3 center;     // world coordinates
+  Vec3 majorAxis;  // world vector from the centre to the end of the major axis
+  double ratio = 1.0;  // minor radius / major radius
+  double startParam = 0.0;
+  double endParam = 6.283185307179586;
+  friend bool operator==(const Ellipse&, const Ellipse&) = default;
+};
+
+struct LwVertex {
+  double x = 0.0;
+  double y = 0.0;
+  double bulge = 0.0;
+  double startWidth = 0.0;
+  double endWidth = 0.0;
+  friend bool operator==(const LwVertex&, const LwVertex&) = default;
+};
+
+// Lightweight polyline: 2-D vertices in the OCS at one elevation.
+struct LwPolyline {
+  std::vector<LwVertex> vertices;
+  bool closed = false;
+  double elevation = 0.0;
+  double constantWidth = 0.0;
+  friend bool operator==(const LwPolyline&, const LwPolyline&) = default;
+};
+
+struct PolyVertex {
+  Vec3 point;
+  double bulge = 0.0;
+  friend bool operator==(const PolyVertex&, const PolyVertex&) = default;
+};
+
+// Old-style POLYLINE with VERTEX records: 2-D (OCS, at the elevation) or 3-D (world).
+struct Polyline {
+  bool is3d = false;
+  std::vector<PolyVertex> vertices;
+  bool closed = false;
+  double elevation = 0.0;  // 2-D only
+  friend bool operator==(const Polyline&, const Polyline&) = default;
+};
+
+struct Insert {
+  std::string blockName;
+  Vec3 position;  // OCS
+  Vec3 scale{1.0, 1.0, 1.0};
+  double rotation = 0.0;
+  friend bool operator==(const Insert&, const Insert&) = default;
+};
+
+struct Text {
+  Vec3 position;
+  double height = 0.0;
+  double rotation = 0.0;
+  std::string value;
+  friend bool operator==(const Text&, const Text&) = default;
+};
+
+struct Point {
+  Vec3 position;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Any other kind (HATCH, DIMENSION, SPLINE, MTEXT, ...): kept with its own group codes so
+// that selections see it and a saved drawing still holds it.
+struct OtherEntity {
+  std::vector<std::pair<int, std::string>> groups;  // everything after the common groups
+  friend bool operator==(const OtherEntity&, const OtherEntity&) = default;
+};
+
+using Shape = std::variant<Line, Circle, Arc, Ellipse, LwPolyline, Polyline, Insert, Text, Point,
+                           OtherEntity>;
+
+struct Entity {
+  std::uint64_t handle = 0;  // unique within the drawing, written in hexadecimal
+  std::string dxfType;       // "LINE", "CIRCLE", ... as in the file (group 0)
+  std::string layer = "0";
+  int color = 256;           // 256 = by layer
+  double thickness = 0.0;
+  Vec3 normal = kWorldZ;     // extrusion direction
+  Shape shape;
+  friend bool operator==(const Entity&, const Entity&) = default;
+};
+
+struct Block {
+  std::string name;
+  Vec3 basePoint;
+  std::vector<Entity> entities;
+  friend bool operator==(const Block&, const Block&) = default;
+};
+
+struct Layer {
+  std::string name;
+  int color = 7;
+  friend bool operator==(const Layer&, const Layer&) = default;
+};
+
+struct Drawing {
+  std::vector<Layer> layers;              // always holds "0"
+  std::map<std::string, Block> blocks;    // by name, user blocks only
+  std::vector<Entity> modelSpace;         // in drawing order
+  std::uint64_t nextHandle = 0x100;       // the next handle to give out
+  friend bool operator==(const Drawing&, const Drawing&) = default;
+
+  // Gives out a fresh handle, above every handle in use.
+  std::uint64_t NewHandle() { return nextHandle++; }
+};
+
+// The DXF type name of a shape as a new entity of that kind would carry it.
+std::string DxfTypeOf(const Shape& shape);
+
+}  // namespace zelm::simcad
