@@ -1,0 +1,66 @@
+#pragma once
+// The lowest layer of the reader: a DXF file is a sequence of (group code, value) line pairs.
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zelm::simcad::dxf {
+
+struct Group {
+  int code = 0;
+  std::string value;  // without the line end; numbers are trimmed by the converters below
+  int line = 0;       // line number of the value
+};
+
+// One record: a "0 TYPE" group and the groups up to the next group 0.
+struct Record {
+  std::string type;  // upper case
+  int line = 0;  // line number of the type name
+  std::vector<Group> groups;
+};
+
+// Reads group pairs one at a time, counting lines, and turns every malformation of the pair
+// structure into DxfError. Comments (group 999) are skipped here.
+class GroupReader {
+ public:
+  explicit GroupReader(std::istream& in);
+
+  // The next group, or nothing at the end of the input.
+  std::optional<Group> Next();
+  // Hands a group back so that the next Next() returns it again (one group deep).
+  void PushBack(Group group);
+  // The next record, or nothing at the end of the input. A record must start with group 0.
+  std::optional<Record> NextRecord();
+
+  int line() const { return line_; }
+
+ private:
+  bool ReadLine(std::string& text);
+  std::optional<Group> ReadPair();
+
+  std::istream& in_;
+  int line_ = 0;
+  std::optional<Group> pushedBack_;
+};
+
+// The kind of value a group code carries, as the DXF reference assigns code ranges.
+enum class ValueKind { kText, kDouble, kInteger, kHandle };
+ValueKind KindOfCode(int code);
+
+// Converters that throw DxfError naming the group's line when the value is not of that kind.
+double ToDouble(const Group& group);
+std::int64_t ToInteger(const Group& group);
+int ToInt(const Group& group);
+std::uint64_t ToHandle(const Group& group);
+// Degrees in the file, radians in the model, converted so that writing gives back the text.
+double ToRadians(const Group& group);
+// Text values: decoded to UTF-8 (see text_codec.h).
+std::string ToText(const Group& group);
+
+// Checks that a value fits the kind of its code, for groups kept as they are.
+void CheckValue(const Group& group);
+
+}  // namespace zelm::simcad::dxf

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <numbers>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "simcad/dxf/dxf.h"
+#include "simcad/dxf/tests/dxf_text.h"
+
+namespace zelm::simcad {
+namespace {
+
+using dxf_test::Groups;
+using dxf_test::Read;
+
+std::string Section(std::string_view name, const std::string& body) {
+  return Groups({{0, "SECTION"}, {2, name}}) + body + Groups({{0, "ENDSEC"}});
+}
+
+std::string EntitiesOnly(const std::string& body) {
+  return Section("ENTITIES", body) + Groups({{0, "EOF"}});
+}
+
+// An R12 drawing as older programs write it: no handles, no subclass markers.
+std::string R12Drawing() {
+  return Section("HEADER", Groups({{9, "$ACADVER"}, {1, "AC1009"}})) +
+         Section("TABLES", Groups({{0, "TABLE"}, {2, "LAYER"}, {70, "1"},
+                                   {0, "LAYER"}, {2, "Walls"}, {70, "0"}, {62, "1"}, {6, "CONTINUOUS"},
+                                   {0, "ENDTAB"}})) +
+         Section("BLOCKS", Groups({{0, "BLOCK"}, {8, "0"}, {2, "Box"}, {70, "0"},
+                                   {10, "1"}, {20, "2"}, {30, "0"},
+                                   {0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+                                   {0, "ENDBLK"}, {8, "0"}})) +
+         Section("ENTITIES", Groups({
+             {0, "LINE"}, {8, "Walls"}, {62, "1"}, {39, "2"},
+             {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+             {0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {40, "2"},
+             {210, "0"}, {220, "0"}, {230, "-1"},
+             {0, "ARC"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, "90"}, {51, "180"},
+             {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "2.5"}, {70, "1"},
+             {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "2.5"}, {42, "1"},
+             {0, "VERTEX"}, {8, "0"}, {10, "9"}, {20, "9"}, {30, "2.5"}, {70, "16"},
+             {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "0"}, {30, "2.5"},
+             {0, "SEQEND"}, {8, "0"},
+             {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "8"},
+             {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"},
+             {0, "SEQEND"}, {8, "0"},
+             {0, "INSERT"}, {8, "0"}, {2, "Box"}, {10, "5"}, {20, "6"}, {41, "2"}, {42, "2"},
+             {50, "45"},
+             {0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2.5"}, {1, "Hello"}, {50, "30"},
+             {0, "POINT"}, {8, "0"}, {10, "3"}, {20, "4"}, {30, "5"},
+             {0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
+         })) +
+         Groups({{0, "EOF"}});
+}
+
+template <typename T>
+const T& ShapeOf(const Entity& entity) {
+  const T* shape = std::get_if<T>(&entity.shape);
+  if (shape == nullptr) throw std::runtime_error("unexpected kind " + entity.dxfType);
+  return *shape;
+}
+
+TEST(dxf_read, R12DrawingWithoutHandles) {
+  const Drawing d = Read(R12Drawing());
+  ASSERT_EQ(d.layers.size(), 2u);
+  EXPECT_EQ(d.layers[0], (Layer{"0", 7}));  // added: the table lacks it
+  EXPECT_EQ(d.layers[1], (Layer{"Walls", 1}));
+
+  ASSERT_EQ(d.blocks.count("Box"), 1u);
+  const Block& box = d.blocks.at("Box");
+  EXPECT_EQ(box.basePoint, (Vec3{1, 2, 0}));
+  ASSERT_EQ(box.entities.size(), 1u);
+  EXPECT_EQ(ShapeOf<Line>(box.entities[0]).end, (Vec3{1, 0, 0}));
+
+  ASSERT_EQ(d.modelSpace.size(), 9u);
+  const Entity& line = d.modelSpace[0];
+  EXPECT_EQ(line.layer, "Walls");
+  EXPECT_EQ(line.color, 1);
+  EXPECT_EQ(line.thickness, 2.0);
+  EXPECT_EQ(ShapeOf<Line>(line), (Line{{1, 2, 3}, {4, 5, 6}}));
+
+  EXPECT_EQ(d.modelSpace[1].normal, (Vec3{0, 0, -1}));
+  EXPECT_EQ(ShapeOf<Circle>(d.modelSpace[1]), (Circle{{1, 1, 0}, 2}));
+
+  const Arc& arc = ShapeOf<Arc>(d.modelSpace[2]);
+  EXPECT_EQ(arc.startAngle, std::numbers::pi / 2);
+  EXPECT_EQ(arc.endAngle, std::numbers::pi);
+
+  const Polyline& flat = ShapeOf<Polyline>(d.modelSpace[3]);
+  EXPECT_FALSE(flat.is3d);
+  EXPECT_TRUE(flat.closed);
+  EXPECT_EQ(flat.elevation, 2.5);
+  EXPECT_EQ(flat.vertices, (std::vector<PolyVertex>{{{0, 0, 2.5}, 1.0}, {{2, 0, 2.5}, 0.0}}))
+      << "the spline frame vertex (flag 16) is not part of the polyline";
+
+  const Polyline& space = ShapeOf<Polyline>(d.modelSpace[4]);
+  EXPECT_TRUE(space.is3d);
+  EXPECT_EQ(space.vertices, (std::vector<PolyVertex>{{{1, 2, 3}, 0.0}}));
+
+  const Insert& insert = ShapeOf<Insert>(d.modelSpace[5]);
+  EXPECT_EQ(insert.blockName, "Box");
+  EXPECT_EQ(insert.scale, (Vec3{2, 2, 1}));
+  EXPECT_EQ(insert.rotation, std::numbers::pi / 4);
+
+  const Text& text = ShapeOf<Text>(d.modelSpace[6]);
+  EXPECT_EQ(text.value, "Hello");
+  EXPECT_EQ(text.height, 2.5);
+  EXPECT_EQ(text.rotation, 0.5235987755982989) << "the double nearest to pi / 6";
+
+  EXPECT_EQ(ShapeOf<Point>(d.modelSpace[7]).position, (Vec3{3, 4, 5}));
+
+  const Entity& solid = d.modelSpace[8];
+  EXPECT_EQ(solid.dxfType, "SOLID");
+  EXPECT_EQ(ShapeOf<OtherEntity>(solid).groups,
+            (std::vector<std::pair<int, std::string>>{{10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}));
+
+  std::set<std::uint64_t> handles;
+  for (const Entity& e : d.modelSpace) handles.insert(e.handle);
+  handles.insert(box.entities[0].handle);
+  EXPECT_EQ(handles.size(), 10u) << "every entity has its own fresh handle";
+  EXPECT_GE(*handles.begin(), 0x100u);
+  EXPECT_GT(d.nextHandle, *handles.rbegin());
+}
+
+std::string R2000Drawing() {
+  const std::string blocks = Groups({
+      {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+      {100, "AcDbBlockBegin"}, {2, "*Model_Space"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+      {3, "*Model_Space"}, {1, ""},
+      {0, "LINE"}, {5, "21"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+      {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"},
+      {0, "ENDBLK"}, {5, "22"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"},
+      {0, "BLOCK"}, {5, "24"}, {330, "23"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+      {100, "AcDbBlockBegin"}, {2, "*Paper_Space0"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+      {0, "CIRCLE"}, {5, "25"}, {330, "23"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+      {100, "AcDbCircle"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+      {0, "ENDBLK"}, {5, "26"}, {330, "23"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"},
+  });
+  const std::string entities = Groups({
+      {0, "LINE"}, {5, "2A"}, {102, "{ACAD_REACTORS"}, {330, "99"}, {102, "}"}, {330, "1F"},
+      {100, "AcDbEntity"}, {8, "0"}, {62, "3"}, {100, "AcDbLine"}, {39, "1.5"},
+      {10, "1"}, {20, "2"}, {30, "3"}, {11, "4"}, {21, "5"}, {31, "6"},
+      {210, "0"}, {220, "1"}, {230, "0"},
+      {0, "CIRCLE"}, {5, "2B"}, {330, "1F"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+      {100, "AcDbCircle"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+      {0, "LWPOLYLINE"}, {5, "2C"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+      {100, "AcDbPolyline"}, {90, "3"}, {70, "129"}, {43, "0"}, {38, "2"},
+      {10, "0"}, {20, "0"}, {42, "0.5"}, {10, "1"}, {20, "0"}, {40, "0.1"}, {41, "0.2"},
+      {10, "1"}, {20, "1"}, {91, "7"},
+      {0, "MTEXT"}, {5, "2D"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMText"},
+      {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"}, {1, "\\U+00C4pfel"}, {7, "Standard"},
+      {210, "0"}, {220, "0"}, {230, "1"}, {1001, "ACAD"}, {1000, "x"},
+  });
+  return Section("HEADER", Groups({{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "400"}})) +
+         Section("CLASSES", "") + Section("BLOCKS", blocks) + Section("ENTITIES", entities) +
+         Section("OBJECTS", Groups({{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}})) +
+         Groups({{0, "EOF"}});
+}
+
+TEST(dxf_read, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
+  const Drawing d = Read(R2000Drawing());
+  EXPECT_TRUE(d.blocks.empty()) << "model and paper space blocks are not user blocks";
+  ASSERT_EQ(d.modelSpace.size(), 3u) << "the paper space circle is not in the model";
+  EXPECT_EQ(d.nextHandle, 0x400u) << "from $HANDSEED";
+
+  const Entity& line = d.modelSpace[0];
+  EXPECT_EQ(line.handle, 0x2Au);
+  EXPECT_EQ(line.color, 3);
+  EXPECT_EQ(line.thickness, 1.5);
+  EXPECT_EQ(line.normal, (Vec3{0, 1, 0}));
+  EXPECT_EQ(ShapeOf<Line>(line), (Line{{1, 2, 3}, {4, 5, 6}}));
+
+  const Entity& lw = d.modelSpace[1];
+  EXPECT_EQ(lw.handle, 0x2Cu);
+  const LwPolyline& polyline = ShapeOf<LwPolyline>(lw);
+  EXPECT_TRUE(polyline.closed);
+  EXPECT_EQ(polyline.elevation, 2.0);
+  EXPECT_EQ(polyline.vertices, (std::vector<LwVertex>{{0, 0, 0.5, 0, 0}, {1, 0, 0, 0.1, 0.2},
+                                                      {1, 1, 0, 0, 0}}));
+
+  const Entity& mtext = d.modelSpace[2];
+  EXPECT_EQ(mtext.dxfType, "MTEXT");
+  EXPECT_EQ(mtext.normal, kWorldZ);
+  EXPECT_EQ(ShapeOf<OtherEntity>(mtext).groups,
+            (std::vector<std::pair<int, std::string>>{
+                {100, "AcDbMText"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"},
+                {1, "Äpfel"}, {7, "Standard"}, {1001, "ACAD"}, {1000, "x"}}))
+      << "owner, reactors and the common groups are taken out";
+}
+
+TEST(dxf_read, DuplicateAndMissingHandlesBecomeUnique) {
+  const std::string line = Groups({{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                                   {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
+  const std::string text =
+      Section("HEADER", Groups({{9, "$HANDSEED"}, {5, "30"}})) +
+      Section("BLOCKS", Groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"},
+                                {0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "ENDBLK"}})) +
+      Section("ENTITIES", Groups({{0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "LINE"}}) + line +
+                              Groups({{0, "LINE"}, {5, "1000"}}) + line);
+  const Drawing d = Read(text);
+  ASSERT_EQ(d.modelSpace.size(), 3u);
+  EXPECT_EQ(d.blocks.at("B").entities[0].handle, 0x2Au) << "the first holder keeps it";
+  EXPECT_EQ(d.modelSpace[2].handle, 0x1000u);
+  const std::uint64_t fresh1 = d.modelSpace[0].handle;
+  const std::uint64_t fresh2 = d.modelSpace[1].handle;
+  EXPECT_NE(fresh1, fresh2);
+  for (const std::uint64_t h : {fresh1, fresh2}) {
+    EXPECT_GT(h, 0x1000u) << "fresh handles lie above every handle in use";
+  }
+  EXPECT_GT(d.nextHandle, std::max(fresh1, fresh2));
+}
+
+struct ToleranceCase {
+  const char* name;
+  std::string text;
+};
+
+TEST(dxf_read, ToleratesWhatRealFilesContain) {
+  const std::string line = Groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"},
+                                   {11, "4"}, {21, "5"}, {31, "6"}});
+  std::string crlf;
+  for (const char c : EntitiesOnly(line)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const ToleranceCase cases[] = {
+      {"CRLF line ends", crlf},
+      {"spaces around group codes",
+       "  0\nSECTION\n  2\nENTITIES\n  0 \nLINE\n 8\n0\n 10  \n1\n20\n2\n30\n3\n11\n4\n21\n5\n31\n6\n"
+       "  0\nENDSEC\n  0\nEOF\n"},
+      {"no EOF", Section("ENTITIES", line)},
+      {"comments", Groups({{999, "written by hand"}}) + EntitiesOnly(line)},
+      {"a byte order mark", "\xEF\xBB\xBF" + EntitiesOnly(line)},
+      {"a blank last line", EntitiesOnly(line) + "\n"},
+      {"numbers with a plus sign and spaces",
+       EntitiesOnly(Groups({{0, "LINE"}, {10, " +1"}, {20, "2.0 "}, {30, "3e0"}, {11, "4"},
+                            {21, "5"}, {31, "6"}}))},
+      {"unknown sections",
+       Section("THUMBNAILIMAGE", Groups({{90, "3"}, {310, "ABCDEF"}})) +
+           Section("ACDSDATA", Groups({{0, "ACDSSCHEMA"}, {90, "0"}})) + EntitiesOnly(line)},
+      {"a block reference flagged with attributes it does not have",
+       EntitiesOnly(Groups({{0, "INSERT"}, {2, "X"}, {66, "1"}}) + line)},
+  };
+  for (const ToleranceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing d = Read(c.text);
+    ASSERT_FALSE(d.modelSpace.empty());
+    EXPECT_EQ(ShapeOf<Line>(d.modelSpace.back()), (Line{{1, 2, 3}, {4, 5, 6}}));
+  }
+}
+
+TEST(dxf_read, TextIsDecodedToUtf8) {
+  const struct {
+    const char* raw;
+    const char* expected;
+  } cases[] = {
+      {"plain", "plain"},
+      {"\\U+00C4rger \\U+20ac", "Ärger €"},
+      {"\\U+D83D\\U+DE00", "\xF0\x9F\x98\x80"},   // a surrogate pair
+      {"\\U+D83D alone", "\xEF\xBF\xBD alone"},  // a lone surrogate
+      {"\\U+12 short", "\\U+12 short"},
+      {"Caf\xE9 \x80", "Café €"},  // Windows-1252 from an older file
+      {"UTF-8 \xCE\xA9", "UTF-8 Ω"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const Drawing d = Read(EntitiesOnly(Groups({{0, "TEXT"}, {8, c.raw}, {1, c.raw}})));
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, c.expected);
+    EXPECT_EQ(d.modelSpace[0].layer, c.expected);
+  }
+}
+
+TEST(dxf_read, MeshPolylinesAreKeptWithTheirVertices) {
+  const Drawing d = Read(EntitiesOnly(Groups({
+      {0, "POLYLINE"}, {5, "40"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"},
+      {0, "VERTEX"}, {5, "41"}, {330, "40"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "192"},
+      {0, "VERTEX"}, {5, "42"}, {8, "0"}, {10, "1"}, {20, "0"}, {70, "192"},
+      {0, "VERTEX"}, {5, "43"}, {8, "0"}, {10, "0"}, {20, "1"}, {70, "192"},
+      {0, "VERTEX"}, {5, "44"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "128"},
+      {71, "1"}, {72, "2"}, {73, "3"},
+      {0, "SEQEND"}, {5, "45"}, {8, "0"},
+  })));
+  ASSERT_EQ(d.modelSpace.size(), 1u);
+  const Entity& mesh = d.modelSpace[0];
+  EXPECT_EQ(mesh.dxfType, "POLYLINE");
+  EXPECT_EQ(mesh.handle, 0x40u);
+  const auto& groups = ShapeOf<OtherEntity>(mesh).groups;
+  const auto members = std::count_if(groups.begin(), groups.end(),
+                                     [](const auto& g) { return g.first == 0; });
+  EXPECT_EQ(members, 5) << "four vertices and the SEQEND, without their handles";
+  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.first == 5; }), 0);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string text;
+  int line;
+  const char* message;
+};
+
+TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
+  const std::string head = Groups({{0, "SECTION"}, {2, "ENTITIES"}});  // lines 1-4
+  const ErrorCase cases[] = {
+      {"odd number of lines", head + "0\n", 5, "no value line"},
+      {"group code not an integer", head + "zero\nLINE\n", 5, "'zero' is not an integer"},
+      {"group code out of range", head + "5000\nx\n", 5, "out of range"},
+      {"coordinate not a number", head + Groups({{0, "LINE"}, {10, "1,5"}}), 8, "'1,5' is not a number"},
+      {"colour not an integer", head + Groups({{0, "LINE"}, {62, "red"}}), 8, "not an integer"},
+      {"handle not hexadecimal", head + Groups({{0, "LINE"}, {5, "XYZ"}}), 8, "not a hexadecimal handle"},
+      {"angle not a number", head + Groups({{0, "ARC"}, {50, "90deg"}}), 8, "not an angle"},
+      {"kept group not a number", head + Groups({{0, "SPLINE"}, {40, "abc"}}), 8, "not a number"},
+      {"infinite number", head + Groups({{0, "LINE"}, {10, "inf"}}), 8, "not a number"},
+      {"truncated section", head + Groups({{0, "LINE"}, {10, "1"}}), 8, "file ends inside section ENTITIES"},
+      {"truncated polyline", head + Groups({{0, "POLYLINE"}, {0, "VERTEX"}}), 8, "file ends inside"},
+      {"polyline without SEQEND", head + Groups({{0, "POLYLINE"}, {0, "VERTEX"}, {0, "LINE"}, {0, "ENDSEC"}}),
+       10, "has no SEQEND"},
+      {"vertex outside a polyline", head + Groups({{0, "VERTEX"}}), 6, "VERTEX outside"},
+      {"section inside a section", head + Groups({{0, "SECTION"}, {2, "BLOCKS"}}), 6, "SECTION inside section ENTITIES"},
+      {"record before any section", Groups({{0, "LINE"}}), 2, "expected SECTION"},
+      {"group before any record", Groups({{8, "0"}}), 1, "expected group 0"},
+      {"section without a name", Groups({{0, "SECTION"}, {0, "ENDSEC"}}), 2, "SECTION without a name"},
+      {"ENDBLK outside a block", Groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "ENDBLK"}}), 6, "outside a BLOCK"},
+      {"block inside a block",
+       Groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {2, "A"}, {0, "BLOCK"}, {2, "B"}}), 10,
+       "BLOCK inside BLOCK A"},
+      {"block without a name", Groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {0, "ENDBLK"}}), 6,
+       "BLOCK without a name"},
+      {"table inside a table",
+       Groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "TABLE"}}), 10,
+       "TABLE inside the TABLE at line 6"},
+      {"table not closed",
+       Groups({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {0, "ENDSEC"}}), 10,
+       "ENDSEC before ENDTAB"},
+      {"entry outside a table", Groups({{0, "SECTION"}, {2, "TABLES"}, {0, "LAYER"}}), 6, "outside a TABLE"},
+      {"vertex group before the first vertex", head + Groups({{0, "LWPOLYLINE"}, {20, "1"}}), 8,
+       "before the first vertex"},
+      {"application group not closed", head + Groups({{0, "LINE"}, {102, "{ACAD_REACTORS"}, {330, "1"}}),
+       8, "not closed"},
+      {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", 1, "binary DXF"},
+      {"handle seed too large",
+       Groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "ENDSEC"}}) +
+           head + Groups({{0, "LINE"}, {0, "ENDSEC"}}),
+       18, "handles are exhausted"},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      Read(c.text);
+      ADD_FAILURE() << "no error";
+    } catch (const DxfError& error) {
+      EXPECT_EQ(error.line(), c.line) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+      EXPECT_EQ(std::string(error.what()).rfind("line " + std::to_string(c.line) + ": ", 0), 0u)
+          << error.what();
+    }
+  }
+}
+
+TEST(dxf_read, MissingFileIsADxfError) {
+  EXPECT_THROW(ReadDxfFile("/nonexistent/drawing.dxf"), DxfError);
+}
+
+}  // namespace
+}  // namespace zelm::simcad

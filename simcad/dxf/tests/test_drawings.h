@@ -1,0 +1,18 @@
+#pragma once
+// Drawings built in code for the round-trip and independent-reader tests.
+
+#include <cstdint>
+
+#include "simcad/drawing.h"
+
+namespace zelm::simcad::dxf_test {
+
+// One entity of every kind, with layers, colours, thickness, normals, handles and nested
+// blocks, and text outside ASCII.
+Drawing EveryKindDrawing();
+
+// Entities of random kinds whose numbers are random doubles (any finite value for
+// coordinates; angles within the range the writer keeps exact).
+Drawing RandomDrawing(std::uint64_t seed);
+
+}  // namespace zelm::simcad::dxf_test
