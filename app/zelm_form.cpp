@@ -1,0 +1,32 @@
+#include "app/zelm_form.h"
+
+#include <exception>
+
+#include "commands/rectangle/enclosing_rectangle.h"
+
+namespace zelm {
+
+void TZELM_Form::RunInCommandFrame(const FrameVariant& variant,
+                                   const std::function<void(CommandContext&)>& body) {
+  lastError_.reset();
+  try {
+    if (cad_.IsTargetRunning()) {
+      if (variant.clearLogAfterRunningCheck) Memo1.Lines.clear();
+      CommandContext ctx{cad_, desktop_, *this, cad_.AttachTarget(), {}, 0};
+      desktop_.SetMainWindowState(WindowState::Minimized);
+      ctx.cadWindow = cad_.ActivateCadWindow(ctx.application);
+      ctx.document = ctx.application.Get("ActiveDocument");
+      cad_.CancelPrefix(ctx.document, ctx.cadWindow, variant.cancelPrefixWaitMs);
+      body(ctx);
+    }
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+  } catch (...) {
+    lastError_ = "unknown error";
+  }
+  desktop_.SetMainWindowState(WindowState::Normal);
+}
+
+void TZELM_Form::Button30Click() { RunInCommandFrame(FrameVariant{}, EnclosingRectangle); }
+
+}  // namespace zelm

@@ -1,0 +1,218 @@
+#include "cli/runner.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <stdexcept>
+
+#include "cli/json.h"
+#include "cli/stand_in_host.h"
+#include "simcad/shapes/svg.h"
+
+namespace zelm::cli {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: zelm3-cli run COMMAND --drawing IN.dxf [--input TEXT]... [--dist TEXT] [--deg TEXT] "
+    "[--check1|--check3|--check4|--check5 on|off] [--target PROGID] [--register-as PROGID]... "
+    "[--out OUT.dxf] [--svg OUT.svg] [--json]";
+
+struct CommandEntry {
+  const char* name;
+  const char* handler;
+  void (TZELM_Form::*click)();  // nullptr: not built yet
+};
+
+const CommandEntry kCommands[] = {
+    {"Z_ELMAR", "Button23Click", nullptr},
+    {"OUTLINE", "Button28Click", nullptr},
+    {"OUTLINE-2", "Button32Click", nullptr},
+    {"E_RECT", "Button30Click", &TZELM_Form::Button30Click},
+};
+
+constexpr const char* kInstalledProgIds[] = {"AutoCAD.Application", "BricscadApp.AcadApplication",
+                                             "ZWCAD.Application"};
+
+const CommandEntry* FindCommand(const std::string& name) {
+  for (const CommandEntry& c : kCommands)
+    if (name == c.name || name == c.handler) return &c;
+  return nullptr;
+}
+
+[[noreturn]] void Usage(const std::string& why) { throw std::invalid_argument(why); }
+
+bool OnOff(const std::string& option, const std::string& value) {
+  if (value == "on") return true;
+  if (value == "off") return false;
+  Usage(option + " takes on or off, not \"" + value + "\"");
+}
+
+std::string HandleText(std::uint64_t handle) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
+  return buf;
+}
+
+std::string MessageIconName(int icon) {
+  switch (static_cast<MessageIcon>(icon)) {
+    case MessageIcon::Information: return "information";
+    case MessageIcon::Warning: return "warning";
+    case MessageIcon::Error: return "error";
+    case MessageIcon::Question: return "question";
+    case MessageIcon::None: break;
+  }
+  return "none";
+}
+
+}  // namespace
+
+RunOptions ParseArguments(const std::vector<std::string>& args) {
+  if (args.empty() || args[0] != "run") Usage(kUsage);
+  if (args.size() < 2 || args[1].rfind("--", 0) == 0) Usage("missing COMMAND; " + std::string(kUsage));
+  RunOptions o;
+  o.command = args[1];
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--json") {
+      o.json = true;
+      continue;
+    }
+    if (i + 1 >= args.size()) Usage(a + " needs a value");
+    const std::string& v = args[++i];
+    if (a == "--drawing") o.drawing = v;
+    else if (a == "--input") o.inputs.push_back(v);
+    else if (a == "--dist") o.dist = v;
+    else if (a == "--deg") o.deg = v;
+    else if (a == "--check1") o.check1 = OnOff(a, v);
+    else if (a == "--check3") o.check3 = OnOff(a, v);
+    else if (a == "--check4") o.check4 = OnOff(a, v);
+    else if (a == "--check5") o.check5 = OnOff(a, v);
+    else if (a == "--target") o.target = v;
+    else if (a == "--register-as") o.registerAs.push_back(v);
+    else if (a == "--out") o.out = v;
+    else if (a == "--svg") o.svg = v;
+    else Usage("unknown option " + a);
+  }
+  if (o.drawing.empty()) Usage("--drawing IN.dxf is required");
+  return o;
+}
+
+int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
+  const CommandEntry* command = FindCommand(options.command);
+  if (!command) {
+    err << "zelm3-cli: unknown command " << options.command
+        << " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)\n";
+    return kExitUsage;
+  }
+  if (!command->click) {
+    err << "zelm3-cli: " << command->name << " (" << command->handler << ") is not built yet\n";
+    return kExitUsage;
+  }
+
+  StandInHost host;
+  // CAD applications installed but not started, as on a user's machine; the stand-in answers
+  // for one of them only when told to.
+  for (const char* progId : kInstalledProgIds) host.registry.RegisterProgId(progId, std::string("installed:") + progId);
+  for (const std::string& progId : options.registerAs) host.cad->RegisterIn(host.registry, progId);
+  simcad::SimDocument& doc = host.doc();
+  try {
+    doc.Open(options.drawing);
+  } catch (const std::exception& e) {
+    err << "zelm3-cli: cannot read " << options.drawing << ": " << e.what() << "\n";
+    return kExitBadDrawing;
+  }
+  try {
+    for (const std::string& input : options.inputs) host.Answer(input);
+  } catch (const std::invalid_argument& e) {
+    err << "zelm3-cli: " << e.what() << "\n";
+    return kExitUsage;
+  }
+
+  if (options.target) host.connection.TargetProgId = *options.target;
+  TZELM_Form& form = host.form;
+  if (options.dist) form.Edit1.Text = *options.dist;
+  if (options.deg) form.Edit2.Text = *options.deg;
+  if (options.check1) form.CheckBox1.Checked = *options.check1;
+  if (options.check3) form.CheckBox3.Checked = *options.check3;
+  if (options.check4) form.CheckBox4.Checked = *options.check4;
+  if (options.check5) form.CheckBox5.Checked = *options.check5;
+
+  const std::set<std::uint64_t> before = host.Handles();
+  (form.*(command->click))();
+  const std::set<std::uint64_t> after = host.Handles();
+  const std::vector<simcad::Entity> created = host.CreatedSince(before);
+  std::vector<std::uint64_t> deleted;
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(deleted));
+
+  try {
+    if (options.out) doc.SaveAs(*options.out);
+    if (options.svg) {
+      std::set<std::uint64_t> highlighted;
+      for (const simcad::Entity& e : created) highlighted.insert(e.handle);
+      std::ofstream file(*options.svg, std::ios::binary);
+      file << simcad::DrawSvg(doc.drawing(), highlighted);
+      if (!file) throw std::runtime_error("cannot write " + *options.svg);
+    }
+  } catch (const std::exception& e) {
+    err << "zelm3-cli: " << e.what() << "\n";
+    return kExitFailure;
+  }
+
+  if (!options.json) {
+    out << command->name << ": " << created.size() << " created, " << deleted.size() << " deleted";
+    if (form.LastDiscardedError()) out << " (the command ended early: " << *form.LastDiscardedError() << ")";
+    out << "\n";
+    return kExitOk;
+  }
+
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("created").BeginArray();
+  for (const simcad::Entity& e : created) {
+    json.BeginObject();
+    json.Key("handle").String(HandleText(e.handle));
+    json.Key("type").String(e.dxfType);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("deleted").BeginArray();
+  for (std::uint64_t h : deleted) json.String(HandleText(h));
+  json.EndArray();
+  json.Key("log").Strings(form.Memo1.Lines);
+  json.Key("prompts").Strings(host.cad->Prompts());
+  json.Key("messages").BeginArray();
+  for (const DesktopEvent& e : host.desktop.events()) {
+    if (e.kind != DesktopEvent::Kind::Message) continue;
+    json.BeginObject();
+    json.Key("text").String(e.text);
+    json.Key("caption").String(e.caption);
+    json.Key("icon").String(MessageIconName(e.value));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("commands").Strings(doc.SentCommands());
+  json.Key("caption").String(form.Caption);
+  json.Key("error");
+  if (form.LastDiscardedError())
+    json.String(*form.LastDiscardedError());
+  else
+    json.Null();
+  json.EndObject();
+  out << "\n";
+  return kExitOk;
+}
+
+int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  RunOptions options;
+  try {
+    options = ParseArguments(args);
+  } catch (const std::invalid_argument& e) {
+    err << "zelm3-cli: " << e.what() << "\n";
+    return kExitUsage;
+  }
+  return Run(options, out, err);
+}
+
+}  // namespace zelm::cli

@@ -1,0 +1,150 @@
+#include "cli/runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "simcad/dxf/dxf.h"
+
+namespace zelm::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using simcad::Drawing;
+
+const fs::path kPlate = fs::path(ZELM_SOURCE_DIR) / "examples" / "plate.dxf";
+
+struct Result {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+Result RunCli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = Main(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+struct Runner : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("zelm3-cli-test-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string Path(const char* name) const { return (dir / name).string(); }
+};
+
+bool OneLine(const std::string& text) {
+  return !text.empty() && text.back() == '\n' && text.find('\n') == text.size() - 1;
+}
+
+TEST_F(Runner, ERectOnTheExampleDrawingWritesDxfSvgAndReport) {
+  const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--out",
+                           Path("out.dxf"), "--svg", Path("out.svg"), "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(r.err.empty());
+
+  const Drawing in = simcad::ReadDxfFile(kPlate);
+  const Drawing out = simcad::ReadDxfFile(Path("out.dxf"));
+  ASSERT_EQ(out.modelSpace.size(), in.modelSpace.size() + 1);
+  const simcad::Entity& rect = out.modelSpace.back();
+  const auto& lw = std::get<simcad::LwPolyline>(rect.shape);
+  EXPECT_TRUE(lw.closed);
+  // The plate's outline spans 0..120 by 0..80 (its rounded corners are bulge arcs, exact up to
+  // rounding); the holes and the slot lie inside it.
+  const double expected[4][2] = {{0, 0}, {120, 0}, {120, 80}, {0, 80}};
+  ASSERT_EQ(lw.vertices.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(lw.vertices[i].x, expected[i][0], 1e-12);
+    EXPECT_NEAR(lw.vertices[i].y, expected[i][1], 1e-12);
+  }
+
+  char handle[24];
+  std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(rect.handle));
+  EXPECT_NE(r.out.find(std::string("\"created\":[{\"handle\":\"") + handle + "\",\"type\":\"LWPOLYLINE\"}]"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"deleted\":[]"), std::string::npos);
+  EXPECT_NE(r.out.find("\"commands\":[\"\\u001b\\u001b\"]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"caption\":\"LWP-Z_ELMAR\""), std::string::npos);
+  EXPECT_NE(r.out.find("\"error\":null"), std::string::npos);
+
+  std::ifstream svg(Path("out.svg"));
+  const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
+  EXPECT_NE(picture.find("<svg"), std::string::npos);
+}
+
+TEST_F(Runner, UsageErrorsExitTwoWithOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"run"},
+      {"draw", "E_RECT", "--drawing", kPlate.string()},
+      {"run", "E_RECT"},
+      {"run", "E_RECT", "--drawing"},
+      {"run", "E_RECT", "--drawing", kPlate.string(), "--check4", "maybe"},
+      {"run", "E_RECT", "--drawing", kPlate.string(), "--colour", "red"},
+      {"run", "E_RECT", "--drawing", kPlate.string(), "--input", "click 1,2"},
+      {"run", "NO_SUCH", "--drawing", kPlate.string()},
+      {"run", "Button23Click", "--drawing", kPlate.string()},
+  };
+  for (const auto& args : cases) {
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_TRUE(r.out.empty());
+  }
+}
+
+TEST_F(Runner, UnreadableDrawingsExitThreeWithTheReason) {
+  {
+    std::ofstream bad(Path("bad.dxf"));
+    bad << "0\nSECTION\n2\nENTITIES\n0\nLINE\n10\nnot-a-number\n";
+  }
+  const Result missing = RunCli({"run", "E_RECT", "--drawing", Path("missing.dxf")});
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_TRUE(OneLine(missing.err)) << missing.err;
+  const Result malformed = RunCli({"run", "E_RECT", "--drawing", Path("bad.dxf"), "--out", Path("never.dxf")});
+  EXPECT_EQ(malformed.code, 3);
+  EXPECT_TRUE(OneLine(malformed.err)) << malformed.err;
+  EXPECT_NE(malformed.err.find("line 8"), std::string::npos) << malformed.err;
+  EXPECT_FALSE(fs::exists(Path("never.dxf")));
+}
+
+TEST_F(Runner, TargetsThatCannotBeReachedLeaveTheDrawingAsItWas) {
+  const Drawing in = simcad::ReadDxfFile(kPlate);
+  // Unregistered, and installed but not running.
+  for (const char* target : {"Nobody.Application", "AutoCAD.Application"}) {
+    const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--target",
+                             target, "--out", Path("out.dxf"), "--json"});
+    EXPECT_EQ(r.code, 0) << target;
+    EXPECT_NE(r.out.find("\"created\":[]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"commands\":[]"), std::string::npos) << r.out;
+    EXPECT_EQ(simcad::ReadDxfFile(Path("out.dxf")).modelSpace, in.modelSpace) << target;
+  }
+}
+
+TEST_F(Runner, TheStandInCanAnswerAsAnotherBrand) {
+  const Result r = RunCli({"run", "Button30Click", "--drawing", kPlate.string(), "--input", "select all",
+                           "--register-as", "AutoCAD.Application", "--target", "AutoCAD.Application", "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // An AutoCAD target is cancelled by keystrokes, not by text.
+  EXPECT_NE(r.out.find("\"commands\":[]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"type\":\"LWPOLYLINE\""), std::string::npos) << r.out;
+}
+
+TEST_F(Runner, ACancelledSelectionEndsQuietlyAndSaysWhy) {
+  const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "cancel", "--json"});
+  ASSERT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("\"created\":[]"), std::string::npos);
+  EXPECT_EQ(r.out.find("\"error\":null"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"messages\":[]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelm::cli

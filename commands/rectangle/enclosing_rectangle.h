@@ -1,0 +1,12 @@
+#pragma once
+// E_RECT: the axis-parallel rectangle that encloses the shapes the user selects.
+
+#include "commands/command_context.h"
+
+namespace zelm {
+
+// The command's body, run inside the command frame; ends with the CAD window brought to
+// the foreground again.
+void EnclosingRectangle(CommandContext& ctx);
+
+}  // namespace zelm

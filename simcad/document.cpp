@@ -1,0 +1,177 @@
+#include "simcad/document.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cadlink/member_table.h"
+#include "simcad/dxf/dxf.h"
+#include "simcad/shapes/extents.h"
+
+namespace zelm::simcad {
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+std::string HandleText(std::uint64_t handle) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
+  return buf;
+}
+
+// The variables the commands read or set, with the values a new drawing has.
+std::map<std::string, Variant> DefaultVariables() {
+  return {
+      {"CMDECHO", Variant(std::int16_t{1})},  {"PICKBOX", Variant(std::int16_t{3})},
+      {"OSMODE", Variant(std::int16_t{0})},   {"HPBOUND", Variant(std::int16_t{1})},
+      {"PICKFIRST", Variant(std::int16_t{1})}, {"FILEDIA", Variant(std::int16_t{1})},
+      {"CLAYER", Variant("0")},
+  };
+}
+
+}  // namespace
+
+SimDocument::SimDocument(std::string name)
+    : name_(std::move(name)), fullName_(name_), variables_(DefaultVariables()) {
+  drawing_.layers.push_back(Layer{"0", 7});
+}
+
+void SimDocument::Open(const std::filesystem::path& path) {
+  Drawing loaded;
+  try {
+    loaded = ReadDxfFile(path);
+  } catch (const std::exception& e) {
+    throw AutomationError(hresult::kFail, e.what());
+  }
+  drawing_ = std::move(loaded);
+  name_ = path.filename().string();
+  fullName_ = path.string();
+  zoomHistory_.clear();
+  Reindex(0);
+  view_ = Extents();
+}
+
+void SimDocument::SaveAs(const std::filesystem::path& path) {
+  try {
+    WriteDxfFile(drawing_, path);
+  } catch (const std::exception& e) {
+    throw AutomationError(hresult::kFail, e.what());
+  }
+  name_ = path.filename().string();
+  fullName_ = path.string();
+}
+
+const Entity& SimDocument::At(std::size_t index) const {
+  if (index >= drawing_.modelSpace.size())
+    throw AutomationError(hresult::kInvalidArg, "Invalid index " + std::to_string(index));
+  return drawing_.modelSpace[index];
+}
+
+const Entity* SimDocument::Find(std::uint64_t handle) const {
+  const auto it = position_.find(handle);
+  return it == position_.end() ? nullptr : &drawing_.modelSpace[it->second];
+}
+
+Entity* SimDocument::Find(std::uint64_t handle) {
+  return const_cast<Entity*>(std::as_const(*this).Find(handle));
+}
+
+const Entity& SimDocument::Get(std::uint64_t handle) const {
+  const Entity* e = Find(handle);
+  if (!e) throw AutomationError(hresult::kInvalidArg, "Invalid object handle " + HandleText(handle));
+  return *e;
+}
+
+Entity& SimDocument::Get(std::uint64_t handle) { return const_cast<Entity&>(std::as_const(*this).Get(handle)); }
+
+std::uint64_t SimDocument::Add(Shape shape) {
+  Entity e;
+  e.handle = drawing_.NewHandle();
+  e.dxfType = DxfTypeOf(shape);
+  e.layer = variables_.at("CLAYER").ToString();
+  e.shape = std::move(shape);
+  position_[e.handle] = drawing_.modelSpace.size();
+  drawing_.modelSpace.push_back(std::move(e));
+  return drawing_.modelSpace.back().handle;
+}
+
+void SimDocument::Erase(std::uint64_t handle) {
+  const auto it = position_.find(handle);
+  if (it == position_.end()) throw AutomationError(hresult::kFail, "Object was erased");
+  const std::size_t index = it->second;
+  position_.erase(it);
+  drawing_.modelSpace.erase(drawing_.modelSpace.begin() + static_cast<std::ptrdiff_t>(index));
+  Reindex(index);
+}
+
+void SimDocument::DefineBlock(Block block) {
+  std::string name = block.name;
+  drawing_.blocks[name] = std::move(block);
+}
+
+void SimDocument::Reindex(std::size_t from) {
+  if (from == 0) position_.clear();
+  for (std::size_t i = from; i < drawing_.modelSpace.size(); ++i)
+    position_[drawing_.modelSpace[i].handle] = i;
+}
+
+ViewBox SimDocument::Extents() const {
+  const std::optional<Box3> box = DrawingExtents(drawing_);
+  if (!box) return ViewBox{};
+  return ViewBox{box->min.x, box->min.y, box->max.x, box->max.y};
+}
+
+void SimDocument::ZoomWindow(const ViewBox& box) {
+  zoomHistory_.push_back(view_);
+  view_ = ViewBox{std::min(box.minX, box.maxX), std::min(box.minY, box.maxY),
+                  std::max(box.minX, box.maxX), std::max(box.minY, box.maxY)};
+}
+
+void SimDocument::ZoomExtents() { ZoomWindow(Extents()); }
+
+void SimDocument::ZoomPrevious() {
+  if (zoomHistory_.empty()) return;  // nothing to go back to: the view stays
+  view_ = zoomHistory_.back();
+  zoomHistory_.pop_back();
+}
+
+Variant SimDocument::GetVariable(const std::string& name) const {
+  const std::string key = UpperAscii(name);
+  if (key == "DWGNAME") return name_;
+  const auto it = variables_.find(key);
+  if (it == variables_.end()) throw AutomationError(hresult::kInvalidArg, "Unknown system variable " + name);
+  return it->second;
+}
+
+void SimDocument::SetVariable(const std::string& name, const Variant& value) {
+  const auto it = variables_.find(UpperAscii(name));
+  if (it == variables_.end()) throw AutomationError(hresult::kInvalidArg, "Unknown system variable " + name);
+  if (it->second.type() == VarType::String) {
+    it->second = value.ToString();
+  } else {
+    const std::int32_t v = value.ToInt();
+    if (v < -32768 || v > 32767) throw AutomationError(hresult::kInvalidArg, "Value out of range for " + name);
+    it->second = Variant(static_cast<std::int16_t>(v));
+  }
+}
+
+void SimDocument::Type(std::string_view text) {
+  sent_.emplace_back(text);
+  for (char c : text) {
+    if (c == '\x1b')
+      CancelCommandLine();
+    else
+      commandLine_ += c;
+  }
+}
+
+void SimDocument::CancelCommandLine() {
+  commandLine_.clear();
+  ++cancels_;
+}
+
+}  // namespace zelm::simcad

@@ -1,0 +1,323 @@
+#include "simcad/application.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "simcad/user_input.h"
+#include "simcad/wcmatch.h"
+
+namespace zelm::simcad {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+std::int32_t ErrorCode(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AutomationError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+bool RaisesCancel(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const AutomationError& e) {
+    return e.IsCancel();
+  }
+  return false;
+}
+
+struct StandIn : ::testing::Test {
+  HeadlessDesktop desktop;
+  std::shared_ptr<SimCadApplication> cad = SimCadApplication::Create(&desktop);
+  Variant app{DispatchPtr(cad)};
+  Variant doc = app.Get("ActiveDocument");
+  Variant ms = doc.Get("ModelSpace");
+
+  Variant AddPolyline(std::vector<double> xy, bool closed) {
+    Variant v = Variant::DoubleArray(std::move(xy));
+    Variant p = ms.Call("AddLightWeightPolyline", Ref(v));
+    p.Put("Closed", closed);
+    return p;
+  }
+  Variant AddLine(double x1, double y1, double x2, double y2) {
+    Variant a = AutomationPoint(x1, y1, 0), b = AutomationPoint(x2, y2, 0);
+    return ms.Call("AddLine", Ref(a), Ref(b));
+  }
+  Variant AddCircle(double x, double y, double r) {
+    Variant c = AutomationPoint(x, y, 0);
+    return ms.Call("AddCircle", Ref(c), r);
+  }
+  Variant NewSet(const char* name) { return doc.Get("SelectionSets").Call("Add", name); }
+  static std::vector<std::string> Handles(const Variant& set) {
+    std::vector<std::string> out;
+    for (std::int32_t i = 0; i < set.Get("Count").ToInt(); ++i)
+      out.push_back(set.Call("Item", i).Get("Handle").ToString());
+    return out;
+  }
+};
+
+TEST_F(StandIn, NewEntitiesAppendWithUniqueHandlesAndClassNames) {
+  const Variant pl = AddPolyline({0, 0, 10, 0, 10, 5}, true);
+  const Variant line = AddLine(0, 0, 1, 1);
+  const Variant circle = AddCircle(5, 5, 2);
+  Variant c = AutomationPoint(0, 0, 0);
+  const Variant arc = ms.Call("AddArc", Ref(c), 3.0, 0.0, kPi / 2);
+
+  EXPECT_EQ(ms.Get("Count").ToInt(), 4);
+  const std::vector<std::pair<Variant, const char*>> expected = {
+      {pl, "AcDbPolyline"}, {line, "AcDbLine"}, {circle, "AcDbCircle"}, {arc, "AcDbArc"}};
+  std::set<std::string> handles;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(expected[i].first.Get("EntityName").ToString(), expected[i].second);
+    const std::string h = expected[i].first.Get("Handle").ToString();
+    EXPECT_EQ(ms.Call("Item", static_cast<int>(i)).Get("Handle").ToString(), h);
+    handles.insert(h);
+  }
+  EXPECT_EQ(handles.size(), 4u);
+}
+
+TEST_F(StandIn, PolylineMembersAnswerAsTheObjectModelDoes) {
+  Variant pl = AddPolyline({0, 0, 10, 0, 10, 5, 0, 5}, false);
+  const Variant coords = pl.Get("Coordinates");
+  EXPECT_EQ(coords.LBound(), 0);
+  EXPECT_EQ(coords.UBound(), 7);  // two values per vertex
+  EXPECT_EQ(pl.Get("Coordinate", 2).ToDoubles(), (std::vector<double>{10, 5}));
+  EXPECT_FALSE(pl.Get("Closed").ToBool());
+  pl.Put("Closed", -1);  // any non-zero value closes
+  EXPECT_TRUE(pl.Get("Closed").ToBool());
+  EXPECT_EQ(pl.Get("Area").ToDouble(), 50.0);
+  Variant bulge = 0.5;
+  pl.Call("SetBulge", 1, Ref(bulge));
+  EXPECT_EQ(pl.Call("GetBulge", 1).ToDouble(), 0.5);
+  EXPECT_EQ(pl.Call("GetBulge", 0).ToDouble(), 0.0);
+  EXPECT_EQ(ErrorCode([&] { pl.Call("GetBulge", 4); }), hresult::kInvalidArg);
+  EXPECT_EQ(pl.Get("Normal").ToDoubles(), (std::vector<double>{0, 0, 1}));
+  EXPECT_EQ(pl.Get("Normal", 2).ToDouble(), 1.0);
+  EXPECT_EQ(ErrorCode([&] { pl.Get("Radius"); }), hresult::kMemberNotFound);
+}
+
+TEST_F(StandIn, BoundingBoxIsWrittenIntoTheReferenceArguments) {
+  Variant circle = AddCircle(5, 5, 2);
+  Variant lo = AutomationPoint(), hi = AutomationPoint();
+  circle.Call("GetBoundingBox", Ref(lo), Ref(hi));
+  EXPECT_EQ(lo.ToDoubles(), (std::vector<double>{3, 3, 0}));
+  EXPECT_EQ(hi.ToDoubles(), (std::vector<double>{7, 7, 0}));
+}
+
+TEST_F(StandIn, ErasedEntitiesAndUnknownHandlesRaise) {
+  Variant line = AddLine(0, 0, 1, 0);
+  const std::string handle = line.Get("Handle").ToString();
+  EXPECT_EQ(doc.Call("HandleToObject", handle).Get("EntityName").ToString(), "AcDbLine");
+  line.Call("Delete");
+  EXPECT_EQ(ms.Get("Count").ToInt(), 0);
+  EXPECT_NE(ErrorCode([&] { line.Get("StartPoint"); }), 0);
+  EXPECT_NE(ErrorCode([&] { doc.Call("HandleToObject", handle); }), 0);
+  EXPECT_NE(ErrorCode([&] { doc.Call("HandleToObject", "ZZZ"); }), 0);
+}
+
+TEST_F(StandIn, InvalidGeometryIsRefused) {
+  EXPECT_NE(ErrorCode([&] { AddPolyline({0, 0, 1}, false); }), 0);
+  EXPECT_NE(ErrorCode([&] { AddPolyline({0, 0, std::nan(""), 1}, false); }), 0);
+  EXPECT_NE(ErrorCode([&] { AddCircle(0, 0, 0); }), 0);
+  EXPECT_EQ(ms.Get("Count").ToInt(), 0);
+}
+
+TEST_F(StandIn, SelectionSetNamesAreUniqueAndFoundByNameOrIndex) {
+  Variant sets = doc.Get("SelectionSets");
+  sets.Call("Add", "ssKage");
+  EXPECT_EQ(ErrorCode([&] { sets.Call("Add", "SSKAGE"); }), hresult::kInvalidArg);
+  EXPECT_EQ(sets.Get("Count").ToInt(), 1);
+  EXPECT_EQ(sets.Call("Item", 0).Get("Name").ToString(), "ssKage");
+  sets.Call("Item", "sskage").Call("Delete");
+  EXPECT_EQ(sets.Get("Count").ToInt(), 0);
+}
+
+TEST_F(StandIn, SelectModesAndFilters) {
+  const std::string inner = AddCircle(5, 5, 1).Get("Handle").ToString();       // inside 0,0-10,10
+  const std::string crossing = AddLine(8, 5, 20, 5).Get("Handle").ToString();  // half inside
+  const std::string far = AddPolyline({30, 30, 40, 30, 40, 40}, true).Get("Handle").ToString();
+  const Variant none = Variant::Missing();
+
+  struct Case {
+    int mode;
+    std::vector<double> p1, p2;
+    const char* typeFilter;  // nullptr: no filter
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {5, {}, {}, nullptr, {inner, crossing, far}},
+      {5, {}, {}, "LINE,LWPOLYLINE", {crossing, far}},
+      {5, {}, {}, "*LINE", {crossing, far}},
+      {5, {}, {}, "~CIRCLE", {crossing, far}},
+      {0, {0, 0, 0}, {10, 10, 0}, nullptr, {inner}},
+      {1, {0, 0, 0}, {10, 10, 0}, nullptr, {inner, crossing}},
+      {1, {10, 10, 0}, {0, 0, 0}, "circle", {inner}},  // corners in any order, names in any case
+      {2, {15, 0, 0, 15, 50, 0, 35, 35, 0}, {}, nullptr, {crossing, far}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    Variant set = NewSet(("s" + std::to_string(n++)).c_str());
+    Variant p1 = c.p1.empty() ? none : Variant::DoubleArray(c.p1);
+    Variant p2 = c.p2.empty() ? none : Variant::DoubleArray(c.p2);
+    Variant types = c.typeFilter ? Variant::Int16Array({0}) : none;
+    Variant data = c.typeFilter ? Variant::VariantArrayOf({Variant(c.typeFilter)}) : none;
+    set.Call("Select", c.mode, Ref(p1), Ref(p2), Ref(types), Ref(data));
+    EXPECT_EQ(Handles(set), c.expected) << "case " << n - 1;
+  }
+}
+
+TEST_F(StandIn, LayerFilterAndBadFilters) {
+  Variant a = AddLine(0, 0, 1, 0);
+  a.Put("Layer", "WALLS");
+  AddLine(0, 1, 1, 1);
+  Variant set = NewSet("layers");
+  Variant types = Variant::Int16Array({8});
+  Variant data = Variant::VariantArrayOf({Variant("wall*")});
+  set.Call("Select", 5, Variant::Missing(), Variant::Missing(), Ref(types), Ref(data));
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{a.Get("Handle").ToString()}));
+
+  Variant badCode = Variant::Int16Array({62});
+  Variant one = Variant::VariantArrayOf({Variant(1)});
+  EXPECT_EQ(ErrorCode([&] { set.Call("Select", 5, Variant::Missing(), Variant::Missing(), Ref(badCode), Ref(one)); }),
+            hresult::kInvalidArg);
+  Variant twoCodes = Variant::Int16Array({0, 8});
+  EXPECT_EQ(ErrorCode([&] { set.Call("Select", 5, Variant::Missing(), Variant::Missing(), Ref(twoCodes), Ref(one)); }),
+            hresult::kInvalidArg);
+}
+
+TEST_F(StandIn, ScriptedUserAnswersPromptsInOrder) {
+  const std::string line = AddLine(0, 0, 100, 0).Get("Handle").ToString();
+  const std::string circle = AddCircle(50, 50, 10).Get("Handle").ToString();
+  app.Call("ZoomExtents");  // the pick box is a few pixels of the view
+  cad->Script().Push("pick 50,0.1");
+  cad->Script().Push("pick 50,25");  // on nothing
+  cad->Script().Push("point 3,4");
+  cad->Script().Push("select handles " + circle + " FFFF");
+  cad->Script().Push("cancel");
+
+  Variant utility = doc.Get("Utility");
+  Variant ent, pt = AutomationPoint();
+  utility.Call("GetEntity", Ref(ent), Ref(pt), u8"閉じたポリラインを指示 : ");
+  EXPECT_EQ(ent.Get("Handle").ToString(), line);
+  EXPECT_EQ(pt.ToDoubles(), (std::vector<double>{50, 0.1, 0}));
+
+  try {
+    utility.Call("GetEntity", Ref(ent), Ref(pt), "again");
+    FAIL() << "a pick on nothing must raise";
+  } catch (const AutomationError& e) {
+    EXPECT_FALSE(e.IsCancel());
+  }
+  EXPECT_EQ(utility.Call("GetPoint", Variant::Missing(), "where").ToDoubles(), (std::vector<double>{3, 4, 0}));
+
+  Variant set = doc.Get("ActiveSelectionSet");
+  set.Call("SelectOnScreen");
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{circle}));  // unknown handles are ignored
+  EXPECT_TRUE(RaisesCancel([&] { set.Call("SelectOnScreen"); }));
+  EXPECT_TRUE(RaisesCancel([&] { utility.Call("GetPoint", Variant::Missing(), "empty queue"); }));
+
+  utility.Call("Prompt", "done");
+  EXPECT_EQ(cad->Prompts(), (std::vector<std::string>{"閉じたポリラインを指示 : ", "again", "where",
+                                                      "empty queue", "done"}));
+}
+
+TEST_F(StandIn, AnswerOfTheWrongKindIsAClearError) {
+  AddLine(0, 0, 1, 0);
+  cad->Script().Push("select all");
+  Variant ent, pt = AutomationPoint();
+  try {
+    doc.Get("Utility").Call("GetEntity", Ref(ent), Ref(pt), "pick");
+    FAIL();
+  } catch (const AutomationError& e) {
+    EXPECT_NE(std::string(e.what()).find("select all"), std::string::npos);
+  }
+}
+
+TEST_F(StandIn, EscapeCancelsTheCommandLineFromTextOrKeyboard) {
+  doc.Call("SendCommand", "-BOUNDARY\r");
+  EXPECT_EQ(cad->ActiveDocument().CommandLine(), "-BOUNDARY\r");
+  doc.Call("SendCommand", "\x1b\x1b");
+  EXPECT_EQ(cad->ActiveDocument().CommandLine(), "");
+  doc.Call("SendCommand", "(princ)");
+  desktop.PressEscape();  // the strip is in front: the CAD does not hear it
+  EXPECT_EQ(cad->ActiveDocument().CommandLine(), "(princ)");
+  desktop.SetForegroundWindow(app.Get("HWND").ToInt64());
+  desktop.PressEscape();
+  EXPECT_EQ(cad->ActiveDocument().CommandLine(), "");
+  EXPECT_EQ(cad->ActiveDocument().SentCommands(),
+            (std::vector<std::string>{"-BOUNDARY\r", "\x1b\x1b", "(princ)"}));
+}
+
+TEST_F(StandIn, ZoomHistoryVariablesAndState) {
+  AddLine(0, 0, 10, 10);
+  Variant a = AutomationPoint(1, 1, 0), b = AutomationPoint(2, 2, 0);
+  const ViewBox before = cad->ActiveDocument().View();
+  app.Call("ZoomWindow", Ref(a), Ref(b));
+  EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{1, 1, 2, 2}));
+  app.Call("ZoomPrevious");
+  EXPECT_EQ(cad->ActiveDocument().View(), before);
+  app.Call("ZoomExtents");
+  EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{0, 0, 10, 10}));
+
+  EXPECT_EQ(doc.Call("GetVariable", "cmdecho").ToInt(), 1);
+  doc.Call("SetVariable", "CMDECHO", 0);
+  EXPECT_EQ(doc.Call("GetVariable", "CMDECHO").ToInt(), 0);
+  EXPECT_NE(ErrorCode([&] { doc.Call("GetVariable", "NOSUCHVAR"); }), 0);
+  EXPECT_TRUE(app.Call("GetAcadState").Get("IsQuiescent").ToBool());
+}
+
+TEST(Registry, TheStandInAnswersUnderEveryProgIdItIsRegisteredAs) {
+  InProcessRegistry registry;
+  const auto cad = SimCadApplication::Create();
+  EXPECT_THROW(registry.IsRunning("AutoCAD.Application"), AutomationError);
+  cad->RegisterIn(registry);
+  cad->RegisterIn(registry, "AutoCAD.Application");
+  EXPECT_TRUE(registry.IsRunning("SimCad.Application"));
+  EXPECT_TRUE(registry.GetActiveObject("autocad.application") == Variant(DispatchPtr(cad)));
+}
+
+TEST(UserAnswers, ParsedFormsAndClearErrors) {
+  using Kind = UserAnswer::Kind;
+  const UserAnswer fence = ParseUserAnswer("select fence 0,0 10,0 10,10.5");
+  EXPECT_EQ(fence.kind, Kind::SelectFence);
+  ASSERT_EQ(fence.points.size(), 3u);
+  EXPECT_EQ(fence.points[2], (Vec3{10, 10.5, 0}));
+  EXPECT_EQ(ParseUserAnswer("select handles 1F a0").handles, (std::vector<std::uint64_t>{0x1F, 0xA0}));
+  EXPECT_EQ(ParseUserAnswer("pick -1.5,2e3").points[0], (Vec3{-1.5, 2000, 0}));
+  EXPECT_EQ(ParseUserAnswer("cancel").kind, Kind::Cancel);
+
+  for (const char* bad : {"", "pick", "pick 1", "pick 1,2,3,4", "pick x,y", "select window 0,0",
+                          "select handles zz", "select sideways", "point nan,1", "click 1,2"}) {
+    try {
+      ParseUserAnswer(bad);
+      ADD_FAILURE() << "accepted: " << bad;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_NE(std::string(e.what()).find("bad input"), std::string::npos);
+    }
+  }
+}
+
+TEST(WcMatch, AutoLispWildcards) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    bool match;
+  };
+  const Case cases[] = {
+      {"LINE", "CIRCLE,LINE,LWPOLYLINE", true}, {"LWPOLYLINE", "*LINE", true},
+      {"ARC", "*LINE", false},                   {"line", "LINE", true},
+      {"ARC", "~LINE", true},                    {"LINE", "~LINE", false},
+      {"A1", "@#", true},                        {"AB", "@#", false},
+      {"A-", "@.", true},                        {"CIRCLE", "C?RCLE", true},
+      {"ARC", "[AB]RC", true},                   {"CRC", "[~AB]RC", true},
+      {"BRC", "[A-C]RC", true},                  {"A,B", "A`,B", true},
+      {"", "*", true},                           {"X", "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WcMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
+}
+
+}  // namespace
+}  // namespace zelm::simcad
