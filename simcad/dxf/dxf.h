@@ -3,8 +3,20 @@
 //
 // The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015).
 // What the drawing model does not hold (linetypes, text styles, layouts, objects, attributes
-// of block references) is dropped on reading; entity kinds the model does not know are kept
-// as OtherEntity with their own groups and written back.
+// of block references, vertex widths of old-style polylines) is dropped on reading.
+//
+// Kinds the model does not know are kept as OtherEntity: their groups after the common ones,
+// without the owner, reactors and extension dictionary (they point at objects not kept).
+// Polyface and polygon mesh POLYLINEs are kept that way too, with their VERTEX and SEQEND
+// records as (0, "VERTEX") ... groups inside; the writer gives those records fresh handles.
+//
+// Handles: an entity keeps its handle unless it has none or an earlier one has it; those get
+// fresh handles above every handle in use, above $HANDSEED and at least 0x100. The writer
+// gives its tables, block records and vertices the lowest handles no entity uses, so a
+// drawing read back keeps its nextHandle whenever there is room below it.
+//
+// Angles (arc angles, text and block reference rotations) are converted between degrees and
+// radians so that every radian value from 1e-8 up to 1e4 turns reads back exactly.
 
 #include <filesystem>
 #include <iosfwd>

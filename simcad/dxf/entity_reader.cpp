@@ -1,6 +1,7 @@
 #include "simcad/dxf/entity_reader.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "simcad/dxf/dxf.h"
@@ -295,8 +296,22 @@ void AppendMember(KeptGroups& groups, const Record& member) {
   }
 }
 
-OtherEntity ParseOther(const std::vector<Group>& own, const std::vector<Record>& followers) {
+// R12 files carry no subclass markers; R2000 readers expect them, so simple kinds get theirs.
+std::optional<std::string_view> SubclassOfR12Kind(std::string_view type) {
+  if (type == "SOLID" || type == "TRACE") return "AcDbTrace";
+  if (type == "3DFACE") return "AcDbFace";
+  if (type == "SHAPE") return "AcDbShape";
+  return std::nullopt;
+}
+
+OtherEntity ParseOther(const std::string& type, const std::vector<Group>& own,
+                       const std::vector<Record>& followers) {
   OtherEntity other;
+  const bool hasSubclass =
+      std::any_of(own.begin(), own.end(), [](const Group& g) { return g.code == 100; });
+  if (const auto subclass = SubclassOfR12Kind(type); subclass && !hasSubclass) {
+    other.groups.emplace_back(100, std::string(*subclass));
+  }
   for (const Group& g : own) other.groups.push_back(KeptGroup(g));
   for (const Record& member : followers) AppendMember(other.groups, member);
   return other;
@@ -315,11 +330,11 @@ Shape ParseShape(const std::string& type, const std::vector<Group>& own,
   if (type == "LWPOLYLINE") return ParseLwPolyline(own);
   // Meshes keep their vertices and faces as they are: a polyline would lose the faces.
   if (type == "POLYLINE" && !IsMeshPolyline(own)) return ParsePolyline(own, followers);
-  if (type == "POLYLINE") return ParseOther(own, followers);
+  if (type == "POLYLINE") return ParseOther(type, own, followers);
   if (type == "INSERT") return ParseInsert(own);
   if (type == "TEXT") return ParseText(own);
   if (type == "POINT") return ParsePoint(own);
-  return ParseOther(own, {});
+  return ParseOther(type, own, {});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Writing R2000 (AC1015) DXF: the header, the tables every R2000 reader expects, the blocks,
-// the entities with their subclass markers and owners, and the root dictionary.
+// the entities with their subclass markers and owners, and the root dictionary. Text styles,
+// dimension styles and applications that kept entities name get plain table entries, so that
+// the names resolve; their original settings are not part of the model.
 
 #include <algorithm>
 #include <cctype>
@@ -72,21 +74,38 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-// Application names used in the extended data of kept entities; each needs an APPID entry.
-std::vector<std::string> XdataApplications(const Drawing& drawing) {
-  std::vector<std::string> names{"ACAD"};
+// Names that kept groups refer to, after `first`: each needs an entry in its table. A group
+// counts when `refers` says so for the entity's type and the group's code; extended data
+// (from group 1001 on) counts only for application names.
+std::vector<std::string> ReferencedNames(const Drawing& drawing, std::string first,
+                                         bool (*refers)(std::string_view type, int code)) {
+  std::vector<std::string> names{std::move(first)};
   auto note = [&](const Entity& entity) {
     const auto* other = std::get_if<OtherEntity>(&entity.shape);
     if (other == nullptr) return;
-    for (const auto& [code, value] : other->groups) {
-      const bool known = std::any_of(names.begin(), names.end(),
-                                     [&](const std::string& n) { return EqualsIgnoringCase(n, value); });
-      if (code == 1001 && !known) names.push_back(value);
+    bool inXdata = false;
+    for (const auto& group : other->groups) {
+      inXdata = inXdata || group.first == 1001;
+      if (!refers(entity.dxfType, group.first) || (inXdata && group.first != 1001)) continue;
+      const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return EqualsIgnoringCase(n, group.second);
+      });
+      if (!known && !group.second.empty()) names.push_back(group.second);
     }
   };
   for (const auto& [name, block] : drawing.blocks) std::for_each(block.entities.begin(), block.entities.end(), note);
   std::for_each(drawing.modelSpace.begin(), drawing.modelSpace.end(), note);
   return names;
+}
+
+bool NamesApplication(std::string_view, int code) { return code == 1001; }
+
+bool NamesTextStyle(std::string_view, int code) { return code == 7; }
+
+bool NamesDimensionStyle(std::string_view type, int code) {
+  static constexpr std::string_view kKinds[] = {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION",
+                                                "LEADER", "TOLERANCE"};
+  return code == 3 && std::find(std::begin(kKinds), std::end(kKinds), type) != std::end(kKinds);
 }
 
 // Where 39 and 210 go back into kept groups: the end of the kind's first subclass, before
@@ -216,20 +235,23 @@ class DxfWriter {
   }
 
   void WriteStyleTable() {
-    TableStart("STYLE", tables_.style, 1);
-    EntryStart("STYLE", tables_.style, "AcDbTextStyleTableRecord", "Standard");
-    out_.Number(40, 0.0);
-    out_.Number(41, 1.0);
-    out_.Number(50, 0.0);
-    out_.Integer(71, 0);
-    out_.Number(42, 2.5);
-    out_.Raw(3, "txt");
-    out_.Raw(4, "");
+    const std::vector<std::string> names = ReferencedNames(drawing_, "Standard", NamesTextStyle);
+    TableStart("STYLE", tables_.style, names.size());
+    for (const std::string& name : names) {
+      EntryStart("STYLE", tables_.style, "AcDbTextStyleTableRecord", name);
+      out_.Number(40, 0.0);
+      out_.Number(41, 1.0);
+      out_.Number(50, 0.0);
+      out_.Integer(71, 0);
+      out_.Number(42, 2.5);
+      out_.Raw(3, "txt");
+      out_.Raw(4, "");
+    }
     out_.Raw(0, "ENDTAB");
   }
 
   void WriteAppidTable() {
-    const std::vector<std::string> names = XdataApplications(drawing_);
+    const std::vector<std::string> names = ReferencedNames(drawing_, "ACAD", NamesApplication);
     TableStart("APPID", tables_.appid, names.size());
     for (const std::string& name : names) {
       EntryStart("APPID", tables_.appid, "AcDbRegAppTableRecord", name);
@@ -238,9 +260,12 @@ class DxfWriter {
   }
 
   void WriteDimstyleTable() {
-    TableStart("DIMSTYLE", tables_.dimstyle, 1);
+    const std::vector<std::string> names = ReferencedNames(drawing_, "Standard", NamesDimensionStyle);
+    TableStart("DIMSTYLE", tables_.dimstyle, names.size());
     out_.Raw(100, "AcDbDimStyleTable");
-    EntryStart("DIMSTYLE", tables_.dimstyle, "AcDbDimStyleTableRecord", "Standard", 105);
+    for (const std::string& name : names) {
+      EntryStart("DIMSTYLE", tables_.dimstyle, "AcDbDimStyleTableRecord", name, 105);
+    }
     out_.Raw(0, "ENDTAB");
   }
 

@@ -1,5 +1,5 @@
 """Checks with ezdxf, an independent DXF reader, that the files our writer produces read back
-with the same entities and values, and that ezdxf's audit finds no errors in them.
+with the same entities and values, and that ezdxf's audit finds nothing to repair in them.
 
 usage: check_with_ezdxf.py FIXTURE SAMPLES_DIR WORK_DIR
 FIXTURE is the dxf_ezdxf_fixture tool; it writes each DXF with a JSON account of its content.
@@ -145,11 +145,12 @@ def check_file(dxf_path, json_path):
         same_point(f"block {block['name']} base point", block["base_point"],
                    theirs.block.dxf.base_point)
         check_entities(doc, f"block {block['name']}", block["entities"], list(theirs))
+    # Anything the audit has to repair or cannot repair is a fault of the writer.
     auditor = doc.audit()
-    for fix in auditor.fixes:
-        print(f"    audit fixed: {fix.message}")
-    if auditor.has_errors:
-        raise Mismatch("audit errors: " + "; ".join(e.message for e in auditor.errors))
+    problems = [f"fixed: {f.message}" for f in auditor.fixes]
+    problems += [f"error: {e.message}" for e in auditor.errors]
+    if problems:
+        raise Mismatch("audit: " + "; ".join(problems[:10]))
 
 
 def main():

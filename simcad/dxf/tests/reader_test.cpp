@@ -46,8 +46,10 @@ std::string R12Drawing() {
              {0, "POLYLINE"}, {8, "0"}, {66, "1"}, {70, "8"},
              {0, "VERTEX"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {70, "32"},
              {0, "SEQEND"}, {8, "0"},
-             {0, "INSERT"}, {8, "0"}, {2, "Box"}, {10, "5"}, {20, "6"}, {41, "2"}, {42, "2"},
-             {50, "45"},
+             {0, "INSERT"}, {8, "0"}, {66, "1"}, {2, "Box"}, {10, "5"}, {20, "6"}, {41, "2"},
+             {42, "2"}, {50, "45"},
+             {0, "ATTRIB"}, {8, "0"}, {10, "5"}, {20, "6"}, {40, "1"}, {1, "A-1"}, {2, "TAG"}, {70, "0"},
+             {0, "SEQEND"}, {8, "0"},
              {0, "TEXT"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "2.5"}, {1, "Hello"}, {50, "30"},
              {0, "POINT"}, {8, "0"}, {10, "3"}, {20, "4"}, {30, "5"},
              {0, "SOLID"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"},
@@ -99,7 +101,7 @@ TEST(dxf_read, R12DrawingWithoutHandles) {
   EXPECT_TRUE(space.is3d);
   EXPECT_EQ(space.vertices, (std::vector<PolyVertex>{{{1, 2, 3}, 0.0}}));
 
-  const Insert& insert = ShapeOf<Insert>(d.modelSpace[5]);
+  const Insert& insert = ShapeOf<Insert>(d.modelSpace[5]);  // its attributes are dropped
   EXPECT_EQ(insert.blockName, "Box");
   EXPECT_EQ(insert.scale, (Vec3{2, 2, 1}));
   EXPECT_EQ(insert.rotation, std::numbers::pi / 4);
@@ -114,7 +116,9 @@ TEST(dxf_read, R12DrawingWithoutHandles) {
   const Entity& solid = d.modelSpace[8];
   EXPECT_EQ(solid.dxfType, "SOLID");
   EXPECT_EQ(ShapeOf<OtherEntity>(solid).groups,
-            (std::vector<std::pair<int, std::string>>{{10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}));
+            (std::vector<std::pair<int, std::string>>{
+                {100, "AcDbTrace"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))
+      << "the R2000 subclass marker is added";
 
   std::set<std::uint64_t> handles;
   for (const Entity& e : d.modelSpace) handles.insert(e.handle);

@@ -26,34 +26,49 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + '\n';
-  return text;
-}
+enum class Change { kTruncate, kDelete, kRepeat, kReplaceCode, kReplaceValue };
 
 struct Mutation {
   const char* name;
-  // Changes the lines at `index`; `index` runs over the lines with a stride.
-  void (*apply)(std::vector<std::string>& lines, std::size_t index);
+  Change change;
+  const char* text = "";  // the replacement line
 };
 
 const Mutation kMutations[] = {
-    {"truncate", [](auto& lines, std::size_t i) { lines.resize(i); }},
-    {"delete a line", [](auto& lines, std::size_t i) { lines.erase(lines.begin() + static_cast<long>(i)); }},
-    {"repeat a line", [](auto& lines, std::size_t i) { lines.insert(lines.begin() + static_cast<long>(i), lines[i]); }},
-    {"code to garbage", [](auto& lines, std::size_t i) { lines[i & ~std::size_t{1}] = "x1"; }},
-    {"code to 0", [](auto& lines, std::size_t i) { lines[i & ~std::size_t{1}] = "0"; }},
-    {"code to a coordinate", [](auto& lines, std::size_t i) { lines[i & ~std::size_t{1}] = "20"; }},
-    {"code to a handle", [](auto& lines, std::size_t i) { lines[i & ~std::size_t{1}] = "5"; }},
-    {"code to an integer", [](auto& lines, std::size_t i) { lines[i & ~std::size_t{1}] = "70"; }},
-    {"value to text", [](auto& lines, std::size_t i) { lines[i | 1] = "garbage"; }},
-    {"value to a huge number", [](auto& lines, std::size_t i) { lines[i | 1] = "1e999"; }},
-    {"value to SEQEND", [](auto& lines, std::size_t i) { lines[i | 1] = "SEQEND"; }},
-    {"value to ENDSEC", [](auto& lines, std::size_t i) { lines[i | 1] = "ENDSEC"; }},
-    {"value to a block", [](auto& lines, std::size_t i) { lines[i | 1] = "BLOCK"; }},
-    {"value emptied", [](auto& lines, std::size_t i) { lines[i | 1].clear(); }},
+    {"truncate", Change::kTruncate},
+    {"delete a line", Change::kDelete},
+    {"repeat a line", Change::kRepeat},
+    {"code to garbage", Change::kReplaceCode, "x1"},
+    {"code to 0", Change::kReplaceCode, "0"},
+    {"code to a coordinate", Change::kReplaceCode, "20"},
+    {"code to a handle", Change::kReplaceCode, "5"},
+    {"code to an integer", Change::kReplaceCode, "70"},
+    {"value to text", Change::kReplaceValue, "garbage"},
+    {"value to a huge number", Change::kReplaceValue, "1e999"},
+    {"value to SEQEND", Change::kReplaceValue, "SEQEND"},
+    {"value to ENDSEC", Change::kReplaceValue, "ENDSEC"},
+    {"value to a block", Change::kReplaceValue, "BLOCK"},
+    {"value emptied", Change::kReplaceValue, ""},
 };
+
+// The file's lines with one change at line `index` (0-based); code lines are the even ones.
+std::string Mutated(const std::vector<std::string>& lines, std::size_t index, const Mutation& m) {
+  const std::size_t codeLine = index & ~std::size_t{1};
+  const std::size_t end = m.change == Change::kTruncate ? index : lines.size();
+  std::string text;
+  for (std::size_t i = 0; i < end; ++i) {
+    const bool replaced = (m.change == Change::kReplaceCode && i == codeLine) ||
+                          (m.change == Change::kReplaceValue && i == codeLine + 1);
+    if (m.change == Change::kDelete && i == index) continue;
+    const std::string_view line = replaced ? std::string_view(m.text) : std::string_view(lines[i]);
+    const int copies = m.change == Change::kRepeat && i == index ? 2 : 1;
+    for (int copy = 0; copy < copies; ++copy) {
+      text.append(line);
+      text.push_back('\n');
+    }
+  }
+  return text;
+}
 
 // Reads one variant; a failure names the mutation and the line it changed.
 void Check(const std::string& text, const std::string& where) {
@@ -78,9 +93,8 @@ void CheckVariants(const std::string& name, const std::string& text) {
   const std::size_t stride = std::max<std::size_t>(1, original.size() / kVariantsPerMutation);
   for (const Mutation& mutation : kMutations) {
     for (std::size_t index = 0; index + 1 < original.size(); index += stride) {
-      std::vector<std::string> lines = original;
-      mutation.apply(lines, index);
-      Check(JoinLines(lines), name + ", " + mutation.name + " at line " + std::to_string(index + 1));
+      Check(Mutated(original, index, mutation),
+            name + ", " + mutation.name + " at line " + std::to_string(index + 1));
     }
   }
 }
