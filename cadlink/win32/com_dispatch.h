@@ -1,0 +1,40 @@
+#pragma once
+// An object of the layer over a COM IDispatch: members are called late-bound by name, the
+// way Basic does, so the CAD application's object model needs no type library here.
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "cadlink/variant.h"
+
+namespace zelm {
+
+class ComDispatch final : public Dispatch {
+ public:
+  // Keeps its own reference to `object`.
+  explicit ComDispatch(IDispatch* object);
+  ~ComDispatch() override;
+  ComDispatch(const ComDispatch&) = delete;
+  ComDispatch& operator=(const ComDispatch&) = delete;
+
+  // Methods and property reads go out as DISPATCH_METHOD | DISPATCH_PROPERTYGET, puts as
+  // DISPATCH_PROPERTYPUT with the value last. Every argument except a Missing one travels
+  // as VT_BYREF | VT_VARIANT, and whatever the callee leaves there comes back into args.
+  Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+
+  // The wrapped interface, without a new reference.
+  IDispatch* get() const { return object_; }
+
+ private:
+  DISPID IdOf(std::string_view member);
+
+  IDispatch* object_;
+  std::unordered_map<std::string, DISPID> ids_;  // by lower-case member name
+};
+
+}  // namespace zelm

@@ -1,0 +1,67 @@
+#pragma once
+// Reaching a running COM server by ProgID through the running object table, and the
+// server's side of it: putting an object into that table.
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+#include "cadlink/object_registry.h"
+#include "cadlink/variant.h"
+
+namespace zelm {
+
+// The running object registered for the ProgID's CLSID, as an Object Variant. Raises
+// AutomationError with CO_E_CLASSSTRING when the ProgID is not registered and
+// MK_E_UNAVAILABLE when no such object is running.
+Variant GetActiveObjectByProgId(const std::string& progId);
+
+// Whether an object for the ProgID's CLSID is running; raises for an unregistered ProgID.
+bool IsObjectRunning(const std::string& progId);
+
+// The platform's registry for the CAD connection: ProgIDs from the Windows registry,
+// objects from the running object table.
+class ComObjectRegistry final : public ObjectRegistry {
+ public:
+  bool IsRunning(const std::string& progId) override { return IsObjectRunning(progId); }
+  Variant GetActiveObject(const std::string& progId) override {
+    return GetActiveObjectByProgId(progId);
+  }
+};
+
+CLSID ClsidFromProgId(const std::string& progId);
+CLSID ClsidFromString(const std::string& text);  // "{xxxxxxxx-...}"
+std::string ClsidText(const CLSID& clsid);
+
+// Registers `object` as the running object of a class (strongly: the table keeps it
+// alive) for the lifetime of this registration.
+class ActiveObjectRegistration {
+ public:
+  ActiveObjectRegistration(const CLSID& clsid, IUnknown* object);
+  ~ActiveObjectRegistration();
+  ActiveObjectRegistration(const ActiveObjectRegistration&) = delete;
+  ActiveObjectRegistration& operator=(const ActiveObjectRegistration&) = delete;
+
+ private:
+  DWORD cookie_ = 0;
+};
+
+// Maps a ProgID to a CLSID for the current user while it lives (tests register their own
+// servers with it). Writes HKEY_CURRENT_USER\Software\Classes, and HKEY_CLASSES_ROOT as
+// well when CLSIDFromProgID does not read the former, as under Wine.
+class ProgIdRegistration {
+ public:
+  ProgIdRegistration(std::string progId, const CLSID& clsid);
+  ~ProgIdRegistration();
+  ProgIdRegistration(const ProgIdRegistration&) = delete;
+  ProgIdRegistration& operator=(const ProgIdRegistration&) = delete;
+
+ private:
+  void RemoveKeys() const;
+
+  std::string progId_;
+  bool classesRoot_ = false;  // also written to HKEY_CLASSES_ROOT
+};
+
+}  // namespace zelm
