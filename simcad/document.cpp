@@ -17,12 +17,6 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-std::string HandleText(std::uint64_t handle) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
-  return buf;
-}
-
 // The variables the commands read or set, with the values a new drawing has.
 std::map<std::string, Variant> DefaultVariables() {
   return {

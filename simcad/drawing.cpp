@@ -1,5 +1,8 @@
 #include "simcad/drawing.h"
 
+#include <charconv>
+#include <cstdio>
+
 namespace zelm::simcad {
 
 std::string DxfTypeOf(const Shape& shape) {
@@ -16,6 +19,20 @@ std::string DxfTypeOf(const Shape& shape) {
     std::string operator()(const OtherEntity&) const { return "UNKNOWN"; }
   };
   return std::visit(Name{}, shape);
+}
+
+std::string HandleText(std::uint64_t handle) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
+  return buf;
+}
+
+std::optional<std::uint64_t> ParseHandleText(std::string_view text) {
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+  if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
 }
 
 }  // namespace zelm::simcad

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -152,5 +154,10 @@ struct Drawing {
 
 // The DXF type name of a shape as a new entity of that kind would carry it.
 std::string DxfTypeOf(const Shape& shape);
+
+// Handles as texts: upper-case hexadecimal without leading zeros, as the CAD shows them.
+std::string HandleText(std::uint64_t handle);
+// Reads a hexadecimal handle (either letter case); nullopt for anything else.
+std::optional<std::uint64_t> ParseHandleText(std::string_view text);
 
 }  // namespace zelm::simcad

@@ -25,26 +25,6 @@ double FiniteOf(const Variant& v, const char* what) {
 
 Variant PointValue(const Vec3& p) { return AutomationPoint(p.x, p.y, p.z); }
 
-std::string HandleText(std::uint64_t handle) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
-  return buf;
-}
-
-std::uint64_t ParseHandle(const std::string& text) {
-  std::uint64_t value = 0;
-  if (text.empty() || text.size() > 16) InvalidArgument("handle \"" + text + "\"");
-  for (char c : text) {
-    int digit = 0;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else InvalidArgument("handle \"" + text + "\"");
-    value = value * 16 + static_cast<std::uint64_t>(digit);
-  }
-  return value;
-}
-
 std::size_t IndexArg(std::span<Variant> args, std::size_t i, std::size_t count, const char* member) {
   ExpectArgCount(args, i + 1, args.size(), member);
   const std::int32_t index = args[i].ToInt();
@@ -711,7 +691,10 @@ class DocumentObject : public Dispatch {
   }
   Variant HandleToObject(std::span<Variant> args) {
     ExpectArgCount(args, 1, 1, "HandleToObject");
-    const std::uint64_t handle = ParseHandle(args[0].ToString());
+    const std::string text = args[0].ToString();
+    const std::optional<std::uint64_t> parsed = ParseHandleText(text);
+    if (!parsed) InvalidArgument("handle \"" + text + "\"");
+    const std::uint64_t handle = *parsed;
     Doc().Get(handle);
     return MakeEntityObject(owner_->doc, handle);
   }

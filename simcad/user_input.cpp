@@ -86,11 +86,9 @@ UserAnswer ParseUserAnswer(std::string_view text) {
     } else if (mode == "handles" && w.size() >= 3) {
       a.kind = Kind::SelectHandles;
       for (std::size_t i = 2; i < w.size(); ++i) {
-        std::uint64_t h = 0;
-        const char* end = w[i].data() + w[i].size();
-        const auto [ptr, ec] = std::from_chars(w[i].data(), end, h, 16);
-        if (ec != std::errc() || ptr != end) Reject(text, "\"" + w[i] + "\" is not a hexadecimal handle");
-        a.handles.push_back(h);
+        const std::optional<std::uint64_t> h = ParseHandleText(w[i]);
+        if (!h) Reject(text, "\"" + w[i] + "\" is not a hexadecimal handle");
+        a.handles.push_back(*h);
       }
     } else {
       Reject(text, kForms);
