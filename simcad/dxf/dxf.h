@@ -16,7 +16,7 @@
 // drawing read back keeps its nextHandle whenever there is room below it.
 //
 // Angles (arc angles, text and block reference rotations) are converted between degrees and
-// radians so that every radian value from 1e-8 up to 1e4 turns reads back exactly.
+// radians so that every radian value from 1e-7 to 1e30 in magnitude reads back exactly.
 
 #include <filesystem>
 #include <iosfwd>

@@ -28,7 +28,8 @@ std::size_t SkipApplicationGroup(const Record& record, std::size_t start) {
   for (std::size_t i = start + 1; i < record.groups.size(); ++i) {
     if (record.groups[i].code == 102 && TrimmedValue(record.groups[i]) == "}") return i + 1;
   }
-  throw DxfError(record.groups[start].line, "102 group '" + record.groups[start].value.substr(0, 40) +
+  throw DxfError(record.groups[start].line, "102 group '" +
+                                                record.groups[start].value.substr(0, 40) +
                                                 "' is not closed in this " + record.type);
 }
 
@@ -91,17 +92,10 @@ class CommonGroupSplitter {
           if (seenOwner_) return false;
           seenOwner_ = true;
           return true;
-        case 8:
-          entity.layer = ToText(group);
-          return true;
-        case 62:
-          entity.color = ToInt(group);
-          return true;
-        case 67:
-          split_.read.paperSpace = ToInt(group) == 1;
-          return true;
-        default:
-          break;
+        case 8: entity.layer = ToText(group); return true;
+        case 62: entity.color = ToInt(group); return true;
+        case 67: split_.read.paperSpace = ToInt(group) == 1; return true;
+        default: break;
       }
     }
     // Thickness and extrusion sit in the first subclass of the entity's own kind.
@@ -109,20 +103,18 @@ class CommonGroupSplitter {
     return false;
   }
 
+  // The first thickness and extrusion groups; later ones stay with the kind's groups.
   bool TakeOnce(const Group& group) {
-    Entity& entity = split_.read.entity;
-    double* target = nullptr;
-    std::size_t slot = 0;
-    switch (group.code) {
-      case 39: target = &entity.thickness; slot = 0; break;
-      case 210: target = &entity.normal.x; slot = 1; break;
-      case 220: target = &entity.normal.y; slot = 2; break;
-      case 230: target = &entity.normal.z; slot = 3; break;
-      default: return false;
-    }
+    static constexpr int kCodes[] = {39, 210, 220, 230};
+    const int* found = std::find(std::begin(kCodes), std::end(kCodes), group.code);
+    if (found == std::end(kCodes)) return false;
+    const auto slot = static_cast<std::size_t>(found - std::begin(kCodes));
     if (taken_[slot]) return false;
     taken_[slot] = true;
-    *target = ToDouble(group);
+    Entity& entity = split_.read.entity;
+    double* const targets[] = {&entity.thickness, &entity.normal.x, &entity.normal.y,
+                               &entity.normal.z};
+    *targets[slot] = ToDouble(group);
     return true;
   }
 

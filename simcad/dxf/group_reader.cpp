@@ -51,8 +51,8 @@ std::optional<Group> GroupReader::ReadPair() {
   int code = 0;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), code);
   if (error != std::errc{} || end != trimmed.data() + trimmed.size()) {
-    throw DxfError(line_, "group code '" + std::string(trimmed.substr(0, 40)) +
-                              "' is not an integer");
+    throw DxfError(line_,
+                   "group code '" + std::string(trimmed.substr(0, 40)) + "' is not an integer");
   }
   if (code < 0 || code > kLastGroupCode) {
     throw DxfError(line_, "group code " + std::to_string(code) + " is out of range");
@@ -85,8 +85,8 @@ std::optional<Record> GroupReader::NextRecord() {
   std::optional<Group> head = Next();
   if (!head) return std::nullopt;
   if (head->code != 0) {
-    throw DxfError(head->line - 1, "expected group 0 to start a record, found group " +
-                                       std::to_string(head->code));
+    throw DxfError(head->line - 1,
+                   "expected group 0 to start a record, found group " + std::to_string(head->code));
   }
   Record record;
   record.type = std::string(Trim(head->value));
@@ -110,16 +110,16 @@ ValueKind KindOfCode(int code) {
     ValueKind kind;
   };
   static constexpr Range kRanges[] = {
-      {5, 5, ValueKind::kHandle},          {10, 59, ValueKind::kDouble},
-      {60, 79, ValueKind::kInteger},       {90, 99, ValueKind::kInteger},
-      {105, 105, ValueKind::kHandle},      {110, 149, ValueKind::kDouble},
-      {160, 179, ValueKind::kInteger},     {210, 239, ValueKind::kDouble},
-      {270, 299, ValueKind::kInteger},     {320, 369, ValueKind::kHandle},
-      {370, 389, ValueKind::kInteger},     {390, 399, ValueKind::kHandle},
-      {400, 409, ValueKind::kInteger},     {420, 429, ValueKind::kInteger},
-      {440, 459, ValueKind::kInteger},     {460, 469, ValueKind::kDouble},
-      {480, 481, ValueKind::kHandle},      {1005, 1005, ValueKind::kHandle},
-      {1010, 1059, ValueKind::kDouble},    {1060, 1071, ValueKind::kInteger},
+      {5, 5, ValueKind::kHandle},       {10, 59, ValueKind::kDouble},
+      {60, 79, ValueKind::kInteger},    {90, 99, ValueKind::kInteger},
+      {105, 105, ValueKind::kHandle},   {110, 149, ValueKind::kDouble},
+      {160, 179, ValueKind::kInteger},  {210, 239, ValueKind::kDouble},
+      {270, 299, ValueKind::kInteger},  {320, 369, ValueKind::kHandle},
+      {370, 389, ValueKind::kInteger},  {390, 399, ValueKind::kHandle},
+      {400, 409, ValueKind::kInteger},  {420, 429, ValueKind::kInteger},
+      {440, 459, ValueKind::kInteger},  {460, 469, ValueKind::kDouble},
+      {480, 481, ValueKind::kHandle},   {1005, 1005, ValueKind::kHandle},
+      {1010, 1059, ValueKind::kDouble}, {1060, 1071, ValueKind::kInteger},
   };
   for (const Range& range : kRanges) {
     if (code >= range.first && code <= range.last) return range.kind;
@@ -176,17 +176,10 @@ std::string ToText(const Group& group) { return DecodeDxfText(group.value); }
 
 void CheckValue(const Group& group) {
   switch (KindOfCode(group.code)) {
-    case ValueKind::kDouble:
-      ToDouble(group);
-      break;
-    case ValueKind::kInteger:
-      ToInteger(group);
-      break;
-    case ValueKind::kHandle:
-      ToHandle(group);
-      break;
-    case ValueKind::kText:
-      break;
+    case ValueKind::kDouble: ToDouble(group); break;
+    case ValueKind::kInteger: ToInteger(group); break;
+    case ValueKind::kHandle: ToHandle(group); break;
+    case ValueKind::kText: break;
   }
 }
 

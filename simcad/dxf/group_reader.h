@@ -18,7 +18,7 @@ struct Group {
 // One record: a "0 TYPE" group and the groups up to the next group 0.
 struct Record {
   std::string type;  // upper case
-  int line = 0;  // line number of the type name
+  int line = 0;      // line number of the type name
   std::vector<Group> groups;
 };
 

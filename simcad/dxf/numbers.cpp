@@ -52,8 +52,7 @@ DoubleDouble TwoProduct(double a, double b) {
   const double product = a * b;
   const DoubleDouble as = Split(a);
   const DoubleDouble bs = Split(b);
-  const double error =
-      ((as.hi * bs.hi - product) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
+  const double error = ((as.hi * bs.hi - product) + as.hi * bs.lo + as.lo * bs.hi) + as.lo * bs.lo;
   return {product, error};
 }
 
@@ -201,7 +200,8 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
 }
 
 std::string FormatDouble(double value) {
-  if (!std::isfinite(value)) throw std::invalid_argument("DXF cannot hold a number that is not finite");
+  if (!std::isfinite(value))
+    throw std::invalid_argument("DXF cannot hold a number that is not finite");
   std::array<char, 32> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   return std::string(buffer.data(), result.ptr);
@@ -236,7 +236,8 @@ std::string DegreeTextFromRadians(double radians) {
   // The rounding of the last digit may land one step off; the neighbours settle it.
   for (const std::int64_t step : {0, 1, -1, 2, -2}) {
     Decimal candidate = *decimal;
-    candidate.digits = static_cast<std::uint64_t>(static_cast<std::int64_t>(candidate.digits) + step);
+    candidate.digits =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(candidate.digits) + step);
     std::string candidateText = DecimalText(candidate);
     if (RadiansFromDegreeText(candidateText) == radians) return candidateText;
   }

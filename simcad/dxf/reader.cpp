@@ -28,7 +28,8 @@ constexpr std::uint64_t kFirstFreshHandle = 0x100;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -94,8 +95,10 @@ class DxfParser {
     const std::string_view sectionName = Trim(name->value);
     const std::string context = "section " + std::string(sectionName.substr(0, 40)) + " (line " +
                                 std::to_string(section.line) + ")";
-    if (sectionName == "HEADER") ReadHeader(section);
-    if (sectionName == "TABLES") {
+    if (sectionName == "HEADER") {
+      ReadHeader(section);
+      SkipSection(context);  // up to its ENDSEC
+    } else if (sectionName == "TABLES") {
       ReadTables(context);
     } else if (sectionName == "BLOCKS") {
       ReadBlocks(context);
@@ -125,13 +128,15 @@ class DxfParser {
     while (true) {
       Record record = TakeRecord(context);
       if (record.type == "ENDSEC") {
-        if (openTable) throw DxfError(record.line, "ENDSEC before ENDTAB of the TABLE at line " +
-                                                       std::to_string(openTable->line));
+        if (openTable)
+          throw DxfError(record.line, "ENDSEC before ENDTAB of the TABLE at line " +
+                                          std::to_string(openTable->line));
         return;
       }
       if (record.type == "TABLE") {
-        if (openTable) throw DxfError(record.line, "TABLE inside the TABLE at line " +
-                                                       std::to_string(openTable->line));
+        if (openTable)
+          throw DxfError(record.line,
+                         "TABLE inside the TABLE at line " + std::to_string(openTable->line));
         openTable = std::move(record);
       } else if (record.type == "ENDTAB") {
         if (!openTable) throw DxfError(record.line, "ENDTAB without TABLE");
@@ -176,8 +181,8 @@ class DxfParser {
       if (g.code == 20) block.basePoint.y = ToDouble(g);
       if (g.code == 30) block.basePoint.z = ToDouble(g);
     }
-    const std::string context = "BLOCK " + block.name.substr(0, 40) + " (line " +
-                                std::to_string(head.line) + ")";
+    const std::string context =
+        "BLOCK " + block.name.substr(0, 40) + " (line " + std::to_string(head.line) + ")";
     while (true) {
       Record record = TakeRecord(context);
       if (record.type == "ENDBLK") break;

@@ -183,9 +183,10 @@ std::string DecodeDxfText(std::string_view raw) {
 std::string EncodeDxfText(std::string_view utf8) {
   std::string encoded = Encode(utf8, /*useCodePage=*/true);
   // Code page bytes that happen to form UTF-8 would be read back as UTF-8.
-  const bool ambiguous = std::any_of(encoded.begin(), encoded.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-                         IsValidUtf8(encoded);
+  const bool ambiguous =
+      std::any_of(encoded.begin(), encoded.end(),
+                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+      IsValidUtf8(encoded);
   return ambiguous ? Encode(utf8, /*useCodePage=*/false) : encoded;
 }
 
