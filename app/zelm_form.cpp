@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/offset/z_elmar.h"
 #include "commands/rectangle/enclosing_rectangle.h"
 
 namespace zelm {
@@ -28,5 +29,10 @@ void TZELM_Form::RunInCommandFrame(const FrameVariant& variant,
 }
 
 void TZELM_Form::Button30Click() { RunInCommandFrame(FrameVariant{}, EnclosingRectangle); }
+
+void TZELM_Form::Button23Click() {
+  zElmarDrewOffsetPolyline_ = false;
+  RunInCommandFrame(FrameVariant{500, true}, [this](CommandContext& ctx) { zElmarDrewOffsetPolyline_ = ZElmar(ctx); });
+}
 
 }  // namespace zelm

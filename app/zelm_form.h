@@ -25,10 +25,13 @@ class TZELM_Form : public FormControls {
   TZELM_Form(CadConnection& cad, Desktop& desktop) : cad_(cad), desktop_(desktop) {}
 
   void Button30Click();  // E_RECT
+  void Button23Click();  // Z_ELMAR
 
   // The text of the last error that ended a command. The user is not shown it; the
   // command-line runner reports it.
   const std::optional<std::string>& LastDiscardedError() const { return lastError_; }
+  // Whether the last Z_ELMAR run drew its offset polyline: its last built stage.
+  bool ZElmarDrewOffsetPolyline() const { return zElmarDrewOffsetPolyline_; }
 
   CadConnection& cad() { return cad_; }
 
@@ -41,6 +44,7 @@ class TZELM_Form : public FormControls {
   CadConnection& cad_;
   Desktop& desktop_;
   std::optional<std::string> lastError_;
+  bool zElmarDrewOffsetPolyline_ = false;
 };
 
 }  // namespace zelm

@@ -26,7 +26,7 @@ struct CommandEntry {
 };
 
 const CommandEntry kCommands[] = {
-    {"Z_ELMAR", "Button23Click", nullptr},
+    {"Z_ELMAR", "Button23Click", &TZELM_Form::Button23Click},
     {"OUTLINE", "Button28Click", nullptr},
     {"OUTLINE-2", "Button32Click", nullptr},
     {"E_RECT", "Button30Click", &TZELM_Form::Button30Click},
@@ -141,6 +141,10 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   const std::set<std::uint64_t> before = host.Handles();
   (form.*(command->click))();
+  // Parts of a command that are not built yet, where the run reached them.
+  std::vector<std::string> notes;
+  if (command->click == &TZELM_Form::Button23Click && form.ZElmarDrewOffsetPolyline())
+    notes.push_back("the outline stage (the CAD's boundary command) is not built yet: the run ended after the offset polyline");
   const std::set<std::uint64_t> after = host.Handles();
   const std::vector<simcad::Entity> created = host.CreatedSince(before);
   std::vector<std::uint64_t> deleted;
@@ -164,6 +168,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     out << command->name << ": " << created.size() << " created, " << deleted.size() << " deleted";
     if (form.LastDiscardedError()) out << " (the command ended early: " << *form.LastDiscardedError() << ")";
     out << "\n";
+    for (const std::string& note : notes) out << "note: " << note << "\n";
     return kExitOk;
   }
 
@@ -194,6 +199,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   json.EndArray();
   json.Key("commands").Strings(doc.SentCommands());
   json.Key("caption").String(form.Caption);
+  json.Key("notes").Strings(notes);
   json.Key("error");
   if (form.LastDiscardedError())
     json.String(*form.LastDiscardedError());

@@ -1,0 +1,158 @@
+#include "commands/offset/arc_concavity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "commands/offset/strip_index.h"
+#include "geometry/arcs.h"
+#include "geometry/primitives.h"
+
+namespace zelm {
+namespace {
+
+// The two intersection tests exactly as both forms make them.
+bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const FLineEnt& line) {
+  FPoint2d crossing{};
+  return LineIntersection(line.stpt0, line.edpt0, from, to, true, crossing);
+}
+int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const FArcEnt& arc) {
+  FPoint2d p1{};
+  FPoint2d p2{};
+  return SegmentArcIntersection(from, to, arc.center, arc.hankei0, arc.stang0, arc.edang0, p1, p2);
+}
+
+Box2d BoxOf(const FPoint2d& p, const FPoint2d& q) {
+  return {std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[0], q[0]), std::max(p[1], q[1])};
+}
+
+void Widen(Box2d& b, const FPoint2d& p) {
+  b.minX = std::min(b.minX, p[0]);
+  b.minY = std::min(b.minY, p[1]);
+  b.maxX = std::max(b.maxX, p[0]);
+  b.maxY = std::max(b.maxY, p[1]);
+}
+
+Box2d Grown(Box2d b, double margin) {
+  return {b.minX - margin, b.minY - margin, b.maxX + margin, b.maxY + margin};
+}
+
+// Whether the counter-clockwise arc from start to end passes direction `angle`, generously.
+bool Sweeps(double angle, double start, double end) {
+  double sweep = end - start;
+  if (sweep < 0) sweep += kTwoPi;
+  double along = angle - start;
+  if (along < 0) along += kTwoPi;
+  return along <= sweep + 1e-9 || along >= kTwoPi - 1e-9;
+}
+
+Box2d ArcBox(const FArcEnt& arc) {
+  Box2d b = BoxOf(arc.stpt0, arc.edpt0);
+  for (int k = 0; k < 4; ++k) {
+    const double angle = k * kHalfPi;
+    if (Sweeps(angle, arc.stang0, arc.edang0)) Widen(b, PolarPoint(arc.center, angle, arc.hankei0));
+  }
+  return b;
+}
+
+bool IsFinite(const Box2d& b) {
+  return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
+}
+
+double Magnitude(const Box2d& b) {
+  return std::max({std::abs(b.minX), std::abs(b.minY), std::abs(b.maxX), std::abs(b.maxY)});
+}
+
+}  // namespace
+
+FPoint2d ConcavityTestPoint(const FArcEnt& arc) {
+  double sweep = arc.edang0 - arc.stang0;
+  if (sweep < 0) sweep += kTwoPi;
+  const double mid = arc.stang0 + sweep / 2;
+  return PolarPoint(arc.center, mid, arc.hankei0 + 0.001);
+}
+
+FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal) {
+  return PolarPoint(from, k * kHalfPi, 2 * diagonal);
+}
+
+bool BulgesInward(const RayCrossings& crossings) {
+  int inside = 0;
+  for (int c : crossings)
+    if (c % 2 != 0) ++inside;
+  return inside > 2;
+}
+
+std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines,
+                                                   const std::vector<FArcEnt>& arcs, double diagonal) {
+  std::vector<RayCrossings> result;
+  result.reserve(arcs.size());
+  for (const FArcEnt& tested : arcs) {
+    const FPoint2d t = ConcavityTestPoint(tested);
+    RayCrossings crossings{};
+    for (int k = 0; k < 4; ++k) {
+      const FPoint2d r = RayEnd(t, k, diagonal);
+      int count = 0;
+      for (const FLineEnt& line : lines)
+        if (RayMeetsLine(t, r, line)) ++count;
+      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, arc);
+      crossings[static_cast<std::size_t>(k)] = count;
+    }
+    result.push_back(crossings);
+  }
+  return result;
+}
+
+std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
+                                            const std::vector<FArcEnt>& arcs, double diagonal) {
+  // Boxes of every segment: lines first, then arcs, as the literal form tries them.
+  std::vector<Box2d> boxes;
+  boxes.reserve(lines.size() + arcs.size());
+  for (const FLineEnt& line : lines) boxes.push_back(BoxOf(line.stpt0, line.edpt0));
+  for (const FArcEnt& arc : arcs) boxes.push_back(ArcBox(arc));
+
+  // A segment that misses a ray's box by less than this could still be counted through the
+  // tolerances of the intersection tests (1e-12 at shared ends, 1e-9 along a segment, 1e-5
+  // where a direction snaps to an axis, 1e-12 of angle on an arc) and rounding; the margin
+  // takes such segments in with plenty to spare, so the index never drops a crossing.
+  double scale = 2 * diagonal;
+  for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
+  for (const FArcEnt& arc : arcs) scale = std::max(scale, arc.hankei0);
+  const double margin = 1e-4 + 1e-9 * 4 * scale;
+
+  bool moderate = scale < 1e150;
+  for (const Box2d& b : boxes) moderate = moderate && IsFinite(b);
+  // Where the numbers may overflow, the margin argument fails: every ray tries every segment.
+  if (!moderate) return CountRayCrossingsLiteral(lines, arcs, diagonal);
+
+  for (Box2d& b : boxes) b = Grown(b, margin);
+  const StripIndex rows(boxes, StripIndex::Across::Y);
+  const StripIndex columns(std::move(boxes), StripIndex::Across::X);
+  const std::int32_t lineCount = static_cast<std::int32_t>(lines.size());
+
+  std::vector<RayCrossings> result;
+  result.reserve(arcs.size());
+  std::vector<std::int32_t> near;
+  for (const FArcEnt& tested : arcs) {
+    const FPoint2d t = ConcavityTestPoint(tested);
+    RayCrossings crossings{};
+    for (int k = 0; k < 4; ++k) {
+      const FPoint2d r = RayEnd(t, k, diagonal);
+      const Box2d ray = Grown(BoxOf(t, r), margin);
+      const bool horizontal = ray.maxX - ray.minX >= ray.maxY - ray.minY;
+      (horizontal ? rows : columns).Find(ray, near);
+      int count = 0;
+      for (std::int32_t i : near) {
+        if (i < lineCount)
+          count += RayMeetsLine(t, r, lines[static_cast<std::size_t>(i)]) ? 1 : 0;
+        else
+          count += RayMeetsArc(t, r, arcs[static_cast<std::size_t>(i - lineCount)]);
+      }
+      crossings[static_cast<std::size_t>(k)] = count;
+    }
+    result.push_back(crossings);
+  }
+  return result;
+}
+
+}  // namespace zelm

@@ -1,0 +1,57 @@
+// Timings of Z_ELMAR's first three stages on wavy closed rings of many segments, every other
+// one an arc, and of the two forms of the arc concavity test.
+#include <benchmark/benchmark.h>
+
+#include "commands/offset/arc_concavity.h"
+#include "commands/offset/corner_resolution.h"
+#include "commands/offset/polyline_acquisition.h"
+#include "commands/offset/segment_offset.h"
+#include "commands/offset/tests/offset_shapes.h"
+
+namespace zelm {
+namespace {
+
+void AcquireOffsetResolve(benchmark::State& state) {
+  const PolylineReading ring = offset_shapes::WavyRing(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    DevelopmentLog log;
+    PickedOutline outline = BuildSegmentLists(ring);
+    OffsetSegments(outline, 2, log);
+    ResolveCorners(outline, log);
+    benchmark::DoNotOptimize(outline);
+  }
+  state.counters["segments"] = static_cast<double>(state.range(0));
+}
+
+template <auto Count>
+void Concavity(benchmark::State& state) {
+  const PickedOutline outline = BuildSegmentLists(offset_shapes::WavyRing(static_cast<int>(state.range(0))));
+  int inward = 0;
+  for (auto _ : state) {
+    const std::vector<RayCrossings> crossings = Count(outline.lines, outline.arcs, outline.diagonal);
+    inward = 0;
+    for (const RayCrossings& c : crossings) inward += BulgesInward(c) ? 1 : 0;
+    benchmark::DoNotOptimize(inward);
+  }
+  state.counters["arcs"] = static_cast<double>(outline.arcs.size());
+  state.counters["inward"] = inward;
+}
+
+BENCHMARK(AcquireOffsetResolve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Concavity<CountRayCrossings>)
+    ->Name("ConcavityIndexed")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+// Quadratic: the largest ring would take minutes.
+BENCHMARK(Concavity<CountRayCrossingsLiteral>)
+    ->Name("ConcavityLiteral")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zelm
+
+BENCHMARK_MAIN();

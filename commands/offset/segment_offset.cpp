@@ -1,0 +1,64 @@
+#include "commands/offset/segment_offset.h"
+
+#include <vector>
+
+#include "commands/edit_number.h"
+#include "commands/offset/arc_concavity.h"
+#include "commands/offset/offset_texts.h"
+#include "geometry/primitives.h"
+
+namespace zelm {
+namespace {
+
+void SetOffsetRadius(FArcEnt& arc, double radius) {
+  arc.hankei1 = radius;
+  arc.stang1 = arc.stang0;
+  arc.edang1 = arc.edang0;
+  arc.stpt1 = PolarPoint(arc.center, arc.stang1, arc.hankei1);
+  arc.edpt1 = PolarPoint(arc.center, arc.edang1, arc.hankei1);
+}
+
+}  // namespace
+
+double OffsetDistance(std::string_view edit1Text) { return EditNumber(edit1Text, 10.0); }
+
+void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log) {
+  // Added to a line's direction it points outward: right of a counter-clockwise outline,
+  // left of a clockwise one.
+  const double side = outline.counterClockwise ? kHalfPi + kPi : kHalfPi;
+  for (FLineEnt& line : outline.lines) {
+    const double a = DirectionAngle(line.stpt0, line.edpt0);
+    line.stpt1 = PolarPoint(line.stpt0, a + side, distance);
+    line.edpt1 = PolarPoint(line.edpt0, a + side, distance);
+  }
+
+  for (FArcEnt& arc : outline.arcs) {
+    SetOffsetRadius(arc, arc.hankei0 + distance);
+    arc.dist = distance;
+  }
+  // Decided on the picked segments alone, so the order of the arcs does not matter.
+  const std::vector<RayCrossings> crossings = CountRayCrossings(outline.lines, outline.arcs, outline.diagonal);
+  for (std::size_t i = 0; i < outline.arcs.size(); ++i) {
+    FArcEnt& arc = outline.arcs[i];
+    if (BulgesInward(crossings[i])) SetOffsetRadius(arc, arc.hankei0 - distance);
+  }
+  log.push_back(offset_text::kOffsetDone);
+
+  for (FArcEnt& arc : outline.arcs)
+    if (arc.dist < 0) SetOffsetRadius(arc, arc.hankei0 + arc.dist);
+  log.push_back(offset_text::kRadiiDone);
+  log.push_back("");
+
+  for (FLineEnt& line : outline.lines) {
+    line.stpt2 = line.stpt1;
+    line.edpt2 = line.edpt1;
+  }
+  for (FArcEnt& arc : outline.arcs) {
+    arc.stpt2 = arc.stpt1;
+    arc.edpt2 = arc.edpt1;
+    arc.stang2 = arc.stang1;
+    arc.edang2 = arc.edang1;
+  }
+}
+
+}  // namespace zelm

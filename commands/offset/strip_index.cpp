@@ -1,0 +1,74 @@
+#include "commands/offset/strip_index.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace zelm {
+
+bool Overlaps(const Box2d& a, const Box2d& b) {
+  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
+}
+
+StripIndex::StripIndex(std::vector<Box2d> boxes, Across across) : boxes_(std::move(boxes)), across_(across) {
+  if (boxes_.empty()) {
+    firstEntry_.assign(2, 0);
+    return;
+  }
+  double low = Low(boxes_.front());
+  double high = High(boxes_.front());
+  double spans = 0;
+  for (const Box2d& b : boxes_) {
+    low = std::min(low, Low(b));
+    high = std::max(high, High(b));
+    spans += High(b) - Low(b);
+  }
+  const double extent = high - low;
+  const double count = static_cast<double>(boxes_.size());
+  // About one strip per box when the boxes are short, fewer when they are long: the number
+  // of entries then stays near twice the number of boxes.
+  const double stripCount = std::clamp(spans > 0 ? std::floor(count * extent / spans) : count, 1.0, count);
+  origin_ = low;
+  width_ = extent / stripCount;
+  strips_ = static_cast<std::int32_t>(stripCount);
+  if (!(width_ > 0) || !std::isfinite(width_)) {
+    width_ = 1;
+    strips_ = 1;
+  }
+
+  // Counting sort of (strip, box) pairs: one run of entries per strip.
+  const auto strips = static_cast<std::size_t>(strips_);
+  firstEntry_.assign(strips + 1, 0);
+  for (const Box2d& b : boxes_)
+    for (std::int32_t s = StripOf(Low(b)); s <= StripOf(High(b)); ++s) ++firstEntry_[static_cast<std::size_t>(s) + 1];
+  for (std::size_t s = 0; s < strips; ++s) firstEntry_[s + 1] += firstEntry_[s];
+  entries_.resize(static_cast<std::size_t>(firstEntry_.back()));
+  std::vector<std::int32_t> next(firstEntry_.begin(), firstEntry_.end() - 1);
+  for (std::size_t i = 0; i < boxes_.size(); ++i)
+    for (std::int32_t s = StripOf(Low(boxes_[i])); s <= StripOf(High(boxes_[i])); ++s)
+      entries_[static_cast<std::size_t>(next[static_cast<std::size_t>(s)]++)] = static_cast<std::int32_t>(i);
+}
+
+std::int32_t StripIndex::StripOf(double value) const {
+  const double s = std::floor((value - origin_) / width_);
+  if (!(s >= 0)) return 0;
+  if (s >= strips_ - 1) return strips_ - 1;
+  return static_cast<std::int32_t>(s);
+}
+
+void StripIndex::Find(const Box2d& query, std::vector<std::int32_t>& found) const {
+  found.clear();
+  const std::int32_t first = StripOf(Low(query));
+  const std::int32_t last = StripOf(High(query));
+  for (std::int32_t s = first; s <= last; ++s) {
+    const auto strip = static_cast<std::size_t>(s);
+    for (std::int32_t e = firstEntry_[strip]; e < firstEntry_[strip + 1]; ++e) {
+      const std::int32_t i = entries_[static_cast<std::size_t>(e)];
+      const Box2d& b = boxes_[static_cast<std::size_t>(i)];
+      // A box in several of the strips searched is reported from the first of them only.
+      if (s != std::max(first, StripOf(Low(b)))) continue;
+      if (Overlaps(b, query)) found.push_back(i);
+    }
+  }
+}
+
+}  // namespace zelm

@@ -1,0 +1,41 @@
+#pragma once
+// Boxes sorted into parallel strips across one axis, so that a thin axis-parallel ray need
+// only look at the boxes of the one or two strips it runs in.
+
+#include <cstdint>
+#include <vector>
+
+namespace zelm {
+
+struct Box2d {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+};
+
+bool Overlaps(const Box2d& a, const Box2d& b);
+
+class StripIndex {
+ public:
+  enum class Across { X, Y };  // strips across x are columns, across y rows
+
+  // Finite boxes only. The strip count follows the boxes' total extent along the axis, so
+  // that the index holds a few entries per box however long or short the boxes are.
+  StripIndex(std::vector<Box2d> boxes, Across across);
+
+  // Positions of the boxes that overlap `query`, each once.
+  void Find(const Box2d& query, std::vector<std::int32_t>& found) const;
+
+ private:
+  double Low(const Box2d& b) const { return across_ == Across::X ? b.minX : b.minY; }
+  double High(const Box2d& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
+  std::int32_t StripOf(double value) const;
+
+  std::vector<Box2d> boxes_;
+  Across across_;
+  double origin_ = 0;
+  double width_ = 1;
+  std::int32_t strips_ = 1;
+  std::vector<std::int32_t> firstEntry_;  // per strip, into entries_; one more at the end
+  std::vector<std::int32_t> entries_;
+};
+
+}  // namespace zelm

@@ -1,0 +1,244 @@
+#include "commands/offset/corner_points.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "geometry/arcs.h"
+#include "geometry/primitives.h"
+#include "offset_shapes.h"
+
+namespace zelm {
+namespace {
+
+using namespace offset_shapes;
+
+struct JoinCircle {
+  FPoint2d centre;
+  double radius;
+};
+
+struct Result {
+  PickedOutline outline;
+  DevelopmentLog log;  // from the corner points on
+  std::vector<FLWPoint> points;
+  std::vector<JoinCircle> circles;
+};
+
+Result RunStages(const PolylineReading& polyline, double distance) {
+  Result r;
+  DevelopmentLog earlier;
+  r.outline = OffsetAndResolve(polyline, distance, earlier);
+  r.points = OffsetPolylinePoints(r.outline, distance, r.log,
+                                  [&r](const FPoint2d& c, double radius) { r.circles.push_back({c, radius}); });
+  return r;
+}
+
+struct Expected {
+  double x, y, bulge;
+};
+
+void ExpectPoints(const std::vector<FLWPoint>& actual, const std::vector<Expected>& expected, const char* name) {
+  ASSERT_EQ(actual.size(), expected.size()) << name;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(actual[i].pt[0], expected[i].x, 1e-12) << name << " point " << i;
+    EXPECT_NEAR(actual[i].pt[1], expected[i].y, 1e-12) << name << " point " << i;
+    EXPECT_NEAR(actual[i].bulge, expected[i].bulge, 1e-12) << name << " point " << i;
+  }
+}
+
+const double kQuarter = std::tan(kPi / 8);  // bulge of a quarter circle: 0.41421356...
+
+TEST(offset_corner_points, OffsetPolylinesOfTheBasicShapes) {
+  struct Case {
+    const char* name;
+    PolylineReading polyline;
+    double distance;
+    std::vector<Expected> points;
+  };
+  const Case cases[] = {
+      {"rectangle",
+       Rectangle20x10(),
+       2,
+       {{0, -2, 0}, {20, -2, kQuarter}, {22, 0, 0}, {22, 10, kQuarter},
+        {20, 12, 0}, {0, 12, kQuarter}, {-2, 10, 0}, {-2, 0, kQuarter}}},
+      {"rectangle, clockwise",
+       Reversed(Rectangle20x10()),
+       2,
+       {{0, 12, 0}, {20, 12, -kQuarter}, {22, 10, 0}, {22, 0, -kQuarter},
+        {20, -2, 0}, {0, -2, -kQuarter}, {-2, 0, 0}, {-2, 10, -kQuarter}}},
+      // Five rounded joins; at the inner corner the first of two coincident points goes.
+      {"L-shape",
+       LShape(),
+       2,
+       {{0, -2, 0}, {20, -2, kQuarter}, {22, 0, 0}, {22, 10, kQuarter}, {20, 12, 0}, {12, 12, 0},
+        {12, 20, kQuarter}, {10, 22, 0}, {0, 22, kQuarter}, {-2, 20, 0}, {-2, 0, kQuarter}}},
+      // Tangential joints: every segment ends where the next begins.
+      {"slot", Slot(), 1, {{0, -1, 0}, {10, -1, 1}, {10, 11, 0}, {0, 11, 1}}},
+      {"slot, clockwise", Reversed(Slot()), 1, {{0, 11, 0}, {10, 11, -1}, {10, -1, 0}, {0, -1, -1}}},
+      // The notch shrinks to radius 3 and is walked clockwise, against its stored direction.
+      {"notch",
+       NotchedBlock(),
+       2,
+       {{0, -2, 0}, {30, -2, kQuarter}, {32, 0, 0}, {32, 20, kQuarter}, {30, 22, 0}, {20, 22, kQuarter},
+        {18, 20, -1}, {12, 20, kQuarter}, {10, 22, 0}, {0, 22, kQuarter}, {-2, 20, 0}, {-2, 0, kQuarter}}},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunStages(c.polyline, c.distance);
+    ExpectPoints(r.points, c.points, c.name);
+    EXPECT_TRUE(r.circles.empty()) << c.name;
+  }
+}
+
+TEST(offset_corner_points, ArcAfterArcIsLoggedAndJoined) {
+  struct Case {
+    const char* name;
+    PolylineReading polyline;
+    double distance;
+    DevelopmentLog log;
+    std::vector<JoinCircle> circles;
+  };
+  const PolylineReading cornerArcs = Polyline({{0, 0}, {20, 0, 0.3}, {20, 10, 0.3}, {0, 10}});
+  const Case cases[] = {
+      // Outward arcs at an inner corner cross: cut there, no join.
+      {"crossing", ArcPair(0.5, 0.5), 2, {"2A", "2E", "N=1", "D", "2A"}, {}},
+      // Outward arcs at an outer corner: the first one's end meets the second one's start.
+      {"end to start", cornerArcs, 2, {"2A", "2E", "N=0", "A", "2A"}, {}},
+      {"end to start, clockwise", Reversed(cornerArcs), 2, {"2C", "2E", "N=0", "B", "2C"}, {}},
+      // Inward then outward (and the other way) at an outer corner: a join circle at the vertex.
+      {"start to start", ArcPair(-0.5, 0.3), 1, {"2B", "2E", "N=0", "C1", "2A"}, {{{10, 10}, 1}}},
+      {"end to end", ArcPair(0.3, -0.5), 1, {"2A", "2E", "N=0", "C2", "2B"}, {{{10, 10}, 1}}},
+      // Two arcs that make a whole circle.
+      {"two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2, {"2C", "2E", "N=0", "A", "2C", "2E", "N=0", "A"}, {}},
+  };
+  for (const Case& c : cases) {
+    const Result r = RunStages(c.polyline, c.distance);
+    DevelopmentLog expected = c.log;
+    expected.push_back("LWP変換終了");
+    expected.push_back("重複点削除終了");
+    EXPECT_EQ(r.log, expected) << c.name;
+    ASSERT_EQ(r.circles.size(), c.circles.size()) << c.name;
+    for (std::size_t i = 0; i < c.circles.size(); ++i) {
+      EXPECT_NEAR(r.circles[i].centre[0], c.circles[i].centre[0], 1e-12) << c.name;
+      EXPECT_NEAR(r.circles[i].centre[1], c.circles[i].centre[1], 1e-12) << c.name;
+      EXPECT_EQ(r.circles[i].radius, c.circles[i].radius) << c.name;
+    }
+  }
+}
+
+TEST(offset_corner_points, JoinBetweenArcsTurnsWithTheOutline) {
+  // Outer corner of two outward arcs: the join from the first arc's end to the second's start
+  // is a short arc of the offset radius about the shared vertex, turning the outline's way.
+  const PolylineReading cornerArcs = Polyline({{0, 0}, {20, 0, 0.3}, {20, 10, 0.3}, {0, 10}});
+  for (const bool counterClockwise : {true, false}) {
+    const Result r = RunStages(counterClockwise ? cornerArcs : Reversed(cornerArcs), 2);
+    // The join runs between the two points that lie at the offset distance from the vertex.
+    std::size_t i = 0;
+    const auto onJoin = [](const FLWPoint& p) { return std::abs(PlaneDistance(p.pt, {20, 10}) - 2) < 1e-9; };
+    while (i < r.points.size() && !(onJoin(r.points[i]) && onJoin(r.points[(i + 1) % r.points.size()]))) ++i;
+    ASSERT_LT(i, r.points.size()) << counterClockwise;
+    const FLWPoint* join = &r.points[i];
+    const FLWPoint& next = r.points[(i + 1) % r.points.size()];
+    const Arc2d arc = BulgeToArc(join->pt, next.pt, join->bulge);
+    EXPECT_NEAR(arc.centre[0], 20, 1e-9) << counterClockwise;
+    EXPECT_NEAR(arc.centre[1], 10, 1e-9) << counterClockwise;
+    EXPECT_NEAR(arc.radius, 2, 1e-9) << counterClockwise;
+    EXPECT_EQ(join->bulge > 0, counterClockwise);
+    EXPECT_LT(std::abs(join->bulge), 0.2);  // the short way round
+  }
+}
+
+TEST(offset_corner_points, PointsMeetingTheNextOneAreDropped) {
+  const auto point = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, false, bulge}; };
+  // A run of three coincident points keeps its last one; the last point meeting the first goes.
+  const std::vector<FLWPoint> kept = RemoveCoincidentPoints({point(0, 0, 1), point(5, 0, 2), point(5, 5e-10, 3),
+                                                             point(5, 0, 4), point(5, 5, 5), point(0, 0, 6)});
+  std::vector<double> bulges;
+  for (const FLWPoint& p : kept) bulges.push_back(p.bulge);
+  EXPECT_EQ(bulges, (std::vector<double>{1, 4, 5}));
+  EXPECT_TRUE(RemoveCoincidentPoints({point(1, 1, 0), point(1, 1, 0)}).empty());
+  EXPECT_TRUE(RemoveCoincidentPoints({}).empty());
+}
+
+TEST(offset_corner_points, RoundedJoinsOnlyAboutAVertexBothPointsCameFrom) {
+  const auto line = [](double x, double y, double kx, double ky) { return FLWPoint{{x, y}, {kx, ky}, false, 0}; };
+  const auto arc = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, true, bulge}; };
+  std::vector<FLWPoint> points = {
+      line(0, -1, 0, 0),  line(10, -1, 10, 0),  // a line; its own two points get no join
+      arc(11, 0, 0.5),    arc(11, 5, 0),        // an arc keeps its bulge; joins about (10, 0) and (10, 5)
+      line(10, 6, 10, 5), line(0, 6, 5, 5),     // (0, 6) and (-1, 5) came from different vertices
+      line(-1, 5, 0, 5),  line(-1, 0, 0, 0)};   // the last joins the first about (0, 0)
+  AddRoundedJoins(points, true);
+  const std::vector<double> expected = {0, kQuarter, 0.5, kQuarter, 0, 0, 0, kQuarter};
+  for (std::size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i].bulge, expected[i], 1e-12) << i;
+}
+
+// Distance from p to the picked outline, computed independently of the kernel.
+double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline) {
+  double best = INFINITY;
+  const std::size_t n = polyline.vertices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const FPoint2d a = polyline.vertices[i];
+    const FPoint2d b = polyline.vertices[(i + 1) % n];
+    const double bulge = polyline.bulges[i];
+    const double ex = b[0] - a[0], ey = b[1] - a[1];
+    const double chord = std::hypot(ex, ey);
+    if (bulge == 0) {
+      const double t = std::clamp(((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / (chord * chord), 0.0, 1.0);
+      best = std::min(best, std::hypot(p[0] - a[0] - t * ex, p[1] - a[1] - t * ey));
+      continue;
+    }
+    // Centre on the left of a->b for a positive bulge; the arc spans 4 atan(bulge) from a.
+    const double theta = 4 * std::atan(bulge);
+    const double radius = chord / (2 * std::sin(std::abs(theta) / 2));
+    const double toCentre = radius * std::cos(std::abs(theta) / 2) * (bulge > 0 ? 1 : -1);
+    const FPoint2d c{(a[0] + b[0]) / 2 - ey / chord * toCentre, (a[1] + b[1]) / 2 + ex / chord * toCentre};
+    const double from = std::atan2(a[1] - c[1], a[0] - c[0]);
+    double along = std::atan2(p[1] - c[1], p[0] - c[0]) - from;
+    // Angle from a towards b, in the arc's own turning sense.
+    if (bulge < 0) along = -along;
+    along = std::fmod(along + 4 * kPi, kTwoPi);
+    if (along <= std::abs(theta))
+      best = std::min(best, std::abs(std::hypot(p[0] - c[0], p[1] - c[1]) - radius));
+    else
+      best = std::min({best, std::hypot(p[0] - a[0], p[1] - a[1]), std::hypot(p[0] - b[0], p[1] - b[1])});
+  }
+  return best;
+}
+
+TEST(offset_corner_points, PropertyOutwardOffsetStaysAtTheDistanceAndJoinsTurnWithTheOutline) {
+  std::mt19937_64 rng(4242);
+  std::uniform_real_distribution<double> distances(0.5, 3.0);
+  for (int round = 0; round < 400; ++round) {
+    const bool counterClockwise = round % 2 == 0;
+    const PolylineReading polyline = RandomOutwardPolyline(rng, counterClockwise);
+    const double distance = distances(rng);
+    const Result r = RunStages(polyline, distance);
+    ASSERT_EQ(r.outline.counterClockwise, counterClockwise) << "round " << round;
+    EXPECT_TRUE(r.circles.empty()) << "round " << round;
+    ASSERT_GE(r.points.size(), 3u) << "round " << round;
+    for (std::size_t i = 0; i < r.points.size(); ++i) {
+      const FLWPoint& p = r.points[i];
+      const FLWPoint& q = r.points[(i + 1) % r.points.size()];
+      EXPECT_NEAR(DistanceToOutline(p.pt, polyline), distance, 1e-9) << "round " << round << " vertex " << i;
+      // Every arc of the result, offset arc or join, turns the way the outline runs...
+      if (p.bulge != 0) {
+        EXPECT_EQ(p.bulge > 0, counterClockwise) << "round " << round << " vertex " << i;
+      }
+      // ...and keeps the distance along its middle, so a join closes its gap on the outer side.
+      FPoint2d middle{(p.pt[0] + q.pt[0]) / 2, (p.pt[1] + q.pt[1]) / 2};
+      if (p.bulge != 0) {
+        const Arc2d arc = BulgeToArc(p.pt, q.pt, p.bulge);
+        double sweep = arc.end - arc.start;
+        if (sweep < 0) sweep += kTwoPi;
+        middle = PolarPoint(arc.centre, arc.start + sweep / 2, arc.radius);
+      }
+      EXPECT_NEAR(DistanceToOutline(middle, polyline), distance, 1e-6) << "round " << round << " segment " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zelm

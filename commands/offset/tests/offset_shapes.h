@@ -1,0 +1,44 @@
+#pragma once
+// Polylines for the offset tests and the benchmark, and the pure stages run one after another.
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "commands/offset/offset_records.h"
+#include "commands/offset/polyline_acquisition.h"
+
+namespace zelm::offset_shapes {
+
+struct Vertex {
+  double x = 0, y = 0, bulge = 0;
+};
+
+PolylineReading Polyline(const std::vector<Vertex>& vertices, bool closed = true);
+
+// The same outline run the other way: vertices reversed, bulges moved and negated.
+PolylineReading Reversed(const PolylineReading& polyline);
+
+// Counter-clockwise unless reversed.
+PolylineReading Rectangle20x10();
+PolylineReading LShape();                 // six lines, one inner corner at (10, 10)
+PolylineReading Slot();                   // line, half-circle, line, half-circle
+PolylineReading NotchedBlock();           // a half-circle notch of radius 5 bitten into the top side
+PolylineReading ArcPair(double firstBulge, double secondBulge);  // top side of two arcs meeting at (10, 10)
+
+// A closed, star-shaped polyline of 3 to 12 segments whose arcs all bulge outward; its segments are
+// long beside the offset distances the property test uses.
+PolylineReading RandomOutwardPolyline(std::mt19937_64& rng, bool counterClockwise);
+
+// A closed wavy ring of n segments, every other one an arc bulging out or in.
+PolylineReading WavyRing(int segments);
+
+// Random polylines for comparing the two forms of the concavity test: coordinates on a coarse
+// grid (so that rays run exactly through vertices and along segments), lines and arcs of every
+// bulge, both orientations, self-crossings allowed.
+PolylineReading RandomGridPolyline(std::mt19937_64& rng);
+
+// Stages 1 to 3 on a polyline, as the command runs them.
+PickedOutline OffsetAndResolve(const PolylineReading& polyline, double distance, DevelopmentLog& log);
+
+}  // namespace zelm::offset_shapes
