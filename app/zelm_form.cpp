@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "commands/offset/z_elmar.h"
+#include "commands/outline/outline2_command.h"
 #include "commands/rectangle/enclosing_rectangle.h"
 
 namespace zelm {
@@ -33,6 +34,16 @@ void TZELM_Form::Button30Click() { RunInCommandFrame(FrameVariant{}, EnclosingRe
 void TZELM_Form::Button23Click() {
   zElmarDrewOffsetPolyline_ = false;
   RunInCommandFrame(FrameVariant{500, true}, [this](CommandContext& ctx) { zElmarDrewOffsetPolyline_ = ZElmar(ctx); });
+}
+
+void TZELM_Form::Button32Click() {
+  lastError_.reset();
+  try {
+    Outline2(cad_, desktop_, *this, UnitLists(), kApplicationTitle, lastError_);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    desktop_.ShowMessage(e.what(), kApplicationTitle, MessageIcon::Error, MessageButtons::Ok);
+  }
 }
 
 }  // namespace zelm

@@ -28,7 +28,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {"Z_ELMAR", "Button23Click", &TZELM_Form::Button23Click},
     {"OUTLINE", "Button28Click", nullptr},
-    {"OUTLINE-2", "Button32Click", nullptr},
+    {"OUTLINE-2", "Button32Click", &TZELM_Form::Button32Click},
     {"E_RECT", "Button30Click", &TZELM_Form::Button30Click},
 };
 

@@ -1,0 +1,35 @@
+#pragma once
+// The plane predicates of the outline graph on TAcadPoint. They differ from their FPoint2d
+// namesakes in the kernel: IsOnSegment has a fixed strict tolerance, SweptAngle has no
+// reverse mode, and LineIntersection has no end-point shortcut. z is carried, never compared.
+
+#include "geometry/points.h"
+
+namespace zelm {
+
+// A square neighbourhood, strict on both axes.
+bool IsNear(const TAcadPoint& p, const TAcadPoint& q, double tol);
+
+// The path a-p-b is less than 1e-5 longer than the segment a-b.
+bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b);
+
+// p2 and p3 both lie within 0.01 of the line through p0 and p1.
+bool IsCollinear(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
+                 const TAcadPoint& p3);
+
+// Counter-clockwise angle at c from the ray to p1 to the ray to p2, in [0, 2pi).
+double SweptAngle(const TAcadPoint& p1, const TAcadPoint& c, const TAcadPoint& p2);
+
+// Crossing of the lines a1-a2 and b1-b2, without the kernel's shared-end shortcut. With
+// segmentsOnly both are half-open (a crossing at a start does not count). The result takes
+// a1's z. Returns false and leaves result alone when nothing is found.
+bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
+                      const TAcadPoint& b2, bool segmentsOnly, TAcadPoint& result);
+
+// The two of the four points farthest apart: over the pairs (0,1) (0,2) (0,3) (1,2) (1,3)
+// (2,3), the first whose distance beats every earlier one. With all distances 0, r1 and
+// r2 keep what they held.
+void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
+                  const TAcadPoint& p3, TAcadPoint& r1, TAcadPoint& r2);
+
+}  // namespace zelm

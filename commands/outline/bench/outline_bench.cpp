@@ -1,0 +1,194 @@
+// OUTLINE-2's geometry timed in its literal and its fast form, and GEOS doing the same job
+// on the same chords (node, polygonize, union, exterior rings). Prints one table of times
+// and ratios measured in this run, and whether the contours agree with GEOS's outermost
+// exterior rings (same count, areas within 1e-6 relative).
+//
+//   outline_bench [drawing.dxf]   (default: the architectural sample of ../shared)
+
+#include <geos_c.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cli/stand_in_host.h"
+#include "commands/outline/entity_reader.h"
+#include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/tessellation.h"
+
+namespace {
+
+using namespace zelm;
+using Clock = std::chrono::steady_clock;
+
+// The literal form is quadratic and worse: beyond this many chords it would take hours.
+constexpr std::size_t kLiteralLimit = 40000;
+
+struct Workload {
+  std::string name;
+  OutlineLists lists;  // as ReadEntities leaves them
+  double deg;
+};
+
+struct Result {
+  double seconds = 0;
+  std::vector<double> areas;  // of the outer contours, sorted
+};
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+double Area(const std::vector<TLineEnt>& contour) {
+  double a = 0;
+  for (const TLineEnt& s : contour) a += s.st.x * s.ed.y - s.ed.x * s.st.y;
+  return std::abs(a) / 2;
+}
+
+template <class Build, class Trace>
+Result RunForm(const Workload& w, Build build, Trace trace) {
+  OutlineLists lists = w.lists;
+  Result r;
+  const auto start = Clock::now();
+  const double span = build(lists, w.deg);
+  trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
+  r.seconds = Seconds(start);
+  std::sort(r.areas.begin(), r.areas.end());
+  return r;
+}
+
+std::vector<TLineEnt> Chords(const Workload& w) {
+  OutlineLists lists = w.lists;
+  ExtrudeLines(lists);
+  fast::ExplodePolylines(lists);
+  ArcsToLines(lists, w.deg);
+  CirclesToLines(lists, w.deg);
+  EllipsesToLines(lists, w.deg, kOutlineTolerance);
+  return lists.LineEnts;
+}
+
+void Quiet(const char*, ...) {}
+
+Result RunGeos(const std::vector<TLineEnt>& chords) {
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSContext_setNoticeHandler_r(h, Quiet);
+  GEOSContext_setErrorHandler_r(h, Quiet);
+  Result r;
+  const auto start = Clock::now();
+  std::vector<GEOSGeometry*> lines;
+  lines.reserve(chords.size());
+  for (const TLineEnt& s : chords) {
+    if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
+    GEOSCoordSeq_setXY_r(h, seq, 0, s.st.x, s.st.y);
+    GEOSCoordSeq_setXY_r(h, seq, 1, s.ed.x, s.ed.y);
+    lines.push_back(GEOSGeom_createLineString_r(h, seq));
+  }
+  GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
+  GEOSGeometry* noded = GEOSUnaryUnion_r(h, all);  // nodes the lines at every crossing
+  const GEOSGeometry* nodedPtr = noded;
+  GEOSGeometry* faces = GEOSPolygonize_r(h, &nodedPtr, 1);
+  GEOSGeometry* merged = GEOSUnaryUnion_r(h, faces);
+  std::vector<GEOSGeometry*> shells;
+  const int n = GEOSGetNumGeometries_r(h, merged);
+  for (int i = 0; i < n; ++i) {
+    const GEOSGeometry* polygon = GEOSGetGeometryN_r(h, merged, i);
+    if (GEOSGeomTypeId_r(h, polygon) != GEOS_POLYGON) continue;
+    GEOSGeometry* ring = GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, polygon));
+    shells.push_back(GEOSGeom_createPolygon_r(h, ring, nullptr, 0));
+  }
+  r.seconds = Seconds(start);
+  // Outermost: inside no other ring.
+  for (std::size_t i = 0; i < shells.size(); ++i) {
+    bool inner = false;
+    for (std::size_t j = 0; j < shells.size() && !inner; ++j)
+      inner = j != i && GEOSContains_r(h, shells[j], shells[i]) == 1;
+    double area = 0;
+    GEOSArea_r(h, shells[i], &area);
+    if (!inner) r.areas.push_back(area);
+  }
+  std::sort(r.areas.begin(), r.areas.end());
+  for (GEOSGeometry* g : shells) GEOSGeom_destroy_r(h, g);
+  GEOSGeom_destroy_r(h, merged);
+  GEOSGeom_destroy_r(h, faces);
+  GEOSGeom_destroy_r(h, noded);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+  return r;
+}
+
+Workload Circles(int n, double deg) {
+  std::mt19937 rng(static_cast<std::uint32_t>(n));
+  const double side = std::sqrt(static_cast<double>(n)) * 120;
+  std::uniform_real_distribution<double> at(0, side), radius(40, 100);
+  Workload w{std::to_string(n) + " circles at " + std::to_string(static_cast<int>(deg)) + " deg", {}, deg};
+  for (int i = 0; i < n; ++i) w.lists.CircleEnts.push_back({{at(rng), at(rng), 0}, radius(rng), 0, {0, 0, 1}});
+  return w;
+}
+
+bool Drawing(const std::filesystem::path& path, double deg, Workload& w) {
+  cli::StandInHost host;
+  try {
+    host.doc().Open(path);
+  } catch (const std::exception& e) {
+    std::printf("cannot read %s: %s\n", path.string().c_str(), e.what());
+    return false;
+  }
+  host.Answer("select all");
+  Variant set = host.app().Get("ActiveDocument").Get("SelectionSets").Call("Add", "bench");
+  set.Call("SelectOnScreen");
+  w.name = path.filename().string() + " at " + std::to_string(static_cast<int>(deg)) + " deg";
+  w.deg = deg;
+  ReadEntities(set, w.lists);
+  return true;
+}
+
+std::string Agreement(const Result& ours, const Result& geos) {
+  if (ours.areas.size() != geos.areas.size())
+    return "count " + std::to_string(ours.areas.size()) + " vs " + std::to_string(geos.areas.size());
+  double worst = 0;
+  for (std::size_t i = 0; i < ours.areas.size(); ++i)
+    worst = std::max(worst, std::abs(ours.areas[i] - geos.areas[i]) / std::max(geos.areas[i], 1e-300));
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s (%zu, %.1e)", worst <= 1e-6 ? "yes" : "NO", ours.areas.size(), worst);
+  return buf;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<Workload> workloads;
+  for (const double deg : {10.0, 1.0})
+    for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, deg));
+  const std::filesystem::path drawing =
+      argc > 1 ? std::filesystem::path(argv[1])
+               : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
+  Workload real;
+  if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
+
+  std::printf("%-44s %9s %10s %9s %9s %11s %10s  %s\n", "workload", "segments", "literal s", "fast s", "GEOS s",
+              "literal/fast", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  for (const Workload& w : workloads) {
+    const std::vector<TLineEnt> chords = Chords(w);
+    const Result fast = RunForm(w, fast::BuildSegmentGraph, fast::TraceOutlines);
+    const Result geos = RunGeos(chords);
+    std::string literal = "-", ratio = "-";
+    if (chords.size() <= kLiteralLimit) {
+      const Result lit = RunForm(w, literal::BuildSegmentGraph, literal::TraceOutlines);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
+      literal = buf;
+      std::snprintf(buf, sizeof buf, "%.0f", lit.seconds / fast.seconds);
+      ratio = buf;
+      if (lit.areas != fast.areas) literal += " (differs!)";
+    }
+    std::printf("%-44s %9zu %10s %9.3f %9.3f %11s %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
+                fast.seconds, geos.seconds, ratio.c_str(), geos.seconds / fast.seconds, Agreement(fast, geos).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Outer contours of the segment graph in WorkLines, one at a time: start at the lowest of
+// the leftmost vertices, take the sharpest right turn at every vertex until the walk is
+// back, and leave the closed chain in LineEnts. RemoveEnclosed then takes away what the
+// contour encloses or touches, so that the next trace finds the next separate outline.
+//
+// As with the graph preparation, `literal` scans everything at every step and `fast` gives
+// the same results through indexes that the contour loop keeps from one contour to the next.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "commands/outline/outline_records.h"
+#include "commands/outline/spatial_index.h"
+
+namespace zelm {
+namespace literal {
+
+// CornerPt: the smallest x and the smallest y of all ends (not necessarily one vertex).
+void LowerLeftCorner(OutlineLists& lists);
+// The end nearest CornerPt among those on its vertical line (within tol in x); (0, 0, 0)
+// when there is none.
+TAcadPoint FindStartPoint(const OutlineLists& lists, double tol);
+// Walks from StartPt, SeedPt playing the previous vertex, into LineEnts; true when a
+// closed contour of at least three segments is there.
+bool TraceContour(OutlineLists& lists, double tol);
+// Whether P lies inside the contour in LineEnts or on it; span fixes the ray's reach.
+bool PointInContour(const OutlineLists& lists, const TAcadPoint& P, double span, double tol);
+// Removes every WorkLines segment with an end inside the contour or on it.
+void RemoveEnclosed(OutlineLists& lists, double span, double tol);
+
+}  // namespace literal
+
+namespace fast {
+
+// WorkLines for the contour loop: the segments stay where they are and are marked removed,
+// with indexes over their ends that serve every contour. Built from a pruned graph, whose
+// ends are all finite (an end that is not is near nothing and never survives a pruning).
+class WorkGraph {
+ public:
+  WorkGraph(std::vector<TLineEnt> lines, double tol);
+  ~WorkGraph();
+  WorkGraph(const WorkGraph&) = delete;
+  WorkGraph& operator=(const WorkGraph&) = delete;
+
+  std::size_t Count() const { return aliveCount_; }
+  // The diagonal of the box of all ends the graph started with.
+  double Diagonal() const { return diagonal_; }
+  // The remaining segments in their order, as WorkLines holds them.
+  std::vector<TLineEnt> Lines() const;
+
+  const std::vector<TLineEnt>& all() const { return lines_; }
+  bool alive(std::size_t i) const { return alive_[i] != 0; }
+  double tol() const { return tol_; }
+  // Ids of the remaining segments with an end that may be near p (each once, ascending).
+  void SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& out) const;
+  // Ids of the remaining segments with an end in the box (each once, ascending).
+  void SegmentsWithEndIn(const outline_index::Box& box, std::vector<std::uint32_t>& out);
+  // The remaining end with the smallest x, the first in list order among equals; the same
+  // for y; the first remaining segment.
+  std::uint32_t LeftmostEnd();
+  std::uint32_t LowestEnd();
+  std::uint32_t FirstSegment();
+  // Remaining ends in ascending x from the leftmost, until `more` says no.
+  template <class More>
+  void ForEndsByX(More more);
+
+  void Remove(const std::vector<std::uint32_t>& segments);
+  // One round of dangling-end removal, from link counts kept up to date.
+  void PruneRound();
+
+ private:
+  struct EndGrid;
+  void Unlink(std::uint32_t segment);
+
+  std::vector<TLineEnt> lines_;
+  std::vector<TAcadPoint> ends_;
+  std::vector<char> alive_;
+  std::size_t aliveCount_ = 0;
+  double tol_;
+  double diagonal_ = 0;
+  outline_index::NearPointIndex near_;
+  std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
+  std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
+  std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals
+  std::size_t xFront_ = 0, yFront_ = 0, firstSegment_ = 0;
+  std::unique_ptr<EndGrid> grid_;
+};
+
+template <class More>
+void WorkGraph::ForEndsByX(More more) {
+  for (std::size_t k = xFront_; k < byX_.size(); ++k) {
+    if (!alive(byX_[k] / 2)) continue;
+    if (!more(byX_[k])) return;
+  }
+}
+
+// The inside test's view of one contour: the candidates for the ray's direction and for
+// its crossings, by projection onto the ray's normal, built on demand per direction. Points
+// farther than `reach` from the contour's box are tested against the whole contour.
+class ContourIndex {
+ public:
+  ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol);
+  ~ContourIndex();
+  ContourIndex(const ContourIndex&) = delete;
+  ContourIndex& operator=(const ContourIndex&) = delete;
+
+  // No point outside this box is inside the contour or on it.
+  const outline_index::Box& Region() const { return region_; }
+  bool PointInContour(const TAcadPoint& P, double span) const;
+
+ private:
+  struct Slabs;
+  const Slabs& SlabsFor(std::size_t k) const;
+  bool Blocked(std::size_t k, const TAcadPoint& P) const;
+  void Parallels(std::size_t k, std::vector<std::uint32_t>& out) const;
+
+  const std::vector<TLineEnt>& contour_;
+  double tol_;
+  outline_index::Box box_, region_;
+  double reach_ = 0, crossingPad_ = 0, largest_ = 0;
+  mutable std::vector<std::unique_ptr<Slabs>> slabs_;
+  // Segments by direction modulo pi, in bins of a millionth of a radian.
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> directionsByBin_;
+  std::int64_t directionBins_ = 1;
+};
+
+void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph);
+TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double tol);
+bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol);
+// The index was built with the tolerance of the test.
+bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span);
+void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double tol);
+void PruneDangling(WorkGraph& graph);
+
+}  // namespace fast
+}  // namespace zelm

@@ -1,0 +1,521 @@
+// The fast form of the contour tracing. The graph keeps its segments in place and marks
+// removals, so the indexes over its ends serve the whole contour loop; the inside test
+// looks only at the contour segments a ray or a nearness test can reach.
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+
+#include "commands/outline/acad_point_ops.h"
+#include "commands/outline/contour_tracing.h"
+#include "geometry/primitives.h"
+
+namespace zelm::fast {
+namespace {
+
+using outline_index::Box;
+using outline_index::IsFinite;
+using outline_index::SortUnique;
+
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
+  std::vector<TAcadPoint> ends;
+  ends.reserve(2 * lines.size());
+  for (const TLineEnt& s : lines) {
+    ends.push_back(s.st);
+    ends.push_back(s.ed);
+  }
+  return ends;
+}
+
+// The ray directions of the inside test in the order it tries them: 0, then half a degree
+// more each time, accumulated as the test does; the last one is the first not below 2 pi.
+const std::vector<double>& RayAngles() {
+  static const std::vector<double> angles = [] {
+    std::vector<double> a;
+    double theta = 0;
+    while (theta < kTwoPi) {
+      a.push_back(theta);
+      theta += DegToRad(0.5);
+    }
+    a.push_back(theta);
+    return a;
+  }();
+  return angles;
+}
+
+// Cells over a box, clamped at its border like BandGrid.
+struct Cells {
+  Box box;
+  std::size_t nx = 1, ny = 1;
+  double w = 1, h = 1;
+
+  Cells(const Box& b, std::size_t target) : box(b) {
+    const double bw = b.maxX - b.minX, bh = b.maxY - b.minY;
+    if (b.empty || !std::isfinite(bw) || !std::isfinite(bh) || (bw <= 0 && bh <= 0)) return;
+    const double t = static_cast<double>(std::max<std::size_t>(target, 1));
+    const double side = (bw > 0 && bh > 0) ? std::sqrt(bw * bh / t) : std::max(bw, bh) / t;
+    nx = static_cast<std::size_t>(std::clamp(std::ceil(bw / side), 1.0, 4096.0));
+    ny = static_cast<std::size_t>(std::clamp(std::ceil(bh / side), 1.0, 4096.0));
+    w = bw > 0 ? bw / static_cast<double>(nx) : 1;
+    h = bh > 0 ? bh / static_cast<double>(ny) : 1;
+  }
+  static std::size_t Clamp(double c, std::size_t n) {
+    if (!(c > 0)) return 0;
+    return c >= static_cast<double>(n - 1) ? n - 1 : static_cast<std::size_t>(c);
+  }
+  std::size_t Column(double x) const { return nx == 1 ? 0 : Clamp(std::floor((x - box.minX) / w), nx); }
+  std::size_t Row(double y) const { return ny == 1 ? 0 : Clamp(std::floor((y - box.minY) / h), ny); }
+};
+
+}  // namespace
+
+// Ends by cell; the ends of removed segments are dropped from a cell when it is next read.
+struct WorkGraph::EndGrid {
+  Cells cells;
+  std::vector<std::vector<std::uint32_t>> ends;
+
+  EndGrid(const std::vector<TAcadPoint>& points, const Box& box) : cells(box, points.size() / 2 + 1) {
+    ends.resize(cells.nx * cells.ny);
+    for (std::uint32_t e = 0; e < points.size(); ++e)
+      ends[cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x)].push_back(e);
+  }
+};
+
+WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
+    : lines_(std::move(lines)), ends_(EndsOf(lines_)), alive_(lines_.size(), 1), aliveCount_(lines_.size()),
+      tol_(tol), near_(ends_, tol) {
+  Box box;
+  for (TLineEnt& s : lines_) s.id = 0;
+  for (const TAcadPoint& p : ends_) box.Add(p);
+  if (!box.empty) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+
+  links_.assign(ends_.size(), 0);
+  std::vector<std::uint32_t> candidates;
+  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+    candidates.clear();
+    near_.Collect(ends_[e], candidates);
+    for (std::uint32_t f : candidates)
+      if (f / 2 != e / 2 && IsNear(ends_[e], ends_[f], tol_)) ++links_[e];
+  }
+  suspects_.resize(lines_.size());
+  std::iota(suspects_.begin(), suspects_.end(), 0u);
+
+  byX_.resize(ends_.size());
+  std::iota(byX_.begin(), byX_.end(), 0u);
+  byY_ = byX_;
+  std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return ends_[a].x < ends_[b].x || (!(ends_[b].x < ends_[a].x) && a < b);
+  });
+  std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return ends_[a].y < ends_[b].y || (!(ends_[b].y < ends_[a].y) && a < b);
+  });
+  grid_ = std::make_unique<EndGrid>(ends_, box);
+}
+
+WorkGraph::~WorkGraph() = default;
+
+std::vector<TLineEnt> WorkGraph::Lines() const {
+  std::vector<TLineEnt> out;
+  out.reserve(aliveCount_);
+  for (std::size_t i = 0; i < lines_.size(); ++i)
+    if (alive_[i]) out.push_back(lines_[i]);
+  return out;
+}
+
+void WorkGraph::SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  near_.Collect(p, out);
+  std::size_t kept = 0;
+  for (std::uint32_t e : out)
+    if (alive_[e / 2]) out[kept++] = e / 2;
+  out.resize(kept);
+  SortUnique(out);
+}
+
+void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out) {
+  out.clear();
+  const Cells& c = grid_->cells;
+  const std::size_t i0 = c.Column(box.minX), i1 = c.Column(box.maxX);
+  const std::size_t j0 = c.Row(box.minY), j1 = c.Row(box.maxY);
+  for (std::size_t j = j0; j <= j1; ++j) {
+    for (std::size_t i = i0; i <= i1; ++i) {
+      std::vector<std::uint32_t>& cell = grid_->ends[j * c.nx + i];
+      std::size_t kept = 0;
+      for (std::uint32_t e : cell) {
+        if (!alive_[e / 2]) continue;
+        cell[kept++] = e;
+        const TAcadPoint& p = ends_[e];
+        if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) out.push_back(e / 2);
+      }
+      cell.resize(kept);
+    }
+  }
+  SortUnique(out);
+}
+
+std::uint32_t WorkGraph::LeftmostEnd() {
+  while (!alive_[byX_[xFront_] / 2]) ++xFront_;
+  return byX_[xFront_];
+}
+
+std::uint32_t WorkGraph::LowestEnd() {
+  while (!alive_[byY_[yFront_] / 2]) ++yFront_;
+  return byY_[yFront_];
+}
+
+std::uint32_t WorkGraph::FirstSegment() {
+  while (!alive_[firstSegment_]) ++firstSegment_;
+  return static_cast<std::uint32_t>(firstSegment_);
+}
+
+void WorkGraph::Unlink(std::uint32_t segment) {
+  std::vector<std::uint32_t> candidates;
+  for (std::uint32_t f : {2 * segment, 2 * segment + 1}) {
+    candidates.clear();
+    near_.Collect(ends_[f], candidates);
+    for (std::uint32_t e : candidates) {
+      if (e / 2 == segment || !alive_[e / 2] || !IsNear(ends_[e], ends_[f], tol_)) continue;
+      --links_[e];
+      suspects_.push_back(e / 2);
+    }
+  }
+}
+
+void WorkGraph::Remove(const std::vector<std::uint32_t>& segments) {
+  for (std::uint32_t s : segments) {
+    if (!alive_[s]) continue;
+    alive_[s] = 0;
+    --aliveCount_;
+  }
+  for (std::uint32_t s : segments) Unlink(s);
+}
+
+void WorkGraph::PruneRound() {
+  // Decided on the graph as the round finds it, then removed together.
+  SortUnique(suspects_);
+  std::vector<std::uint32_t> doomed;
+  for (std::uint32_t s : suspects_)
+    if (alive_[s] && (links_[2 * s] == 0 || links_[2 * s + 1] == 0)) doomed.push_back(s);
+  suspects_.clear();
+  Remove(doomed);
+}
+
+void PruneDangling(WorkGraph& graph) { graph.PruneRound(); }
+
+void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph) {
+  if (graph.Count() == 0) return;
+  const std::vector<TLineEnt>& lines = graph.all();
+  const std::uint32_t left = graph.LeftmostEnd(), low = graph.LowestEnd();
+  const TAcadPoint& l = left % 2 == 0 ? lines[left / 2].st : lines[left / 2].ed;
+  const TAcadPoint& b = low % 2 == 0 ? lines[low / 2].st : lines[low / 2].ed;
+  lists.CornerPt = {l.x, b.y, lines[graph.FirstSegment()].st.z};
+}
+
+TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double tol) {
+  const std::vector<TLineEnt>& lines = graph.all();
+  const TAcadPoint& corner = lists.CornerPt;
+  TAcadPoint result{};
+  bool found = false;
+  double best = 0;
+  std::uint32_t bestEnd = 0;
+  if (graph.Count() == 0) return result;
+  graph.ForEndsByX([&](std::uint32_t e) {
+    const TAcadPoint& p = e % 2 == 0 ? lines[e / 2].st : lines[e / 2].ed;
+    // x - corner.x rises with x: past the first end at tol or more, none qualifies.
+    if (p.x - corner.x >= tol) return false;
+    if (!(std::abs(p.x - corner.x) < tol)) return true;
+    const double d = PlaneDistance(p, corner);
+    // The literal scan keeps the first in list order among equal distances.
+    if (!found || d < best || (d == best && e < bestEnd)) {
+      result = p;
+      best = d;
+      bestEnd = e;
+      found = true;
+    }
+    return true;
+  });
+  return result;
+}
+
+bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
+  const std::vector<TLineEnt>& lines = graph.all();
+  std::vector<TLineEnt>& out = lists.LineEnts;
+  TAcadPoint cur = lists.StartPt;
+  TAcadPoint prev = lists.SeedPt;
+  const std::size_t limit = graph.Count();
+  std::size_t steps = 0;
+  out.clear();
+  bool closed = false;
+  std::vector<std::uint32_t> candidates;
+  if (graph.Count() != 0) {
+    while (true) {
+      TAcadPoint next = prev, from = cur;
+      double best = kTwoPi;
+      graph.SegmentsNear(cur, candidates);
+      for (std::uint32_t index : candidates) {
+        const TLineEnt& j = lines[index];
+        if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
+          const double c = SweptAngle(prev, cur, j.ed);
+          if (best > c) next = j.ed, from = j.st, best = c;
+        } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
+          const double c = SweptAngle(prev, cur, j.st);
+          if (best > c) next = j.st, from = j.ed, best = c;
+        }
+      }
+      if (IsNear(cur, next, tol)) break;
+      if (IsNear(cur, from, tol) && IsNear(prev, next, tol)) {
+        if (!out.empty()) out.pop_back();
+      } else {
+        TLineEnt s;
+        s.st = cur;
+        s.ed = next;
+        s.code210 = {};
+        out.push_back(s);
+      }
+      cur = next;
+      prev = from;
+      if (IsNear(lists.StartPt, cur, tol)) {
+        closed = true;
+        break;
+      }
+      if (++steps > limit) break;
+    }
+  }
+  if (!closed) return false;
+  const std::size_t a = out.size();
+  if (a >= 2 && IsNear(out[0].st, out[a - 1].ed, tol) && IsNear(out[0].ed, out[a - 1].st, tol)) {
+    out.pop_back();
+    out.erase(out.begin());
+  }
+  return out.size() >= 3;
+}
+
+// ---- the inside test ---------------------------------------------------------------------
+
+// One ray direction: contour segments by the range of their projection onto the ray's
+// normal (widened by the crossing pad), their farthest reach along the ray, and the ends
+// by their projection.
+struct ContourIndex::Slabs {
+  double dx = 1, dy = 0, nx = 0, ny = 1;
+  double low = 0, width = 1;
+  std::size_t bins = 1;
+  std::vector<std::uint32_t> segStart, segIds, endStart, endIds;
+  std::vector<double> reach;
+
+  std::size_t Bin(double v) const {
+    if (bins == 1) return 0;
+    const double b = std::floor((v - low) / width);
+    if (!(b > 0)) return 0;
+    return b >= static_cast<double>(bins - 1) ? bins - 1 : static_cast<std::size_t>(b);
+  }
+  double Across(const TAcadPoint& p) const { return nx * p.x + ny * p.y; }
+  double Along(const TAcadPoint& p) const { return dx * p.x + dy * p.y; }
+};
+
+namespace {
+
+constexpr double kParallelBin = 1e-6;
+
+std::int64_t DirectionBin(double angle) {
+  double a = std::fmod(angle, kPi);
+  if (a < 0) a += kPi;
+  return static_cast<std::int64_t>(std::floor(a / kParallelBin));
+}
+
+// Compressed rows: ids grouped by bin.
+void Fill(std::size_t bins, const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
+          std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& ids) {
+  start.assign(bins + 1, 0);
+  for (const auto& [lo, hi] : ranges)
+    for (std::size_t b = lo; b <= hi; ++b) ++start[b + 1];
+  for (std::size_t b = 0; b < bins; ++b) start[b + 1] += start[b];
+  ids.resize(start[bins]);
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::uint32_t i = 0; i < ranges.size(); ++i)
+    for (std::size_t b = ranges[i].first; b <= ranges[i].second; ++b) ids[next[b]++] = i;
+}
+
+}  // namespace
+
+ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol)
+    : contour_(contour), tol_(tol), reach_(reach) {
+  for (const TLineEnt& s : contour_) {
+    box_.Add(s.st);
+    box_.Add(s.ed);
+    largest_ = std::max({largest_, std::abs(s.st.x), std::abs(s.st.y), std::abs(s.ed.x), std::abs(s.ed.y)});
+  }
+  const double diagonal = box_.empty ? 0 : std::hypot(box_.maxX - box_.minX, box_.maxY - box_.minY);
+  // Within this of a segment lie every point the on-segment tests accept and, for a ray
+  // not almost parallel to the segment, every crossing the crossing test reports.
+  crossingPad_ = 3e-5 + 4 * tol_ + 1e-8 * (reach_ + diagonal) + 1e-12 * largest_;
+  const double blockerPad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * (reach_ + diagonal) + 1e-12 * (2 * largest_ + reach_);
+  const double pad = std::max(crossingPad_, blockerPad);
+  if (!box_.empty) {
+    // Nothing to the right of the box or above or below it is inside: the ray at angle 0
+    // is free there and meets no segment. Left of it the ray may cross the contour.
+    region_ = box_;
+    region_.minX = -HUGE_VAL;
+    region_.maxX += pad;
+    region_.minY -= pad;
+    region_.maxY += pad;
+  }
+  slabs_.resize(RayAngles().size());
+  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byDirection;
+  for (std::uint32_t i = 0; i < contour_.size(); ++i) {
+    const TLineEnt& s = contour_[i];
+    if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;  // no direction, crosses nothing
+    byDirection[DirectionBin(std::atan2(s.ed.y - s.st.y, s.ed.x - s.st.x))].push_back(i);
+  }
+  directionBins_ = DirectionBin(kPi - 1e-12) + 1;
+  for (auto& [bin, ids] : byDirection) directionsByBin_.emplace(bin, std::move(ids));
+}
+
+ContourIndex::~ContourIndex() = default;
+
+const ContourIndex::Slabs& ContourIndex::SlabsFor(std::size_t k) const {
+  if (slabs_[k]) return *slabs_[k];
+  auto s = std::make_unique<Slabs>();
+  const double theta = RayAngles()[k];
+  s->dx = std::cos(theta);
+  s->dy = std::sin(theta);
+  s->nx = -s->dy;
+  s->ny = s->dx;
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const TLineEnt& seg : contour_) {
+    for (const TAcadPoint& p : {seg.st, seg.ed}) {
+      lo = std::min(lo, s->Across(p));
+      hi = std::max(hi, s->Across(p));
+    }
+  }
+  s->bins = std::clamp<std::size_t>(contour_.size(), 1, 1u << 20);
+  s->low = lo;
+  s->width = (hi - lo) / static_cast<double>(s->bins);
+  if (!(s->width > 0) || !std::isfinite(s->width)) s->bins = 1;
+
+  std::vector<std::pair<std::size_t, std::size_t>> segRanges, endRanges;
+  s->reach.resize(contour_.size());
+  for (const TLineEnt& seg : contour_) {
+    const double a = s->Across(seg.st), b = s->Across(seg.ed);
+    segRanges.push_back({s->Bin(std::min(a, b) - crossingPad_), s->Bin(std::max(a, b) + crossingPad_)});
+    s->reach[segRanges.size() - 1] = std::max(s->Along(seg.st), s->Along(seg.ed));
+    endRanges.push_back({s->Bin(a), s->Bin(a)});
+    endRanges.push_back({s->Bin(b), s->Bin(b)});
+  }
+  Fill(s->bins, segRanges, s->segStart, s->segIds);
+  Fill(s->bins, endRanges, s->endStart, s->endIds);
+  slabs_[k] = std::move(s);
+  return *slabs_[k];
+}
+
+bool ContourIndex::Blocked(std::size_t k, const TAcadPoint& P) const {
+  const Slabs& s = SlabsFor(k);
+  const double theta = RayAngles()[k];
+  double farthest = 0;
+  for (const double x : {box_.minX, box_.maxX})
+    for (const double y : {box_.minY, box_.maxY}) farthest = std::max(farthest, std::hypot(x - P.x, y - P.y));
+  // An end whose direction from P is within tol of theta lies this close to the ray's line.
+  const double pad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * farthest + 1e-12 * (largest_ + std::abs(P.x) + std::abs(P.y));
+  const double v = s.Across(P);
+  for (std::size_t b = s.Bin(v - pad), last = s.Bin(v + pad); b <= last; ++b) {
+    for (std::uint32_t k2 = s.endStart[b]; k2 < s.endStart[b + 1]; ++k2) {
+      const std::uint32_t e = s.endIds[k2];
+      const TLineEnt& seg = contour_[e / 2];
+      if (std::abs(theta - DirectionAngle(P, e % 2 == 0 ? seg.st : seg.ed)) < tol_) return true;
+    }
+  }
+  return false;
+}
+
+void ContourIndex::Parallels(std::size_t k, std::vector<std::uint32_t>& out) const {
+  const std::int64_t bin = DirectionBin(RayAngles()[k]);
+  for (std::int64_t d = -1; d <= 1; ++d) {
+    const auto found = directionsByBin_.find(((bin + d) % directionBins_ + directionBins_) % directionBins_);
+    if (found != directionsByBin_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+  }
+}
+
+bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
+  if (contour_.empty()) return false;
+  std::vector<std::uint32_t> candidates;
+  const bool withinReach = std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
+  const std::vector<double>& angles = RayAngles();
+  std::size_t k = 0;
+  if (withinReach) {
+    while (k + 1 < angles.size() && Blocked(k, P)) ++k;
+  } else {
+    // Out of the pads' reach: the literal scans.
+    while (k + 1 < angles.size()) {
+      bool blocked = false;
+      for (const TLineEnt& s : contour_)
+        for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || std::abs(angles[k] - DirectionAngle(P, e)) < tol_;
+      if (!blocked) break;
+      ++k;
+    }
+  }
+  const TAcadPoint far = PolarPoint(P, angles[k], span * 1000);
+
+  if (!withinReach || k + 1 == angles.size()) {
+    candidates.resize(contour_.size());
+    std::iota(candidates.begin(), candidates.end(), 0u);
+  } else {
+    // Segments the nearness tests can accept (the slabs at angle 0 hold them too) and
+    // segments the ray can cross; almost parallel ones may report a crossing anywhere.
+    for (const std::size_t slab : {std::size_t{0}, k}) {
+      const Slabs& s = SlabsFor(slab);
+      const std::size_t b = s.Bin(s.Across(P));
+      const double along = s.Along(P) - crossingPad_;
+      for (std::uint32_t i = s.segStart[b]; i < s.segStart[b + 1]; ++i)
+        if (s.reach[s.segIds[i]] >= along) candidates.push_back(s.segIds[i]);
+    }
+    // At angle 0 exactly the ray has no rise at all and its test cannot go astray.
+    if (k != 0) Parallels(k, candidates);
+    SortUnique(candidates);
+  }
+
+  bool on = false;
+  int count = 0;
+  std::vector<TAcadPoint> hits;
+  for (std::size_t c = 0; c < candidates.size() && !on; ++c) {
+    const TLineEnt& s = contour_[candidates[c]];
+    if (IsNear(P, s.st, tol_) || IsNear(P, s.ed, tol_)) {
+      on = true;
+      continue;
+    }
+    const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
+    TAcadPoint foot;
+    if (LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol_) && IsOnSegment(P, s.st, s.ed)) {
+      on = true;
+      continue;
+    }
+    TAcadPoint x;
+    if (!LineIntersection(P, far, s.st, s.ed, true, x)) continue;
+    if (IsNear(P, x, tol_)) {
+      on = true;
+      continue;
+    }
+    bool seen = false;
+    for (const TAcadPoint& h : hits) seen = seen || IsNear(x, h, tol_);
+    if (!seen) {
+      hits.push_back(x);
+      ++count;
+    }
+  }
+  return on || count % 2 == 1;
+}
+
+bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {
+  return index.PointInContour(P, span);
+}
+
+void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double tol) {
+  const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
+  std::vector<std::uint32_t> near;
+  graph.SegmentsWithEndIn(index.Region(), near);
+  std::vector<std::uint32_t> doomed;
+  const std::vector<TLineEnt>& lines = graph.all();
+  for (std::uint32_t i : near)
+    if (index.PointInContour(lines[i].st, span) || index.PointInContour(lines[i].ed, span)) doomed.push_back(i);
+  graph.Remove(doomed);
+}
+
+}  // namespace zelm::fast

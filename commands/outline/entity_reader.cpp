@@ -1,0 +1,131 @@
+#include "commands/outline/entity_reader.h"
+
+#include <string>
+
+#include "geometry/primitives.h"
+
+namespace zelm {
+namespace {
+
+TAcadPoint PointOf(const Variant& v) { return {v[0].ToDouble(), v[1].ToDouble(), v[2].ToDouble()}; }
+
+void ReadLine(const Variant& e, OutlineLists& lists) {
+  TLineEnt& r = lists.LineEnts.emplace_back();
+  r.st = PointOf(e.Get("StartPoint"));
+  r.ed = PointOf(e.Get("EndPoint"));
+  r.atumi = e.Get("Thickness").ToDouble();
+  r.code210 = PointOf(e.Get("Normal"));
+}
+
+void ReadCircle(const Variant& e, OutlineLists& lists) {
+  TCircleEnt& r = lists.CircleEnts.emplace_back();
+  r.center = PointOf(e.Get("Center"));
+  r.hankei = e.Get("Radius").ToDouble();
+  r.atumi = e.Get("Thickness").ToDouble();
+  r.code210 = PointOf(e.Get("Normal"));
+}
+
+void ReadArc(const Variant& e, OutlineLists& lists) {
+  TArcEnt& r = lists.ArcEnts.emplace_back();
+  r.center = PointOf(e.Get("Center"));
+  r.hankei = e.Get("Radius").ToDouble();
+  r.atumi = e.Get("Thickness").ToDouble();
+  r.stdeg = RadToDeg(e.Get("StartAngle").ToDouble());
+  r.eddeg = RadToDeg(e.Get("EndAngle").ToDouble());
+  r.code210 = PointOf(e.Get("Normal"));
+}
+
+void ReadEllipse(const Variant& e, OutlineLists& lists) {
+  TEllipseEnt& r = lists.EllipseEnts.emplace_back();
+  r.center = PointOf(e.Get("Center"));
+  r.henpei = e.Get("RadiusRatio").ToDouble();
+  r.kaisi = e.Get("StartParameter").ToDouble();
+  r.owari = e.Get("EndParameter").ToDouble();
+  r.code210 = PointOf(e.Get("Normal"));
+  r.majorAxis = PointOf(e.Get("MajorAxis"));
+  r.hankei = e.Get("MajorRadius").ToDouble();
+}
+
+// The vertices of lightweight and old-style 2-D polylines: x and y from two calls of
+// Coordinate, z from the polyline's elevation.
+void ReadPlaneVertices(const Variant& e, std::int32_t n, OutlineLists& lists) {
+  for (std::int32_t k = 0; k < n; ++k) {
+    TLwpEle& v = lists.LwpEles.emplace_back();
+    v.hand = e.Get("Handle").ToString();
+    v.code10.x = e.Get("Coordinate", k)[0].ToDouble();
+    v.code10.y = e.Get("Coordinate", k)[1].ToDouble();
+    v.code10.z = e.Get("Elevation").ToDouble();
+    v.code42 = e.Call("GetBulge", k).ToDouble();
+  }
+}
+
+void ReadLightweightPolyline(const Variant& e, OutlineLists& lists) {
+  TLwpEnt& h = lists.LwpEnts.emplace_back();
+  const std::int32_t n = (e.Get("Coordinates").UBound() + 1) / 2;
+  h.code210 = PointOf(e.Get("Normal"));
+  h.hand = e.Get("Handle").ToString();
+  h.code38 = e.Get("Elevation").ToDouble();
+  h.code39 = e.Get("Thickness").ToDouble();
+  h.atumi = e.Get("Thickness").ToDouble();
+  h.code70 = e.Get("Closed").ToBool() ? 1 : 0;
+  ReadPlaneVertices(e, n, lists);
+}
+
+void Read2dPolyline(const Variant& e, OutlineLists& lists) {
+  const std::int32_t n = (e.Get("Coordinates").UBound() + 1) / 3;
+  TLwpEnt& h = lists.LwpEnts.emplace_back();
+  h.hand = e.Get("Handle").ToString();
+  h.code210.x = e.Get("Normal", 0).ToDouble();
+  h.code210.y = e.Get("Normal", 1).ToDouble();
+  h.code210.z = e.Get("Normal", 2).ToDouble();
+  h.code70 = e.Get("Closed").ToBool() ? 1 : 0;
+  h.code38 = e.Get("Elevation").ToDouble();
+  h.code39 = e.Get("Thickness").ToDouble();
+  h.atumi = e.Get("Thickness").ToDouble();
+  ReadPlaneVertices(e, n, lists);
+}
+
+void Read3dPolyline(const Variant& e, OutlineLists& lists) {
+  const std::int32_t n = (e.Get("Coordinates").UBound() + 1) / 3;
+  TLwpEnt& h = lists.LwpEnts.emplace_back();
+  h.hand = e.Get("Handle").ToString();
+  h.code210 = {0, 0, 1};
+  h.code70 = e.Get("Closed").ToBool() ? 1 : 0;
+  for (std::int32_t k = 0; k < n; ++k) {
+    TLwpEle& v = lists.LwpEles.emplace_back();
+    v.hand = e.Get("Handle").ToString();
+    v.code10.x = e.Get("Coordinate", k)[0].ToDouble();
+    v.code10.y = e.Get("Coordinate", k)[1].ToDouble();
+    v.code10.z = e.Get("Coordinate", k)[2].ToDouble();
+  }
+}
+
+}  // namespace
+
+void ReadEntities(Variant selectionSet, OutlineLists& lists) {
+  lists.LineEnts.clear();
+  lists.CircleEnts.clear();
+  lists.EllipseEnts.clear();
+  lists.ArcEnts.clear();
+  lists.LwpEnts.clear();
+  lists.LwpEles.clear();
+  lists.FaceEnts.clear();
+  lists.InsertEnts.clear();
+  lists.PointEnts.clear();
+  lists.TextEnts.clear();
+
+  const std::int32_t count = selectionSet.Get("Count").ToInt();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const Variant e = selectionSet.Call("Item", i);
+    const std::string name = e.Get("EntityName").ToString();
+    if (name == "AcDbLine") ReadLine(e, lists);
+    else if (name == "AcDbCircle") ReadCircle(e, lists);
+    else if (name == "AcDbArc") ReadArc(e, lists);
+    else if (name == "AcDbEllipse") ReadEllipse(e, lists);
+    else if (name == "AcDbPolyline") ReadLightweightPolyline(e, lists);
+    else if (name == "AcDb2dPolyline") Read2dPolyline(e, lists);
+    else if (name == "AcDb3dPolyline") Read3dPolyline(e, lists);
+  }
+}
+
+}  // namespace zelm

@@ -1,0 +1,142 @@
+// The literal form of the graph preparation: every pair is looked at.
+#include "commands/outline/graph_preparation.h"
+
+#include <cmath>
+#include <utility>
+
+#include "commands/outline/acad_point_ops.h"
+#include "geometry/primitives.h"
+
+namespace zelm::literal {
+namespace {
+
+TLineEnt Piece(const TAcadPoint& st, const TAcadPoint& ed) {
+  TLineEnt s;
+  s.st = st;
+  s.ed = ed;
+  s.code210 = {};
+  return s;
+}
+
+}  // namespace
+
+void MergeOverlaps(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& lines = lists.LineEnts;
+  if (lines.empty()) return;
+  const std::size_t count = lines.size();
+  std::vector<TLineEnt> kept;
+  for (std::size_t a = 0; a + 1 < count; ++a) {
+    const TLineEnt seg = lines[a];
+    const double e = PlaneDistance(seg.st, seg.ed);
+    if (e <= tol) continue;
+    bool merged = false;
+    for (std::size_t g = a + 1; g < count && !merged; ++g) {
+      TLineEnt& other = lines[g];
+      const bool stOn = std::abs(PlaneDistance(seg.st, other.st) + PlaneDistance(seg.ed, other.st) - e) < tol;
+      const bool edOn = std::abs(PlaneDistance(seg.st, other.ed) + PlaneDistance(seg.ed, other.ed) - e) < tol;
+      if (IsCollinear(seg.st, seg.ed, other.st, other.ed) && (stOn || edOn)) {
+        FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
+        merged = true;
+      }
+    }
+    if (!merged) kept.push_back(seg);
+  }
+  kept.push_back(lines[count - 1]);
+  lines = std::move(kept);
+}
+
+double MaxSpan(const OutlineLists& lists) {
+  const std::vector<TLineEnt>& lines = lists.LineEnts;
+  double result = 0;
+  for (std::size_t a = 0; a < lines.size(); ++a) {
+    for (std::size_t g = a + 1; g < lines.size(); ++g) {
+      for (const double d : {PlaneDistance(lines[a].st, lines[g].ed), PlaneDistance(lines[a].st, lines[g].st),
+                             PlaneDistance(lines[a].ed, lines[g].ed), PlaneDistance(lines[a].ed, lines[g].st)})
+        if (d > result) result = d;
+    }
+  }
+  return result;
+}
+
+void SplitAtCrossings(OutlineLists& lists, double tol) {
+  const std::vector<TLineEnt>& lines = lists.LineEnts;
+  const std::size_t count = lines.size();
+  std::vector<TLineEnt> extended(count);
+  for (std::size_t a = 0; a < count; ++a) {
+    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
+    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
+    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
+  }
+  lists.WorkLines.clear();
+  for (std::size_t i = 0; i < count; ++i) {
+    lists.TempPoints.assign(1, TTempPoint{});
+    lists.TempPoints[0].pt = lines[i].st;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (k == i) continue;
+      TAcadPoint crossing;
+      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
+        lists.TempPoints.emplace_back().pt = crossing;
+    }
+    lists.TempPoints.emplace_back().pt = lines[i].ed;
+    SortByDistance(lists, lines[i].st);
+    const std::vector<TTempPoint>& t = lists.TempPoints;
+    for (std::size_t p = 0; p + 1 < t.size(); ++p)
+      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) lists.WorkLines.push_back(Piece(t[p].pt, t[p + 1].pt));
+  }
+}
+
+void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
+  std::vector<TTempPoint>& t = lists.TempPoints;
+  for (std::size_t r = 0; r + 1 < t.size(); ++r) {
+    double d = PlaneDistance(p, t[r].pt);
+    for (std::size_t s = r + 1; s < t.size(); ++s) {
+      const double ds = PlaneDistance(p, t[s].pt);
+      if (d > ds) {
+        std::swap(t[r], t[s]);
+        d = ds;
+      }
+    }
+  }
+}
+
+void RemoveDuplicates(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& work = lists.WorkLines;
+  if (work.empty()) return;
+  const std::size_t count = work.size();
+  std::vector<TLineEnt>& kept = lists.LineEnts;
+  kept.clear();
+  for (std::size_t a = 0; a + 1 < count; ++a) {
+    bool duplicate = false;
+    for (std::size_t f = a + 1; f < count && !duplicate; ++f) {
+      duplicate = (IsNear(work[a].st, work[f].st, tol) && IsNear(work[a].ed, work[f].ed, tol)) ||
+                  (IsNear(work[a].st, work[f].ed, tol) && IsNear(work[a].ed, work[f].st, tol));
+    }
+    if (!duplicate) kept.push_back(work[a]);
+  }
+  kept.push_back(work[count - 1]);
+  work = kept;
+  kept.clear();
+}
+
+void PruneDangling(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& work = lists.WorkLines;
+  for (TLineEnt& s : work) s.id = -2;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    bool startLinked = false, endLinked = false;
+    for (std::size_t j = 0; j < work.size(); ++j) {
+      if (j == i) continue;
+      if (IsNear(work[i].st, work[j].st, tol) || IsNear(work[i].st, work[j].ed, tol)) startLinked = true;
+      if (IsNear(work[i].ed, work[j].st, tol) || IsNear(work[i].ed, work[j].ed, tol)) endLinked = true;
+      if (startLinked && endLinked) {
+        work[i].id = 0;
+        break;
+      }
+    }
+  }
+  std::vector<TLineEnt> kept;
+  for (const TLineEnt& s : work)
+    if (s.id >= 0) kept.push_back(s);
+  work = std::move(kept);
+}
+
+}  // namespace zelm::literal

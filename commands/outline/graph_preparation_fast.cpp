@@ -1,0 +1,442 @@
+// The fast form of the graph preparation: the pairs the literal form would accept are
+// found through indexes, then tested by the very same predicates in the same order.
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+#include "commands/outline/acad_point_ops.h"
+#include "commands/outline/graph_preparation.h"
+#include "commands/outline/spatial_index.h"
+#include "geometry/primitives.h"
+
+namespace zelm::fast {
+namespace {
+
+using outline_index::BandGrid;
+using outline_index::Box;
+using outline_index::IsFinite;
+using outline_index::NearPointIndex;
+using outline_index::SortUnique;
+
+TLineEnt Piece(const TAcadPoint& st, const TAcadPoint& ed) {
+  TLineEnt s;
+  s.st = st;
+  s.ed = ed;
+  s.code210 = {};
+  return s;
+}
+
+// Both ends of every segment: end 2i is the start of segment i, 2i + 1 its end.
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
+  std::vector<TAcadPoint> ends;
+  ends.reserve(2 * lines.size());
+  for (const TLineEnt& s : lines) {
+    ends.push_back(s.st);
+    ends.push_back(s.ed);
+  }
+  return ends;
+}
+
+// How far from segment a the end of another may lie and still pass the on-segment test of
+// MergeOverlaps, |d(a.st, p) + d(a.ed, p) - e| < tol: the test's ellipse about a, widened for
+// the rounding of the three distances.
+double OnSegmentReach(double e, double tol) {
+  const double excess = tol + 64 * DBL_EPSILON * (e + tol);
+  return (std::sqrt(excess * (2 * e + excess)) / 2 + excess) * 1.01;
+}
+
+// Segments whose carrying lines almost coincide. For such pairs the crossing test divides
+// rounding noise by rounding noise and may report a crossing anywhere along them, so they
+// are candidates of each other however far apart they lie. The buckets are far wider than
+// that noise (a direction within about 4e-11 rad, an offset within about 4e-11 of the
+// lengths and the extent).
+class LineBuckets {
+ public:
+  LineBuckets(const std::vector<TLineEnt>& segments, const std::vector<bool>& indexed, const Box& box) {
+    double longest = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i)
+      if (indexed[i]) longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
+    centreX_ = (box.minX + box.maxX) / 2;
+    centreY_ = (box.minY + box.maxY) / 2;
+    const double extent = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+    offsetBin_ = 1e-9 * (extent + longest) + 1e-300;
+    lines_.resize(segments.size());
+    for (std::uint32_t i = 0; i < segments.size(); ++i) {
+      if (!indexed[i]) continue;
+      lines_[i] = LineOf(segments[i]);
+      if (!lines_[i].valid) continue;
+      buckets_[{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}].push_back(i);
+    }
+  }
+
+  void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
+    const Line& l = lines_[i];
+    if (!l.valid) return;
+    const std::int64_t a = AngleBin(l.angle);
+    for (std::int64_t da = -1; da <= 1; ++da) {
+      std::int64_t bin = a + da;
+      double offset = l.offset;
+      // Directions just below pi meet those just above 0 with their normals turned round.
+      if (bin < 0 || bin >= kAngleBins) {
+        bin = (bin + kAngleBins) % kAngleBins;
+        offset = -offset;
+      }
+      const std::int64_t o = OffsetBin(offset);
+      for (std::int64_t d = -1; d <= 1; ++d) {
+        const auto found = buckets_.find({bin, o + d});
+        if (found != buckets_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+      }
+    }
+  }
+
+ private:
+  static constexpr double kAngleBin = 1e-9;
+  static constexpr std::int64_t kAngleBins = 3141592654;  // ceil(pi / kAngleBin)
+  struct Line {
+    bool valid = false;
+    double angle = 0;   // direction modulo pi, in [0, pi)
+    double offset = 0;  // signed distance of the line from the centre
+  };
+  struct Key {
+    std::int64_t a, o;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.a) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.o));
+    }
+  };
+
+  Line LineOf(const TLineEnt& s) const {
+    const double dx = s.ed.x - s.st.x, dy = s.ed.y - s.st.y;
+    Line l;
+    if (!(dx != 0 || dy != 0)) return l;
+    double angle = std::atan2(dy, dx);
+    if (angle < 0) angle += kPi;
+    if (angle >= kPi) angle -= kPi;
+    if (!(angle >= 0 && angle < kPi)) angle = 0;
+    const double nx = -std::sin(angle), ny = std::cos(angle);
+    l.offset = nx * ((s.st.x + s.ed.x) / 2 - centreX_) + ny * ((s.st.y + s.ed.y) / 2 - centreY_);
+    l.angle = angle;
+    l.valid = std::isfinite(l.offset);
+    return l;
+  }
+  static std::int64_t AngleBin(double angle) {
+    return std::min<std::int64_t>(static_cast<std::int64_t>(angle / kAngleBin), kAngleBins - 1);
+  }
+  std::int64_t OffsetBin(double offset) const {
+    const double b = std::floor(offset / offsetBin_);
+    return static_cast<std::int64_t>(std::clamp(b, -0x1p60, 0x1p60));
+  }
+
+  double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
+  std::vector<Line> lines_;
+  std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> buckets_;
+};
+
+// A max-distance search over the end points, pruned by the largest distance two boxes of
+// points can have. The bound uses the same operations, in the same order, as
+// PlaneDistance on the points, so by monotone rounding no pair inside beats it.
+class FarthestEnds {
+ public:
+  explicit FarthestEnds(std::vector<std::pair<TAcadPoint, std::uint32_t>> points) : points_(std::move(points)) {
+    if (!points_.empty()) Build(0, points_.size());
+  }
+
+  void Search(double& result) {
+    if (!nodes_.empty()) Visit(0, 0, result);
+  }
+
+ private:
+  struct Node {
+    std::size_t begin, end;
+    double minX, minY, maxX, maxY;
+    std::size_t left = 0, right = 0;  // 0: a leaf
+  };
+  static constexpr std::size_t kLeaf = 16;
+
+  std::size_t Build(std::size_t begin, std::size_t end) {
+    const std::size_t id = nodes_.size();
+    Node n{begin, end, points_[begin].first.x, points_[begin].first.y, points_[begin].first.x, points_[begin].first.y};
+    for (std::size_t i = begin; i < end; ++i) {
+      n.minX = std::min(n.minX, points_[i].first.x);
+      n.maxX = std::max(n.maxX, points_[i].first.x);
+      n.minY = std::min(n.minY, points_[i].first.y);
+      n.maxY = std::max(n.maxY, points_[i].first.y);
+    }
+    nodes_.push_back(n);
+    if (end - begin <= kLeaf) return id;
+    const bool byX = n.maxX - n.minX >= n.maxY - n.minY;
+    const std::size_t mid = begin + (end - begin) / 2;
+    std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(begin), points_.begin() + static_cast<std::ptrdiff_t>(mid),
+                     points_.begin() + static_cast<std::ptrdiff_t>(end), [byX](const auto& a, const auto& b) {
+                       return byX ? a.first.x < b.first.x : a.first.y < b.first.y;
+                     });
+    const std::size_t left = Build(begin, mid);
+    const std::size_t right = Build(mid, end);
+    nodes_[id].left = left;
+    nodes_[id].right = right;
+    return id;
+  }
+
+  double Bound(const Node& a, const Node& b) const {
+    const double gx = std::max(a.maxX - b.minX, b.maxX - a.minX);
+    const double gy = std::max(a.maxY - b.minY, b.maxY - a.minY);
+    return std::sqrt(gx * gx + gy * gy);
+  }
+
+  void Visit(std::size_t ai, std::size_t bi, double& result) {
+    const Node& a = nodes_[ai];
+    const Node& b = nodes_[bi];
+    if (!(Bound(a, b) > result)) return;
+    const bool aLeaf = a.left == 0, bLeaf = b.left == 0;
+    if (aLeaf && bLeaf) {
+      for (std::size_t i = a.begin; i < a.end; ++i) {
+        for (std::size_t j = (ai == bi ? i + 1 : b.begin); j < b.end; ++j) {
+          if (points_[i].second == points_[j].second) continue;  // the two ends of one segment
+          const double d = PlaneDistance(points_[i].first, points_[j].first);
+          if (d > result) result = d;
+        }
+      }
+      return;
+    }
+    std::pair<std::size_t, std::size_t> pairs[3];
+    std::size_t count = 0;
+    if (ai == bi) {
+      pairs[count++] = {a.left, a.left};
+      pairs[count++] = {a.left, a.right};
+      pairs[count++] = {a.right, a.right};
+    } else if (!aLeaf && (bLeaf || a.end - a.begin >= b.end - b.begin)) {
+      pairs[count++] = {a.left, bi};
+      pairs[count++] = {a.right, bi};
+    } else {
+      pairs[count++] = {ai, b.left};
+      pairs[count++] = {ai, b.right};
+    }
+    // The most promising first, so that the bound prunes early.
+    std::sort(pairs, pairs + count, [&](const auto& x, const auto& y) {
+      return Bound(nodes_[x.first], nodes_[x.second]) > Bound(nodes_[y.first], nodes_[y.second]);
+    });
+    for (std::size_t k = 0; k < count; ++k) Visit(pairs[k].first, pairs[k].second, result);
+  }
+
+  std::vector<std::pair<TAcadPoint, std::uint32_t>> points_;
+  std::vector<Node> nodes_;
+};
+
+}  // namespace
+
+void MergeOverlaps(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& lines = lists.LineEnts;
+  if (lines.empty()) return;
+  const std::size_t count = lines.size();
+  Box box;
+  double lengths = 0;
+  for (const TLineEnt& s : lines) {
+    if (IsFinite(s.st)) box.Add(s.st);
+    if (IsFinite(s.ed)) box.Add(s.ed);
+    const double e = PlaneDistance(s.st, s.ed);
+    if (std::isfinite(e)) lengths += e;
+  }
+  BandGrid ends(box, count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (IsFinite(lines[i].st)) ends.AddPoint(lines[i].st, i);
+    if (IsFinite(lines[i].ed)) ends.AddPoint(lines[i].ed, i);
+  }
+
+  std::vector<TLineEnt> kept;
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t a = 0; a + 1 < count; ++a) {
+    const TLineEnt seg = lines[a];
+    const double e = PlaneDistance(seg.st, seg.ed);
+    if (e <= tol) continue;
+    bool merged = false;
+    // A length that is not finite fails the on-segment test with every other segment.
+    if (std::isfinite(e)) {
+      candidates.clear();
+      ends.CollectBand(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
+      SortUnique(candidates);
+      for (auto g = std::upper_bound(candidates.begin(), candidates.end(), a); g != candidates.end() && !merged; ++g) {
+        TLineEnt& other = lines[*g];
+        const bool stOn = std::abs(PlaneDistance(seg.st, other.st) + PlaneDistance(seg.ed, other.st) - e) < tol;
+        const bool edOn = std::abs(PlaneDistance(seg.st, other.ed) + PlaneDistance(seg.ed, other.ed) - e) < tol;
+        if (IsCollinear(seg.st, seg.ed, other.st, other.ed) && (stOn || edOn)) {
+          const TLineEnt before = other;
+          FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
+          // The widened segment is found at its new ends from now on.
+          if (!(other.st == before.st) && IsFinite(other.st)) ends.AddPoint(other.st, *g);
+          if (!(other.ed == before.ed) && IsFinite(other.ed)) ends.AddPoint(other.ed, *g);
+          merged = true;
+        }
+      }
+    }
+    if (!merged) kept.push_back(seg);
+  }
+  kept.push_back(lines[count - 1]);
+  lines = std::move(kept);
+}
+
+double MaxSpan(const OutlineLists& lists) {
+  const std::vector<TLineEnt>& lines = lists.LineEnts;
+  std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
+  std::vector<std::pair<TAcadPoint, std::uint32_t>> all;
+  std::vector<std::size_t> odd;  // positions in `all` of points not finite
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    for (const TAcadPoint& p : {lines[i].st, lines[i].ed}) {
+      if (IsFinite(p)) finite.push_back({p, i});
+      else odd.push_back(all.size());
+      all.push_back({p, i});
+    }
+  }
+  double result = 0;
+  // Points beyond the doubles pair with everything the plain way; nothing beats infinity.
+  for (std::size_t k : odd) {
+    for (std::size_t j = 0; j < all.size() && result != HUGE_VAL; ++j) {
+      if (all[j].second == all[k].second) continue;
+      const double d = PlaneDistance(all[k].first, all[j].first);
+      if (d > result) result = d;
+    }
+  }
+  if (result == HUGE_VAL) return result;
+  FarthestEnds(std::move(finite)).Search(result);
+  return result;
+}
+
+void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
+  std::vector<TTempPoint>& t = lists.TempPoints;
+  std::vector<double> d(t.size());
+  for (std::size_t i = 0; i < t.size(); ++i) d[i] = PlaneDistance(p, t[i].pt);
+  std::vector<std::size_t> order(t.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return d[a] < d[b]; });
+  bool distinct = true;
+  for (std::size_t i = 0; i < d.size() && distinct; ++i) distinct = !std::isnan(d[i]);
+  for (std::size_t i = 0; i + 1 < order.size() && distinct; ++i) distinct = d[order[i]] < d[order[i + 1]];
+  if (!distinct) {
+    // Ties: the selection sort's swaps decide their order, so do exactly those.
+    literal::SortByDistance(lists, p);
+    return;
+  }
+  // Distinct keys have one ascending order, whichever sort finds it.
+  std::vector<TTempPoint> sorted;
+  sorted.reserve(t.size());
+  for (std::size_t i : order) sorted.push_back(std::move(t[i]));
+  t = std::move(sorted);
+}
+
+void SplitAtCrossings(OutlineLists& lists, double tol) {
+  const std::vector<TLineEnt>& lines = lists.LineEnts;
+  const std::size_t count = lines.size();
+  std::vector<TLineEnt> extended(count);
+  std::vector<bool> indexed(count);
+  std::vector<std::uint32_t> unindexed;
+  Box box;
+  for (std::uint32_t a = 0; a < count; ++a) {
+    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
+    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
+    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
+    indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
+                 std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
+    if (indexed[a]) {
+      box.Add(extended[a].st);
+      box.Add(extended[a].ed);
+    } else {
+      unindexed.push_back(a);
+    }
+  }
+  // A crossing that the test reports lies, for segments that are not almost parallel,
+  // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
+  // own length about each segment catches every such pair.
+  BandGrid grid(box, count);
+  std::vector<double> reach(count);
+  for (std::uint32_t a = 0; a < count; ++a) {
+    if (!indexed[a]) continue;
+    const TLineEnt& x = extended[a];
+    reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
+    grid.AddBand(x.st, x.ed, reach[a], a);
+  }
+  const LineBuckets parallels(extended, indexed, box);
+
+  lists.WorkLines.clear();
+  std::vector<std::uint32_t> candidates;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    candidates = unindexed;
+    if (indexed[i]) {
+      grid.CollectBand(extended[i].st, extended[i].ed, reach[i], candidates);
+      parallels.Collect(i, candidates);
+    } else {
+      // Beyond the index: look at everything, as the literal form does.
+      candidates.resize(count);
+      std::iota(candidates.begin(), candidates.end(), 0u);
+    }
+    SortUnique(candidates);
+    lists.TempPoints.assign(1, TTempPoint{});
+    lists.TempPoints[0].pt = lines[i].st;
+    for (std::uint32_t k : candidates) {
+      if (k == i) continue;
+      TAcadPoint crossing;
+      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
+        lists.TempPoints.emplace_back().pt = crossing;
+    }
+    lists.TempPoints.emplace_back().pt = lines[i].ed;
+    SortByDistance(lists, lines[i].st);
+    const std::vector<TTempPoint>& t = lists.TempPoints;
+    for (std::size_t p = 0; p + 1 < t.size(); ++p)
+      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) lists.WorkLines.push_back(Piece(t[p].pt, t[p + 1].pt));
+  }
+}
+
+void RemoveDuplicates(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& work = lists.WorkLines;
+  if (work.empty()) return;
+  const std::size_t count = work.size();
+  const NearPointIndex near(EndsOf(work), tol);
+  std::vector<TLineEnt>& kept = lists.LineEnts;
+  kept.clear();
+  std::vector<std::uint32_t> candidates;
+  for (std::size_t a = 0; a + 1 < count; ++a) {
+    // A later equal segment has an end near this one's start.
+    candidates.clear();
+    near.Collect(work[a].st, candidates);
+    bool duplicate = false;
+    for (std::size_t k = 0; k < candidates.size() && !duplicate; ++k) {
+      const std::size_t f = candidates[k] / 2;
+      if (f <= a) continue;
+      duplicate = (IsNear(work[a].st, work[f].st, tol) && IsNear(work[a].ed, work[f].ed, tol)) ||
+                  (IsNear(work[a].st, work[f].ed, tol) && IsNear(work[a].ed, work[f].st, tol));
+    }
+    if (!duplicate) kept.push_back(work[a]);
+  }
+  kept.push_back(work[count - 1]);
+  work = kept;
+  kept.clear();
+}
+
+void PruneDangling(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& work = lists.WorkLines;
+  const NearPointIndex near(EndsOf(work), tol);
+  std::vector<std::uint32_t> candidates;
+  const auto linked = [&](std::size_t i, const TAcadPoint& p) {
+    candidates.clear();
+    near.Collect(p, candidates);
+    for (std::uint32_t end : candidates) {
+      const std::size_t j = end / 2;
+      if (j == i) continue;
+      if (IsNear(p, end % 2 == 0 ? work[j].st : work[j].ed, tol)) return true;
+    }
+    return false;
+  };
+  std::vector<TLineEnt> kept;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    if (linked(i, work[i].st) && linked(i, work[i].ed)) {
+      kept.push_back(work[i]);
+      kept.back().id = 0;
+    }
+  }
+  work = std::move(kept);
+}
+
+}  // namespace zelm::fast

@@ -1,0 +1,112 @@
+#include "commands/outline/outline2_command.h"
+
+#include <exception>
+
+#include "commands/edit_number.h"
+#include "commands/outline/entity_reader.h"
+#include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/tessellation.h"
+
+namespace zelm {
+namespace {
+
+Variant FindOrAddSelectionSet(const Variant& document) {
+  const Variant sets = document.Get("SelectionSets");
+  const std::int32_t count = sets.Get("Count").ToInt();
+  for (std::int32_t i = 0; i < count; ++i) {
+    Variant set = sets.Call("Item", i);
+    if (set.Get("Name").ToString() == "ssKage") {
+      set.Call("Clear");
+      return set;
+    }
+  }
+  return sets.Call("Add", "ssKage");
+}
+
+void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour) {
+  std::vector<double> xy;
+  xy.reserve(2 * contour.size());
+  for (const TLineEnt& s : contour) {
+    xy.push_back(s.st.x);
+    xy.push_back(s.st.y);
+  }
+  Variant vertices = Variant::DoubleArray(std::move(xy));
+  document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices)).Put("Closed", true);
+}
+
+// From the prompt to the erasing of the selection.
+void SelectAndOutline(const Variant& document, const Variant& selection, Desktop& desktop, FormControls& form,
+                      OutlineLists& lists, std::string_view caption) {
+  using namespace outline2_text;
+  const Variant utility = document.Get("Utility");
+  utility.Call("Prompt", kSelectPrompt);
+  try {
+    selection.Call("SelectOnScreen");
+  } catch (const std::exception&) {
+    desktop.ShowMessage(kSelectionFailed, caption, MessageIcon::None, MessageButtons::Ok);
+  }
+  desktop.Sleep(200);
+  desktop.SetMainWindowState(WindowState::Normal);
+  if (selection.Get("Count").ToInt() == 0) {
+    utility.Call("Prompt", kNothingSelected);
+    return;
+  }
+  utility.Call("Prompt", kSelected);
+  desktop.Sleep(200);
+  const double deg = EditNumber(form.Edit2.Text, 1);
+  // The chord loops need a positive step, and memory for what it gives.
+  if (!(deg > 0)) {
+    desktop.ShowMessage(kAngleNotPositive, caption, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  ReadEntities(selection, lists);
+  if (!(TessellationSize(lists, deg) <= kMaxTessellationSize)) {
+    desktop.ShowMessage(kAngleTooSmall, caption, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
+  const double span = fast::BuildSegmentGraph(lists, deg);
+  const bool traceFailed = fast::TraceOutlines(
+      lists, span, [&](const std::vector<TLineEnt>& contour) { DrawClosedPolyline(document, contour); });
+  if (traceFailed && lists.WorkLines.size() > 3)
+    desktop.ShowMessage(kTraceFailed, caption, MessageIcon::None, MessageButtons::Ok);
+  if (form.CheckBox5.Checked && lists.WorkLines.size() < 3) selection.Call("Erase");
+}
+
+}  // namespace
+
+OutlineLists& UnitLists() {
+  static OutlineLists lists;
+  return lists;
+}
+
+void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineLists& lists,
+              std::string_view caption, std::optional<std::string>& discardedError) {
+  if (!cad.IsTargetRunning()) return;
+  const Variant application = cad.AttachTarget();
+  const WindowHandle cadWindow = cad.ActivateCadWindow(application);
+  // One ESC keystroke for every target, and only where it lands in the CAD.
+  if (desktop.ForegroundWindow() == cadWindow) {
+    desktop.PressEscape();
+    desktop.Sleep(200);
+  }
+  const Variant document = application.Get("ActiveDocument");
+  const Variant selection = FindOrAddSelectionSet(document);
+
+  try {
+    desktop.SetMainWindowState(WindowState::Minimized);
+    try {
+      SelectAndOutline(document, selection, desktop, form, lists, caption);
+    } catch (const std::exception& e) {
+      discardedError = e.what();
+    } catch (...) {
+      discardedError = "unknown error";
+    }
+    desktop.SetMainWindowState(WindowState::Normal);
+  } catch (...) {
+    selection.Call("Delete");
+    throw;
+  }
+  selection.Call("Delete");
+}
+
+}  // namespace zelm

@@ -1,0 +1,140 @@
+#include "commands/outline/spatial_index.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zelm::outline_index {
+
+bool IsFinite(const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+void Box::Add(const TAcadPoint& p) {
+  if (empty) {
+    minX = maxX = p.x;
+    minY = maxY = p.y;
+    empty = false;
+    return;
+  }
+  minX = std::min(minX, p.x);
+  maxX = std::max(maxX, p.x);
+  minY = std::min(minY, p.y);
+  maxY = std::max(maxY, p.y);
+}
+
+NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol) {
+  if (!(tol > 0)) return;  // nothing is nearer than a tolerance of zero
+  double largest = 0;
+  for (const TAcadPoint& p : points)
+    if (IsFinite(p)) largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
+  // Wide enough for the tolerance, and for cell numbers that stay far inside 64 bits.
+  cell_ = std::max(2.0 * tol * 1.0001, std::ldexp(largest, -40));
+
+  std::vector<std::pair<CellKey, std::uint32_t>> keyed;
+  keyed.reserve(points.size());
+  for (std::uint32_t i = 0; i < points.size(); ++i)
+    if (IsFinite(points[i])) keyed.push_back({KeyOf(points[i]), i});
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first.x != b.first.x ? a.first.x < b.first.x : (a.first.y != b.first.y ? a.first.y < b.first.y : a.second < b.second);
+  });
+  ids_.reserve(keyed.size());
+  cells_.reserve(keyed.size());
+  for (std::size_t i = 0; i < keyed.size();) {
+    std::size_t j = i;
+    while (j < keyed.size() && keyed[j].first == keyed[i].first) ids_.push_back(keyed[j++].second);
+    cells_.emplace(keyed[i].first, Range{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
+    i = j;
+  }
+}
+
+NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {
+  return {static_cast<std::int64_t>(std::floor(p.x / cell_)), static_cast<std::int64_t>(std::floor(p.y / cell_))};
+}
+
+void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& out) const {
+  if (cells_.empty() || !IsFinite(p)) return;
+  // Far beyond every indexed point (whose cell numbers stay below 2^41): nothing is near.
+  if (std::abs(p.x / cell_) > 0x1p50 || std::abs(p.y / cell_) > 0x1p50) return;
+  const CellKey k = KeyOf(p);
+  for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    for (std::int64_t dy = -1; dy <= 1; ++dy) {
+      const auto found = cells_.find({k.x + dx, k.y + dy});
+      if (found == cells_.end()) continue;
+      out.insert(out.end(), ids_.begin() + found->second.begin, ids_.begin() + found->second.end);
+    }
+  }
+}
+
+BandGrid::BandGrid(const Box& box, std::size_t targetCells) : box_(box) {
+  const double w = box.maxX - box.minX;
+  const double h = box.maxY - box.minY;
+  const double target = static_cast<double>(std::max<std::size_t>(targetCells, 1));
+  // A box that is empty, flat in both directions or wider than a double: one cell.
+  if (!box.empty && std::isfinite(w) && std::isfinite(h) && (w > 0 || h > 0)) {
+    const double side = (w > 0 && h > 0) ? std::sqrt(w * h / target) : std::max(w, h) / target;
+    const double limit = 4096;
+    nx_ = static_cast<std::size_t>(std::clamp(std::ceil(w / side), 1.0, limit));
+    ny_ = static_cast<std::size_t>(std::clamp(std::ceil(h / side), 1.0, limit));
+    cellW_ = w > 0 ? w / static_cast<double>(nx_) : 1;
+    cellH_ = h > 0 ? h / static_cast<double>(ny_) : 1;
+  }
+  cells_.resize(nx_ * ny_);
+}
+
+std::size_t BandGrid::Column(double x) const {
+  if (nx_ == 1) return 0;
+  const double c = std::floor((x - box_.minX) / cellW_);
+  if (!(c > 0)) return 0;  // also NaN
+  return c >= static_cast<double>(nx_ - 1) ? nx_ - 1 : static_cast<std::size_t>(c);
+}
+
+std::size_t BandGrid::Row(double y) const {
+  if (ny_ == 1) return 0;
+  const double r = std::floor((y - box_.minY) / cellH_);
+  if (!(r > 0)) return 0;
+  return r >= static_cast<double>(ny_ - 1) ? ny_ - 1 : static_cast<std::size_t>(r);
+}
+
+template <class Fn>
+void BandGrid::ForBandCells(const TAcadPoint& p, const TAcadPoint& q, double margin, Fn fn) const {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const double segLoX = std::min(p.x, q.x), segHiX = std::max(p.x, q.x);
+  const double xlo = segLoX - margin, xhi = segHiX + margin;
+  const std::size_t i0 = Column(xlo), i1 = Column(xhi);
+  for (std::size_t i = i0; i <= i1; ++i) {
+    // The band's part over this column: the border columns reach to infinity.
+    const double colLo = i == 0 ? -kInf : box_.minX + static_cast<double>(i) * cellW_;
+    const double colHi = i + 1 == nx_ ? kInf : box_.minX + static_cast<double>(i + 1) * cellW_;
+    const double cx0 = std::max(colLo, xlo), cx1 = std::min(colHi, xhi);
+    // The segment's y over the x-range whose points the band's part can be near.
+    const double sx0 = std::clamp(cx0 - margin, segLoX, segHiX);
+    const double sx1 = std::clamp(cx1 + margin, segLoX, segHiX);
+    double ya = std::min(p.y, q.y), yb = std::max(p.y, q.y);
+    if (p.x != q.x) {
+      ya = p.y + (q.y - p.y) * ((sx0 - p.x) / (q.x - p.x));
+      yb = p.y + (q.y - p.y) * ((sx1 - p.x) / (q.x - p.x));
+    }
+    // Slack for the rounding of the interpolation.
+    const double slack = 1e-9 * (std::abs(ya) + std::abs(yb)) + 1e-6 * cellH_;
+    const std::size_t j0 = Row(std::min(ya, yb) - margin - slack);
+    const std::size_t j1 = Row(std::max(ya, yb) + margin + slack);
+    for (std::size_t j = j0; j <= j1; ++j) fn(j * nx_ + i);
+  }
+}
+
+void BandGrid::AddPoint(const TAcadPoint& p, std::uint32_t id) { cells_[Row(p.y) * nx_ + Column(p.x)].push_back(id); }
+
+void BandGrid::AddBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::uint32_t id) {
+  ForBandCells(p, q, margin, [&](std::size_t c) { cells_[c].push_back(id); });
+}
+
+void BandGrid::CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin,
+                           std::vector<std::uint32_t>& out) const {
+  ForBandCells(p, q, margin, [&](std::size_t c) { out.insert(out.end(), cells_[c].begin(), cells_[c].end()); });
+}
+
+void SortUnique(std::vector<std::uint32_t>& ids) {
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+}
+
+}  // namespace zelm::outline_index

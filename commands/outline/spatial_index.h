@@ -1,0 +1,81 @@
+#pragma once
+// The indexes behind the fast forms. Each answers with a superset of what the literal
+// scan would accept; the caller then applies the literal test to the candidates, in the
+// literal order, so that results stay identical to the bit.
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "geometry/points.h"
+
+namespace zelm::outline_index {
+
+bool IsFinite(const TAcadPoint& p);
+
+struct Box {
+  double minX = 0, minY = 0, maxX = 0, maxY = 0;
+  bool empty = true;
+  void Add(const TAcadPoint& p);
+};
+
+// Points by square cells at least 2 tol wide: any point within tol of a query point on
+// both axes lies in the query's cell or one of its eight neighbours. Points with a
+// coordinate that is not finite are never near anything and are left out.
+class NearPointIndex {
+ public:
+  NearPointIndex(const std::vector<TAcadPoint>& points, double tol);
+
+  // Ids (positions in the constructor's list) of the points that may be near p, each once,
+  // in no particular order.
+  void Collect(const TAcadPoint& p, std::vector<std::uint32_t>& out) const;
+
+ private:
+  struct CellKey {
+    std::int64_t x, y;
+    friend bool operator==(const CellKey&, const CellKey&) = default;
+  };
+  struct CellHash {
+    std::size_t operator()(const CellKey& k) const {
+      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
+                                      static_cast<std::uint64_t>(k.y));
+    }
+  };
+  struct Range {
+    std::uint32_t begin, end;
+  };
+  CellKey KeyOf(const TAcadPoint& p) const;
+
+  double cell_ = 0;
+  std::vector<std::uint32_t> ids_;  // grouped by cell
+  std::unordered_map<CellKey, Range, CellHash> cells_;
+};
+
+// A bounded grid over a box for thick segments ("bands": the points within `margin` of a
+// segment) and points. Anything outside the box falls into the border cells, so a band
+// and a point or two bands that meet always share a cell.
+class BandGrid {
+ public:
+  BandGrid(const Box& box, std::size_t targetCells);
+
+  void AddPoint(const TAcadPoint& p, std::uint32_t id);
+  void AddBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::uint32_t id);
+  // Ids stored in the cells that the band touches, appended with repeats.
+  void CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::vector<std::uint32_t>& out) const;
+
+ private:
+  template <class Fn>
+  void ForBandCells(const TAcadPoint& p, const TAcadPoint& q, double margin, Fn fn) const;
+  std::size_t Column(double x) const;
+  std::size_t Row(double y) const;
+
+  Box box_;
+  std::size_t nx_ = 1, ny_ = 1;
+  double cellW_ = 1, cellH_ = 1;
+  std::vector<std::vector<std::uint32_t>> cells_;
+};
+
+// Sorts and removes repeats: candidates in the literal's index order.
+void SortUnique(std::vector<std::uint32_t>& ids);
+
+}  // namespace zelm::outline_index

@@ -1,0 +1,135 @@
+#include "commands/outline/contour_tracing.h"
+
+#include <gtest/gtest.h>
+
+#include "commands/outline/tests/test_support.h"
+
+namespace zelm {
+namespace {
+
+using outline_test::SameBits;
+using outline_test::Seg;
+
+constexpr double kTol = 1e-9;
+constexpr double kSpan = 1e6;
+
+struct Traced {
+  bool ok = false;
+  std::vector<TLineEnt> contour, left;
+  TAcadPoint corner, start;
+};
+
+// One pass of the contour loop's first half, and RemoveEnclosed, in the literal form.
+Traced Literal(std::vector<TLineEnt> work) {
+  OutlineLists l;
+  l.WorkLines = std::move(work);
+  literal::LowerLeftCorner(l);
+  l.SeedPt = l.CornerPt;
+  l.StartPt = literal::FindStartPoint(l, kTol);
+  Traced t{literal::TraceContour(l, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
+  if (t.ok) literal::RemoveEnclosed(l, kSpan, kTol);
+  t.left = l.WorkLines;
+  return t;
+}
+
+Traced Fast(std::vector<TLineEnt> work) {
+  OutlineLists l;
+  fast::WorkGraph graph(std::move(work), kTol);
+  fast::LowerLeftCorner(l, graph);
+  l.SeedPt = l.CornerPt;
+  l.StartPt = fast::FindStartPoint(l, graph, kTol);
+  Traced t{fast::TraceContour(l, graph, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
+  if (t.ok) fast::RemoveEnclosed(l, graph, kSpan, kTol);
+  t.left = graph.Lines();
+  return t;
+}
+
+TEST(ContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatItEncloses) {
+  const TLineEnt bottom = Seg(0, 0, 1, 0), right = Seg(1, 0, 1, 1), top = Seg(1, 1, 0, 1), left = Seg(0, 1, 0, 0);
+  struct Case {
+    const char* name;
+    std::vector<TLineEnt> work;
+    bool ok;
+    std::vector<TLineEnt> contour, left;
+  } cases[] = {
+      {"unit square", {bottom, right, top, left}, true, {bottom, right, top, left}, {}},
+      {"square given reversed, from the far corner",
+       {Seg(1, 1, 1, 0), Seg(0, 1, 1, 1), Seg(0, 0, 0, 1), Seg(1, 0, 0, 0)}, true, {bottom, right, top, left}, {}},
+      {"two squares sharing an edge",
+       {bottom, right, top, left, Seg(1, 0, 2, 0), Seg(2, 0, 2, 1), Seg(2, 1, 1, 1)}, true,
+       {bottom, Seg(1, 0, 2, 0), Seg(2, 0, 2, 1), Seg(2, 1, 1, 1), top, left}, {}},
+      {"a square with a diagonal", {bottom, right, top, left, Seg(0, 0, 1, 1)}, true, {bottom, right, top, left}, {}},
+      {"a triangle", {Seg(0, 0, 4, 0), Seg(4, 0, 2, 3), Seg(2, 3, 0, 0)}, true,
+       {Seg(0, 0, 4, 0), Seg(4, 0, 2, 3), Seg(2, 3, 0, 0)}, {}},
+      {"a square beside another one stays",
+       {bottom, right, top, left, Seg(5, 0, 6, 0), Seg(6, 0, 6, 1), Seg(6, 1, 5, 1), Seg(5, 1, 5, 0)}, true,
+       {bottom, right, top, left}, {Seg(5, 0, 6, 0), Seg(6, 0, 6, 1), Seg(6, 1, 5, 1), Seg(5, 1, 5, 0)}},
+      {"a lone segment: the walk turns back and closes on nothing", {Seg(0, 0, 3, 0)}, false, {}, {Seg(0, 0, 3, 0)}},
+      {"nothing at all", {}, false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    const Traced lit = Literal(c.work);
+    const Traced fst = Fast(c.work);
+    EXPECT_EQ(lit.ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_TRUE(SameBits(lit.contour, c.contour)) << c.name;
+      EXPECT_TRUE(SameBits(lit.left, c.left)) << c.name;
+    }
+    EXPECT_EQ(fst.ok, lit.ok) << c.name;
+    EXPECT_TRUE(SameBits(fst.contour, lit.contour)) << c.name;
+    EXPECT_TRUE(SameBits(fst.left, lit.left)) << c.name;
+    EXPECT_TRUE(outline_test::SameBits(fst.corner, lit.corner)) << c.name;
+    EXPECT_TRUE(outline_test::SameBits(fst.start, lit.start)) << c.name;
+  }
+}
+
+TEST(ContourTracing, LowerLeftCornerNeedNotBeAVertex) {
+  const std::vector<TLineEnt> work = {Seg(2, 0, 4, 2), Seg(4, 2, 0, 3), Seg(0, 3, 2, 0)};
+  const Traced t = Literal(work);
+  EXPECT_EQ(t.corner, (TAcadPoint{0, 0, 0}));
+  EXPECT_EQ(t.start, (TAcadPoint{0, 3, 0}));  // the only end on the leftmost vertical line
+  EXPECT_TRUE(t.ok);
+  EXPECT_EQ(Fast(work).start, t.start);
+}
+
+TEST(ContourTracing, PointInContour) {
+  OutlineLists l;
+  l.LineEnts = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
+  const fast::ContourIndex index(l.LineEnts, 100, kTol);
+  struct Case {
+    TAcadPoint p;
+    bool inside;
+  } cases[] = {
+      {{1, 1, 0}, true},        // a vertex: on the boundary
+      {{0.5, 0, 0}, true},      // the middle of an edge
+      {{0.5, 0.5, 0}, true},
+      {{2, 0.5, 0}, false},     // to the right
+      {{-1, 0.5, 0}, false},    // to the left: the ray crosses twice
+      {{0.5, 1, 0}, true},
+      {{0.5, 0.5 + 1e-12, 0}, true},
+      {{0, 0.5, 0}, true},
+      {{0.5, -0.2, 0}, false},
+      {{1e-7, 1e-7, 0}, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(literal::PointInContour(l, c.p, kSpan, kTol), c.inside) << c.p.x << "," << c.p.y;
+    EXPECT_EQ(fast::PointInContour(index, c.p, kSpan), c.inside) << c.p.x << "," << c.p.y;
+  }
+}
+
+TEST(ContourTracing, PruningRoundsFollowTheLinkCounts) {
+  // A square with a chain of three hanging from a corner: the rounds remove the chain from
+  // its free end, one segment a round, and never the square.
+  fast::WorkGraph graph({Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0), Seg(1, 1, 2, 2),
+                         Seg(2, 2, 3, 3), Seg(3, 3, 4, 4)},
+                        kTol);
+  std::vector<std::size_t> counts;
+  for (int round = 0; round < 4; ++round) {
+    fast::PruneDangling(graph);
+    counts.push_back(graph.Count());
+  }
+  EXPECT_EQ(counts, (std::vector<std::size_t>{6, 5, 4, 4}));
+}
+
+}  // namespace
+}  // namespace zelm

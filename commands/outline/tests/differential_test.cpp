@@ -1,0 +1,126 @@
+// The fast form against the literal one on random heaps: every step and the whole
+// pipeline must agree to the bit.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "commands/outline/contour_tracing.h"
+#include "commands/outline/graph_preparation.h"
+#include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/tessellation.h"
+#include "commands/outline/tests/random_heap.h"
+#include "commands/outline/tests/test_support.h"
+
+namespace zelm {
+namespace {
+
+using outline_test::RandomHeap;
+using outline_test::SameBits;
+
+struct Outcome {
+  double span = 0;
+  std::vector<TLineEnt> graph;
+  std::vector<std::vector<TLineEnt>> contours;
+  bool traceFailed = false;
+  std::vector<TLineEnt> left;
+};
+
+template <class Build, class Trace>
+Outcome RunPipeline(OutlineLists lists, double deg, Build build, Trace trace) {
+  Outcome o;
+  o.span = build(lists, deg);
+  o.graph = lists.WorkLines;
+  o.traceFailed = trace(lists, o.span, [&](const std::vector<TLineEnt>& c) { o.contours.push_back(c); });
+  o.left = lists.WorkLines;
+  return o;
+}
+
+void ExpectSame(const Outcome& lit, const Outcome& fst, const std::string& what) {
+  EXPECT_TRUE(outline_test::SameBits(lit.span, fst.span)) << what << ": span " << lit.span << " " << fst.span;
+  EXPECT_TRUE(SameBits(lit.graph, fst.graph)) << what << ": graph";
+  ASSERT_EQ(lit.contours.size(), fst.contours.size()) << what;
+  for (std::size_t i = 0; i < lit.contours.size(); ++i)
+    EXPECT_TRUE(SameBits(lit.contours[i], fst.contours[i])) << what << ": contour " << i;
+  EXPECT_EQ(lit.traceFailed, fst.traceFailed) << what;
+  EXPECT_TRUE(SameBits(lit.left, fst.left)) << what << ": left over";
+}
+
+TEST(Differential, WholePipelineOnRandomHeaps) {
+  const double angles[] = {10, 15, 30, 45, 7.5};
+  int contours = 0;
+  for (std::uint32_t seed = 1; seed <= 300; ++seed) {
+    RandomHeap heap(seed);
+    const OutlineLists lists = heap.Make(1 + static_cast<int>(seed % 7));
+    const double deg = angles[seed % 5];
+    const Outcome lit = RunPipeline(lists, deg, literal::BuildSegmentGraph, literal::TraceOutlines);
+    const Outcome fst = RunPipeline(lists, deg, fast::BuildSegmentGraph, fast::TraceOutlines);
+    ExpectSame(lit, fst, "seed " + std::to_string(seed));
+    contours += static_cast<int>(lit.contours.size());
+  }
+  // The heaps are meant to give contours to compare, not only empty graphs.
+  EXPECT_GT(contours, 300);
+}
+
+// Each step alone, on the same random input, so that a disagreement names its step.
+TEST(Differential, EachGraphStepOnRandomHeaps) {
+  for (std::uint32_t seed = 1000; seed < 1150; ++seed) {
+    RandomHeap heap(seed);
+    OutlineLists lists = heap.Make(2 + static_cast<int>(seed % 5));
+    const double deg = 10 + seed % 20;
+    ExtrudeLines(lists);
+    fast::ExplodePolylines(lists);
+    ArcsToLines(lists, deg);
+    CirclesToLines(lists, deg);
+    EllipsesToLines(lists, deg, 1e-9);
+    ClearEntityLists(lists);
+    const std::string what = "seed " + std::to_string(seed);
+
+    OutlineLists a = lists, b = lists;
+    literal::MergeOverlaps(a, 1e-9);
+    fast::MergeOverlaps(b, 1e-9);
+    ASSERT_TRUE(SameBits(a.LineEnts, b.LineEnts)) << what << ": MergeOverlaps";
+    EXPECT_TRUE(outline_test::SameBits(literal::MaxSpan(a), fast::MaxSpan(b))) << what << ": MaxSpan";
+    literal::SplitAtCrossings(a, 1e-9);
+    fast::SplitAtCrossings(b, 1e-9);
+    ASSERT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << what << ": SplitAtCrossings";
+    literal::RemoveDuplicates(a, 1e-9);
+    fast::RemoveDuplicates(b, 1e-9);
+    ASSERT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << what << ": RemoveDuplicates";
+    literal::PruneDangling(a, 1e-9);
+    fast::PruneDangling(b, 1e-9);
+    ASSERT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << what << ": PruneDangling";
+  }
+}
+
+// Points anywhere, on vertices, on edges and beside them, against traced contours.
+TEST(Differential, PointInContourOnRandomContours) {
+  std::mt19937 rng(77);
+  int tested = 0;
+  for (std::uint32_t seed = 2000; seed < 2060; ++seed) {
+    RandomHeap heap(seed);
+    OutlineLists lists = heap.Make(3);
+    const double span = literal::BuildSegmentGraph(lists, 10);
+    literal::LowerLeftCorner(lists);
+    lists.SeedPt = lists.CornerPt;
+    lists.StartPt = literal::FindStartPoint(lists, 1e-9);
+    if (!literal::TraceContour(lists, 1e-9)) continue;
+    const fast::ContourIndex index(lists.LineEnts, 1e6, 1e-9);
+    std::vector<TAcadPoint> points;
+    for (const TLineEnt& s : lists.WorkLines) points.push_back(s.st);
+    for (const TLineEnt& s : lists.LineEnts) {
+      const double t = std::uniform_real_distribution<double>(0, 1)(rng);
+      points.push_back(s.st);
+      points.push_back({s.st.x + t * (s.ed.x - s.st.x), s.st.y + t * (s.ed.y - s.st.y), 0});
+      points.push_back({s.st.x + t * (s.ed.x - s.st.x) + 1e-6, s.st.y + t * (s.ed.y - s.st.y) - 1e-6, 0});
+    }
+    for (const TAcadPoint& p : points) {
+      ASSERT_EQ(literal::PointInContour(lists, p, span, 1e-9), fast::PointInContour(index, p, span))
+          << "seed " << seed << " at " << p.x << "," << p.y;
+      ++tested;
+    }
+  }
+  EXPECT_GT(tested, 1000);
+}
+
+}  // namespace
+}  // namespace zelm

@@ -1,0 +1,146 @@
+#include "commands/outline/graph_preparation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "commands/outline/tests/test_support.h"
+
+namespace zelm {
+namespace {
+
+using outline_test::SameBits;
+using outline_test::Seg;
+
+// Every case runs through both forms; they must agree with the expectation and to the bit
+// with each other.
+template <class Op>
+void BothForms(const OutlineLists& input, Op op, const std::vector<TLineEnt>& expected,
+               std::vector<TLineEnt> OutlineLists::*list, const char* name) {
+  OutlineLists a = input, b = input;
+  op(a, true);
+  op(b, false);
+  EXPECT_TRUE(SameBits(a.*list, expected)) << name << " (literal)";
+  EXPECT_TRUE(SameBits(b.*list, a.*list)) << name << " (fast)";
+}
+
+TEST(GraphPreparation, MergeOverlaps) {
+  struct Case {
+    const char* name;
+    std::vector<TLineEnt> in, out;
+  } cases[] = {
+      {"a zero-length segment in the middle is dropped",
+       {Seg(0, 0, 1, 0), Seg(5, 5, 5, 5), Seg(0, 3, 1, 3)}, {Seg(0, 0, 1, 0), Seg(0, 3, 1, 3)}},
+      {"as the last segment it remains", {Seg(0, 0, 1, 0), Seg(5, 5, 5, 5)}, {Seg(0, 0, 1, 0), Seg(5, 5, 5, 5)}},
+      {"an end on the earlier segment widens the later one",
+       {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0)}, {Seg(0, 0, 15, 0)}},
+      {"a later segment covering the earlier one beyond both ends is not merged",
+       {Seg(2, 0, 8, 0), Seg(0, 0, 10, 0)}, {Seg(2, 0, 8, 0), Seg(0, 0, 10, 0)}},
+      {"merging chains through widened segments",
+       {Seg(0, 0, 4, 4), Seg(3, 3, 6, 6), Seg(5, 5, 9, 9)}, {Seg(0, 0, 9, 9)}},
+      {"parallel but apart", {Seg(0, 0, 10, 0), Seg(5, 0.02, 15, 0.02)}, {Seg(0, 0, 10, 0), Seg(5, 0.02, 15, 0.02)}},
+  };
+  for (const Case& c : cases) {
+    OutlineLists in;
+    in.LineEnts = c.in;
+    BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
+              c.out, &OutlineLists::LineEnts, c.name);
+  }
+}
+
+TEST(GraphPreparation, MaxSpanPairsOnlyEndsOfDifferentSegments) {
+  struct Case {
+    std::vector<TLineEnt> in;
+    double span;
+  } cases[] = {
+      {{Seg(0, 0, 100, 0)}, 0},
+      {{Seg(0, 0, 100, 0), Seg(50, 1, 50, 2)}, std::sqrt(2504.0)},
+      {{Seg(0, 0, 3, 4), Seg(3, 4, 0, 0)}, 5},
+      {{}, 0},
+  };
+  for (const Case& c : cases) {
+    OutlineLists in;
+    in.LineEnts = c.in;
+    EXPECT_EQ(literal::MaxSpan(in), c.span);
+    EXPECT_EQ(fast::MaxSpan(in), c.span);
+  }
+}
+
+TEST(GraphPreparation, SplitAtCrossings) {
+  struct Case {
+    const char* name;
+    std::vector<TLineEnt> in, out;
+  } cases[] = {
+      {"a cross gives four pieces in the directions of their sources",
+       {Seg(0, 0, 10, 10), Seg(0, 10, 10, 0)},
+       {Seg(0, 0, 5, 5), Seg(5, 5, 10, 10), Seg(0, 10, 5, 5), Seg(5, 5, 10, 0)}},
+      {"a T-junction splits only the crossed segment",
+       {Seg(0, 0, 10, 0), Seg(5, 0, 5, 5)}, {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(5, 0, 5, 5)}},
+      {"apart", {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}, {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}},
+  };
+  for (const Case& c : cases) {
+    OutlineLists in;
+    in.LineEnts = c.in;
+    OutlineLists a = in, b = in;
+    literal::SplitAtCrossings(a, 1e-9);
+    fast::SplitAtCrossings(b, 1e-9);
+    ASSERT_EQ(a.WorkLines.size(), c.out.size()) << c.name;
+    for (std::size_t i = 0; i < c.out.size(); ++i) {
+      EXPECT_NEAR(a.WorkLines[i].st.x, c.out[i].st.x, 1e-12) << c.name << i;
+      EXPECT_NEAR(a.WorkLines[i].st.y, c.out[i].st.y, 1e-12) << c.name << i;
+      EXPECT_NEAR(a.WorkLines[i].ed.x, c.out[i].ed.x, 1e-12) << c.name << i;
+      EXPECT_NEAR(a.WorkLines[i].ed.y, c.out[i].ed.y, 1e-12) << c.name << i;
+    }
+    EXPECT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << c.name;
+  }
+}
+
+TEST(GraphPreparation, SortByDistanceKeepsTheSelectionSortsOrderOfTies) {
+  OutlineLists a;
+  // (1,0) and (-1,0) lie equally far from the origin; the selection sort's swaps put
+  // them in an order a stable sort would not.
+  for (const TAcadPoint& p : {TAcadPoint{3, 0, 0}, TAcadPoint{1, 0, 0}, TAcadPoint{2, 0, 0}, TAcadPoint{-1, 0, 0},
+                              TAcadPoint{0.5, 0, 0}})
+    a.TempPoints.emplace_back().pt = p;
+  OutlineLists b = a;
+  literal::SortByDistance(a, {0, 0, 0});
+  fast::SortByDistance(b, {0, 0, 0});
+  std::vector<double> xs;
+  for (const TTempPoint& t : a.TempPoints) xs.push_back(t.pt.x);
+  EXPECT_EQ(xs, (std::vector<double>{0.5, -1, 1, 2, 3}));
+  EXPECT_EQ(a.TempPoints, b.TempPoints);
+}
+
+TEST(GraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
+  OutlineLists in;
+  in.WorkLines = {Seg(0, 0, 1, 0), Seg(5, 5, 6, 6), Seg(1, 0, 0, 0), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)};
+  in.LineEnts = {Seg(9, 9, 9, 9)};
+  BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::RemoveDuplicates(l, 1e-9) : fast::RemoveDuplicates(l, 1e-9); },
+            {Seg(5, 5, 6, 6), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)}, &OutlineLists::WorkLines, "duplicates");
+  OutlineLists after = in;
+  fast::RemoveDuplicates(after, 1e-9);
+  EXPECT_TRUE(after.LineEnts.empty());
+}
+
+TEST(GraphPreparation, PruneDanglingRemovesFreeEndsOneRoundAtATime) {
+  const std::vector<TLineEnt> square = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
+  struct Case {
+    const char* name;
+    std::vector<TLineEnt> in, out;
+  } cases[] = {
+      {"a square with a spur at a corner", {square[0], square[1], Seg(1, 1, 3, 3), square[2], square[3]}, square},
+      {"a straight chain: first round", {Seg(0, 0, 1, 0), Seg(1, 0, 2, 0), Seg(2, 0, 3, 0)}, {Seg(1, 0, 2, 0)}},
+      {"a straight chain: second round", {Seg(1, 0, 2, 0)}, {}},
+      {"ends within the tolerance link", {Seg(0, 0, 1, 0), Seg(1 + 5e-10, 0, 0, 5e-10)},
+       {Seg(0, 0, 1, 0), Seg(1 + 5e-10, 0, 0, 5e-10)}},
+  };
+  for (const Case& c : cases) {
+    OutlineLists in;
+    in.WorkLines = c.in;
+    BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::PruneDangling(l, 1e-9) : fast::PruneDangling(l, 1e-9); },
+              c.out, &OutlineLists::WorkLines, c.name);
+  }
+}
+
+}  // namespace
+}  // namespace zelm

@@ -1,0 +1,296 @@
+#include "commands/outline/outline2_command.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+#include "cli/runner.h"
+#include "cli/stand_in_host.h"
+#include "commands/outline/entity_reader.h"
+#include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/tessellation.h"
+#include "commands/outline/tests/test_support.h"
+
+namespace zelm {
+namespace {
+
+using namespace zelm::simcad;
+using Kind = DesktopEvent::Kind;
+
+struct Outcome {
+  std::vector<Entity> created;
+  std::set<std::uint64_t> erased;
+  std::vector<DesktopEvent> messages;
+  std::vector<std::string> prompts;
+};
+
+Outcome Outline2On(cli::StandInHost& host, const std::string& answer, const std::string& deg, bool erase = true) {
+  host.Answer(answer);
+  host.form.Edit2.Text = deg;
+  host.form.CheckBox5.Checked = erase;
+  const std::set<std::uint64_t> before = host.Handles();
+  host.form.Button32Click();
+  Outcome r;
+  r.created = host.CreatedSince(before);
+  const std::set<std::uint64_t> after = host.Handles();
+  for (std::uint64_t h : before)
+    if (!after.count(h)) r.erased.insert(h);
+  for (const DesktopEvent& e : host.desktop.events())
+    if (e.kind == Kind::Message) r.messages.push_back(e);
+  r.prompts = host.cad->Prompts();
+  return r;
+}
+
+const std::vector<LwVertex>& Vertices(const Entity& e) { return std::get<LwPolyline>(e.shape).vertices; }
+
+TEST(Outline2, OneCircleBecomesAClosedPolylineAndIsErased) {
+  cli::StandInHost host;
+  const std::uint64_t circle = host.Add(Circle{{5, 5, 0}, 2});
+  const Outcome r = Outline2On(host, "select all", "10");
+  ASSERT_EQ(r.created.size(), 1u);
+  const LwPolyline& lw = std::get<LwPolyline>(r.created[0].shape);
+  EXPECT_TRUE(lw.closed);
+  ASSERT_EQ(lw.vertices.size(), 35u);
+  for (const LwVertex& v : lw.vertices) {
+    EXPECT_NEAR(std::hypot(v.x - 5, v.y - 5), 2, 1e-12);
+    EXPECT_EQ(v.bulge, 0.0);
+  }
+  // Counter-clockwise from the lowest of the leftmost vertices.
+  double area = 0;
+  for (std::size_t i = 0; i < lw.vertices.size(); ++i) {
+    const LwVertex& a = lw.vertices[i];
+    const LwVertex& b = lw.vertices[(i + 1) % lw.vertices.size()];
+    area += a.x * b.y - b.x * a.y;
+    EXPECT_LE(lw.vertices[0].x, a.x + 1e-12);
+  }
+  EXPECT_GT(area, 0);
+  EXPECT_EQ(r.erased, (std::set<std::uint64_t>{circle}));
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.prompts, (std::vector<std::string>{outline2_text::kSelectPrompt, outline2_text::kSelected}));
+  EXPECT_FALSE(host.form.LastDiscardedError());
+}
+
+TEST(Outline2, RunsItsOwnFrame) {
+  cli::StandInHost host;
+  host.Add(Circle{{5, 5, 0}, 2});
+  const WindowHandle cad = host.cad->Window();
+  Outline2On(host, "select all", "10");
+  const std::vector<DesktopEvent> expected = {
+      {Kind::Foreground, cad, 0, "", ""},
+      {Kind::Escape, cad, 0, "", ""},  // one keystroke, for every target
+      {Kind::Sleep, 0, 200, "", ""},
+      {Kind::MainWindowState, HeadlessDesktop::kMainWindow, static_cast<int>(WindowState::Minimized), "", ""},
+      {Kind::Sleep, 0, 200, "", ""},
+      {Kind::MainWindowState, HeadlessDesktop::kMainWindow, static_cast<int>(WindowState::Normal), "", ""},
+      {Kind::Sleep, 0, 200, "", ""},
+      {Kind::MainWindowState, HeadlessDesktop::kMainWindow, static_cast<int>(WindowState::Normal), "", ""},
+  };
+  EXPECT_EQ(host.desktop.events(), expected);
+  EXPECT_TRUE(host.doc().SentCommands().empty());
+  // The selection set is gone again.
+  EXPECT_EQ(host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0);
+}
+
+TEST(Outline2, SeparateShapesGetOnePolylineEach) {
+  cli::StandInHost host;
+  host.Add(Circle{{50, 50, 0}, 5});
+  host.Add(Circle{{0, 0, 0}, 3});
+  // A line through the second circle from outside to outside: its outer parts dangle.
+  host.Add(Line{{-10, 0.5, 0}, {10, 0.5, 0}});
+  const Outcome r = Outline2On(host, "select all", "10", false);
+  ASSERT_EQ(r.created.size(), 2u);
+  // The first around the circle with the lower-left-most point.
+  EXPECT_LT(Vertices(r.created[0])[0].x, 0);
+  // Split where the line crosses: 35 chords and two crossing points.
+  EXPECT_EQ(Vertices(r.created[0]).size(), 37u);
+  EXPECT_EQ(Vertices(r.created[1]).size(), 35u);
+  EXPECT_TRUE(r.erased.empty());
+}
+
+TEST(Outline2, AngleTextThatIsNoNumberGivesOneDegree) {
+  for (const char* text : {"abc", "nan", "inf", "0x10", "1e999", ""}) {
+    cli::StandInHost host;
+    // Large enough that neighbouring chords are not collinear within 0.01 and merged.
+    host.Add(Circle{{0, 0, 0}, 1000});
+    const Outcome r = Outline2On(host, "select all", text);
+    ASSERT_EQ(r.created.size(), 1u) << text;
+    EXPECT_EQ(Vertices(r.created[0]).size(), 359u) << text;
+  }
+}
+
+TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"0", outline2_text::kAngleNotPositive},
+      {"-5", outline2_text::kAngleNotPositive},
+      {"-0", outline2_text::kAngleNotPositive},
+      {"0.00001", outline2_text::kAngleTooSmall},
+      {"1e-300", outline2_text::kAngleTooSmall},
+  };
+  for (const Case& c : cases) {
+    cli::StandInHost host;
+    host.Add(Circle{{0, 0, 0}, 10});
+    const Outcome r = Outline2On(host, "select all", c.text);
+    EXPECT_TRUE(r.created.empty()) << c.text;
+    EXPECT_TRUE(r.erased.empty()) << c.text;
+    ASSERT_EQ(r.messages.size(), 1u) << c.text;
+    EXPECT_EQ(r.messages[0].text, c.message);
+    EXPECT_EQ(r.messages[0].caption, "ZELM-3K");
+    EXPECT_EQ(r.messages[0].value, static_cast<int>(MessageIcon::Warning));
+    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal);
+  }
+}
+
+TEST(Outline2, SelectionsThatEndEarly) {
+  struct Case {
+    const char* name;
+    std::vector<Shape> shapes;
+    const char* answer;
+    bool erased;
+    std::vector<std::string> messages;
+    std::vector<std::string> prompts;
+  } cases[] = {
+      {"nothing selected", {Circle{{0, 0, 0}, 1}}, "select none", false, {},
+       {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
+      {"selection cancelled", {Circle{{0, 0, 0}, 1}}, "cancel", false, {outline2_text::kSelectionFailed},
+       {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
+      {"only texts and points: nothing to draw, all erased", {Text{{0, 0, 0}, 1, 0, "a"}, Point{{1, 1, 0}}},
+       "select all", true, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"a single segment", {Line{{0, 0, 0}, {1, 1, 0}}}, "select all", true, {},
+       {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"a lone line of zero length", {Line{{2, 2, 0}, {2, 2, 0}}}, "select all", true, {},
+       {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+  };
+  for (const Case& c : cases) {
+    cli::StandInHost host;
+    for (const Shape& s : c.shapes) host.Add(s);
+    const Outcome r = Outline2On(host, c.answer, "10");
+    EXPECT_TRUE(r.created.empty()) << c.name;
+    EXPECT_EQ(r.erased.size(), c.erased ? c.shapes.size() : 0u) << c.name;
+    std::vector<std::string> texts;
+    for (const DesktopEvent& e : r.messages) texts.push_back(e.text);
+    EXPECT_EQ(texts, c.messages) << c.name;
+    EXPECT_EQ(r.prompts, c.prompts) << c.name;
+    EXPECT_FALSE(host.form.LastDiscardedError()) << c.name;
+    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << c.name;
+  }
+}
+
+TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
+  cli::StandInHost host;
+  host.Add(Line{{0, 0, 0}, {2, 1, 0}});
+  host.Add(Line{{2, 1, 0}, {0, 2, 0}});
+  host.Add(Line{{0, 2, 0}, {0, 0, 0}});
+  host.Add(Line{{0, 0, 0}, {2, -1, 0}});
+  host.Add(Line{{2, -1, 0}, {0, -2, 0}});
+  host.Add(Line{{0, -2, 0}, {0, 0, 0}});
+  const Outcome r = Outline2On(host, "select all", "10");
+  ASSERT_EQ(r.created.size(), 1u);
+  const std::vector<LwVertex> expected = {{0, -2}, {2, -1}, {0, 0}, {2, 1}, {0, 2}, {0, 0}};
+  ASSERT_EQ(Vertices(r.created[0]).size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_NEAR(Vertices(r.created[0])[i].x, expected[i].x, 1e-12) << i;
+    EXPECT_NEAR(Vertices(r.created[0])[i].y, expected[i].y, 1e-12) << i;
+  }
+  EXPECT_EQ(r.erased.size(), 6u);
+  EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
+  struct Case {
+    double scale;
+    std::size_t created, vertices;
+  } cases[] = {
+      // Chords far shorter than the collinearity tolerance of 0.01 all merge into one.
+      {1e-7, 0, 0},
+      // Eleven chords at 30 degrees, split where the line crosses.
+      {1e9, 1, 13},
+      {1e150, 1, 13},
+  };
+  for (const Case& c : cases) {
+    cli::StandInHost host;
+    host.Add(Circle{{c.scale, c.scale, 0}, c.scale});
+    host.Add(Line{{0, 0, 0}, {3 * c.scale, 3 * c.scale, 0}});
+    const Outcome r = Outline2On(host, "select all", "30");
+    EXPECT_FALSE(host.form.LastDiscardedError()) << c.scale;
+    ASSERT_EQ(r.created.size(), c.created) << c.scale;
+    if (c.created) {
+      EXPECT_EQ(Vertices(r.created[0]).size(), c.vertices) << c.scale;
+    }
+    EXPECT_EQ(r.erased.size(), 2u) << c.scale;
+    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << c.scale;
+  }
+}
+
+TEST(Outline2, ErrorsBeforeTheSelectionReachTheErrorBox) {
+  cli::StandInHost host;
+  host.connection.TargetProgId = "Nobody.Application";
+  host.form.Button32Click();
+  const std::vector<DesktopEvent>& events = host.desktop.events();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].kind, Kind::Message);
+  EXPECT_EQ(events[0].caption, "ZELM-3K");
+  EXPECT_EQ(events[0].value, static_cast<int>(MessageIcon::Error));
+  EXPECT_FALSE(events[0].text.empty());
+
+  cli::StandInHost notRunning;
+  notRunning.registry.RegisterProgId("AutoCAD.Application", "{not-running}");
+  notRunning.connection.TargetProgId = "AutoCAD.Application";
+  notRunning.form.Button32Click();
+  EXPECT_TRUE(notRunning.desktop.events().empty());
+}
+
+// The sample drawings: the command runs end to end on each, and the literal and the fast
+// form agree on each to the bit.
+TEST(Outline2, SampleDrawings) {
+  const std::filesystem::path folder = std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
+  int compared = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".dxf") continue;
+    const std::string name = entry.path().filename().string();
+    cli::StandInHost host;
+    try {
+      host.doc().Open(entry.path());
+    } catch (const std::exception&) {
+      continue;  // the reader's business, not this command's
+    }
+    host.Answer("select all");
+    Variant set = host.app().Get("ActiveDocument").Get("SelectionSets").Call("Add", "probe");
+    set.Call("SelectOnScreen");
+    OutlineLists read;
+    ReadEntities(set, read);
+    set.Call("Delete");
+    // The literal form is quadratic: only drawings of modest size go through it.
+    if (TessellationSize(read, 10) <= 4000) {
+      OutlineLists a = read, b = read;
+      std::vector<std::vector<TLineEnt>> ca, cb;
+      const double spanA = literal::BuildSegmentGraph(a, 10);
+      const double spanB = fast::BuildSegmentGraph(b, 10);
+      EXPECT_TRUE(outline_test::SameBits(spanA, spanB)) << name;
+      EXPECT_TRUE(outline_test::SameBits(a.WorkLines, b.WorkLines)) << name;
+      const bool fa = literal::TraceOutlines(a, spanA, [&](const auto& c) { ca.push_back(c); });
+      const bool fb = fast::TraceOutlines(b, spanB, [&](const auto& c) { cb.push_back(c); });
+      EXPECT_EQ(fa, fb) << name;
+      ASSERT_EQ(ca.size(), cb.size()) << name;
+      for (std::size_t i = 0; i < ca.size(); ++i) EXPECT_TRUE(outline_test::SameBits(ca[i], cb[i])) << name << " " << i;
+      EXPECT_TRUE(outline_test::SameBits(a.WorkLines, b.WorkLines)) << name;
+      ++compared;
+    }
+    // End to end through the runner.
+    std::ostringstream out, err;
+    const int code = cli::Main({"run", "OUTLINE-2", "--drawing", entry.path().string(), "--input", "select all", "--deg",
+                                "1", "--json"},
+                               out, err);
+    EXPECT_EQ(code, 0) << name << ": " << err.str();
+    EXPECT_NE(out.str().find("\"created\""), std::string::npos) << name;
+  }
+  EXPECT_GT(compared, 5);
+}
+
+}  // namespace
+}  // namespace zelm
