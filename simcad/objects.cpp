@@ -456,7 +456,9 @@ Variant SelectionSetObject::SelectOnScreen(std::span<Variant> args) {
   ExpectArgCount(args, 0, 2, "SelectOnScreen");
   const Variant missing = Variant::Missing();
   const SelectionFilter filter = FilterOf(args.size() > 0 ? args[0] : missing, args.size() > 1 ? args[1] : missing);
-  const UserAnswer answer = session_->script.Next();
+  const std::shared_ptr<Session> session = session_.lock();
+  if (!session) throw AutomationError(hresult::kFail, "The application has ended");
+  const UserAnswer answer = session->script.Next();
   if (answer.kind == UserAnswer::Kind::Cancel) RaiseCancel();
   AddHandles(SelectByAnswer(*doc_, answer, filter));
   return {};

@@ -112,7 +112,8 @@ class SelectionSetObject : public Dispatch {
   Variant SelectByPolygon(std::span<Variant>);
   Variant SelectOnScreen(std::span<Variant>);
 
-  std::shared_ptr<Session> session_;
+  // The session holds the set, so the set must not hold the session.
+  std::weak_ptr<Session> session_;
   std::weak_ptr<OpenDocument> owner_;
   std::shared_ptr<SimDocument> doc_;
   std::string name_;
