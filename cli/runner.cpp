@@ -49,12 +49,6 @@ bool OnOff(const std::string& option, const std::string& value) {
   Usage(option + " takes on or off, not \"" + value + "\"");
 }
 
-std::string HandleText(std::uint64_t handle) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(handle));
-  return buf;
-}
-
 std::string MessageIconName(int icon) {
   switch (static_cast<MessageIcon>(icon)) {
     case MessageIcon::Information: return "information";
@@ -177,13 +171,13 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   json.Key("created").BeginArray();
   for (const simcad::Entity& e : created) {
     json.BeginObject();
-    json.Key("handle").String(HandleText(e.handle));
+    json.Key("handle").String(simcad::HandleText(e.handle));
     json.Key("type").String(e.dxfType);
     json.EndObject();
   }
   json.EndArray();
   json.Key("deleted").BeginArray();
-  for (std::uint64_t h : deleted) json.String(HandleText(h));
+  for (std::uint64_t h : deleted) json.String(simcad::HandleText(h));
   json.EndArray();
   json.Key("log").Strings(form.Memo1.Lines);
   json.Key("prompts").Strings(host.cad->Prompts());

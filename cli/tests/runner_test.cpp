@@ -65,9 +65,8 @@ TEST_F(Runner, ERectOnTheExampleDrawingWritesDxfSvgAndReport) {
     EXPECT_NEAR(lw.vertices[i].y, expected[i][1], 1e-12);
   }
 
-  char handle[24];
-  std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(rect.handle));
-  EXPECT_NE(r.out.find(std::string("\"created\":[{\"handle\":\"") + handle + "\",\"type\":\"LWPOLYLINE\"}]"),
+  EXPECT_NE(r.out.find("\"created\":[{\"handle\":\"" + simcad::HandleText(rect.handle) +
+                       "\",\"type\":\"LWPOLYLINE\"}]"),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("\"deleted\":[]"), std::string::npos);
