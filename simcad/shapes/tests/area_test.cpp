@@ -1,0 +1,77 @@
+#include "simcad/shapes/area.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "simcad/shapes/tests/entities.h"
+
+namespace zelm::simcad {
+namespace {
+
+using testing::MakeEntity;
+using testing::MakeInsert;
+using testing::MakeLwPolyline;
+
+constexpr double kPi = std::numbers::pi;
+
+struct AreaCase {
+  std::string name;
+  Entity entity;
+  double expected;
+};
+
+TEST(shape_area, CurvesAndPolylines) {
+  const double s2 = std::sqrt(2.0);
+  const Polyline old2d{
+      false, {{{0, 0, 0}, 0}, {{4, 0, 0}, 1}, {{4, 2, 0}, 0}, {{0, 2, 0}, 0}}, true, 5.0};
+  // A 2 by 2·√2 rectangle standing on the x axis, tilted 45° about it.
+  const Polyline tilted{
+      true, {{{0, 0, 0}, 0}, {{2, 0, 0}, 0}, {{2, 2, 2}, 0}, {{0, 2, 2}, 0}}, true, 0.0};
+  const AreaCase cases[] = {
+      {"circle", MakeEntity(Circle{{5, 5, 0}, 2}), 4 * kPi},
+      {"circle, normal -Z", MakeEntity(Circle{{5, 5, 0}, 2}, {0, 0, -1}), 4 * kPi},
+      {"half circle arc", MakeEntity(Arc{{0, 0, 0}, 2, 0, kPi}), 2 * kPi},
+      {"quarter arc through 0: segment beyond its chord",
+       MakeEntity(Arc{{0, 0, 0}, 1, 1.75 * kPi, 0.25 * kPi}), (kPi / 2 - 1) / 2},
+      {"three-quarter arc", MakeEntity(Arc{{0, 0, 0}, 1, 0, 1.5 * kPi}), (1.5 * kPi + 1) / 2},
+      {"full ellipse", MakeEntity(Ellipse{{1, 1, 0}, {0, 3, 0}, 0.5, 0, 2 * kPi}), kPi * 3 * 1.5},
+      {"half ellipse", MakeEntity(Ellipse{{1, 1, 0}, {0, 3, 0}, 0.5, 0, kPi}), kPi * 3 * 1.5 / 2},
+      {"rectangle", MakeLwPolyline({{0, 0}, {4, 0}, {4, 2}, {0, 2}}, true), 8},
+      {"rectangle with an outward bulge", MakeLwPolyline({{0, 0}, {4, 0, 1}, {4, 2}, {0, 2}}, true),
+       8 + kPi / 2},
+      {"rectangle with an inward bulge", MakeLwPolyline({{0, 0}, {4, 0, -1}, {4, 2}, {0, 2}}, true),
+       8 - kPi / 2},
+      {"clockwise rectangle with an outward bulge",
+       MakeLwPolyline({{0, 0}, {0, 2}, {4, 2, -1}, {4, 0}}, true), 8 + kPi / 2},
+      {"bulge on the closing segment", MakeLwPolyline({{0, 0}, {4, 0}, {4, 2}, {0, 2, 1}}, true),
+       8 + kPi / 2},
+      {"quarter-circle bulge",
+       MakeLwPolyline({{0, 0}, {2, 0, std::tan(kPi / 8)}, {2, 2}, {0, 2}}, true), 4 + kPi / 2 - 1},
+      {"open: closed by its chord", MakeLwPolyline({{0, 0}, {4, 0}, {4, 3}}), 6},
+      {"open: the last bulge leads nowhere", MakeLwPolyline({{0, 0}, {4, 0}, {4, 3, 5}}), 6},
+      {"open half circle", MakeLwPolyline({{0, 0, 1}, {2, 0}}), kPi / 2},
+      {"too few vertices", MakeLwPolyline({{1, 1}}), 0},
+      {"old-style 2-D polyline", MakeEntity(old2d), 8 + kPi / 2},
+      {"tilted 3-D polyline", MakeEntity(tilted), 4 * s2},
+  };
+  for (const AreaCase& c : cases) {
+    const auto area = Area(c.entity);
+    ASSERT_TRUE(area) << c.name;
+    EXPECT_NEAR(*area, c.expected, 1e-12) << c.name;
+  }
+}
+
+TEST(shape_area, KindsWithoutAreaHaveNone) {
+  const Entity entities[] = {
+      MakeEntity(Line{{0, 0, 0}, {1, 1, 0}}),  MakeEntity(Point{{1, 1, 0}}),
+      MakeEntity(Text{{0, 0, 0}, 1, 0, "A"}),  MakeInsert("B", {0, 0, 0}),
+      MakeEntity(OtherEntity{{{2, "HATCH"}}}),
+  };
+  for (const Entity& entity : entities) EXPECT_FALSE(Area(entity)) << entity.dxfType;
+}
+
+}  // namespace
+}  // namespace zelm::simcad

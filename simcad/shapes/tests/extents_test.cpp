@@ -1,0 +1,247 @@
+#include "simcad/shapes/extents.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "simcad/shapes/svg.h"
+#include "simcad/shapes/tessellate.h"
+#include "simcad/shapes/tests/entities.h"
+
+namespace zelm::simcad {
+namespace {
+
+using testing::AddBlock;
+using testing::MakeBlock;
+using testing::MakeEntity;
+using testing::MakeInsert;
+using testing::MakeLwPolyline;
+
+constexpr double kPi = std::numbers::pi;
+constexpr Vec3 kMinusZ{0.0, 0.0, -1.0};
+
+void ExpectBoxNear(const Box3& actual, const Box3& expected, double tolerance,
+                   const std::string& name) {
+  EXPECT_NEAR(actual.min.x, expected.min.x, tolerance) << name;
+  EXPECT_NEAR(actual.min.y, expected.min.y, tolerance) << name;
+  EXPECT_NEAR(actual.min.z, expected.min.z, tolerance) << name;
+  EXPECT_NEAR(actual.max.x, expected.max.x, tolerance) << name;
+  EXPECT_NEAR(actual.max.y, expected.max.y, tolerance) << name;
+  EXPECT_NEAR(actual.max.z, expected.max.z, tolerance) << name;
+}
+
+struct BoxCase {
+  std::string name;
+  Entity entity;
+  Box3 expected;
+};
+
+TEST(shape_extents, ExactForEachKind) {
+  const double r2 = std::sqrt(2.0);
+  const double r5 = std::sqrt(5.0);
+  Polyline bulged2d{false, {{{0.0, 0.0, 0.0}, -1.0}, {{0.0, 2.0, 0.0}, 0.0}}, false, 1.0};
+  Polyline spatial{
+      true, {{{0.0, 0.0, 0.0}, 0.0}, {{1.0, 2.0, 3.0}, 0.0}, {{-1.0, 5.0, -2.0}, 0.0}}, false, 0.0};
+  const BoxCase cases[] = {
+      {"line", MakeEntity(Line{{1, 5, -2}, {4, 2, 3}}), {{1, 2, -2}, {4, 5, 3}}},
+      {"point", MakeEntity(Point{{1, 2, 3}}), {{1, 2, 3}, {1, 2, 3}}},
+      {"circle", MakeEntity(Circle{{5, 5, 0}, 2}), {{3, 3, 0}, {7, 7, 0}}},
+      {"arc through angle 0",
+       MakeEntity(Arc{{0, 0, 0}, 2, 1.5 * kPi, 0.5 * kPi}),
+       {{0, -2, 0}, {2, 2, 0}}},
+      {"arc over the top",
+       MakeEntity(Arc{{0, 0, 0}, 2, 0.25 * kPi, 0.75 * kPi}),
+       {{-r2, r2, 0}, {r2, 2, 0}}},
+      {"arc with normal -Z mirrors x",
+       MakeEntity(Arc{{5, 0, 0}, 1, 0, 0.5 * kPi}, kMinusZ),
+       {{-6, 0, 0}, {-5, 1, 0}}},
+      {"circle with normal -Z at elevation",
+       MakeEntity(Circle{{1, 2, 3}, 1}, kMinusZ),
+       {{-2, 1, -3}, {0, 3, -3}}},
+      // A tilted circle reaches r·sqrt(1 - n_k²) along each axis k.
+      {"circle tilted",
+       MakeEntity(Circle{{0, 0, 0}, 3}, {1, 2, 2}),
+       {{-2 * r2, -r5, -r5}, {2 * r2, r5, r5}}},
+      {"bulge 1 is a half circle below",
+       MakeLwPolyline({{0, 0, 1}, {2, 0}}),
+       {{0, -1, 0}, {2, 0, 0}}},
+      {"bulge -1 is a half circle above",
+       MakeLwPolyline({{0, 0, -1}, {2, 0}}),
+       {{0, 0, 0}, {2, 1, 0}}},
+      {"closed, bulged, raised and mirrored",
+       MakeLwPolyline({{0, 0}, {4, 0, 1}, {4, 2}, {0, 2}}, true, kMinusZ, 3),
+       {{-5, 0, -3}, {0, 2, -3}}},
+      {"single vertex", MakeLwPolyline({{3, 4}}), {{3, 4, 0}, {3, 4, 0}}},
+      {"2-D polyline with a bulge", MakeEntity(bulged2d), {{-1, 0, 1}, {0, 2, 1}}},
+      {"3-D polyline", MakeEntity(spatial), {{-1, 0, -2}, {1, 5, 3}}},
+      // 2 characters of 0.6·height by height, turned a quarter.
+      {"text", MakeEntity(Text{{1, 1, 0}, 2, 0.5 * kPi, "AB"}), {{-1, 1, 0}, {1, 3.4, 0}}},
+      {"text with 2 code points in 6 bytes",
+       MakeEntity(Text{{0, 0, 0}, 1, 0, "\xE6\x96\x87\xE5\xAD\x97"}),
+       {{0, 0, 0}, {1.2, 1, 0}}},
+      {"empty text is its insertion point",
+       MakeEntity(Text{{1, 2, 0}, 2, 0, ""}),
+       {{1, 2, 0}, {1, 2, 0}}},
+  };
+  const Drawing drawing;
+  for (const BoxCase& c : cases) {
+    const auto box = BoundingBox(c.entity, drawing);
+    ASSERT_TRUE(box) << c.name;
+    ExpectBoxNear(*box, c.expected, 1e-12, c.name);
+  }
+}
+
+TEST(shape_extents, CircleBoxIsExact) {
+  const auto box = BoundingBox(MakeEntity(Circle{{5, 5, 0}, 2}), Drawing{});
+  ASSERT_TRUE(box);
+  EXPECT_EQ(*box, (Box3{{3, 3, 0}, {7, 7, 0}}));
+}
+
+// Curves whose extremes are not at round numbers, against a dense walk along the curve.
+struct SampledCase {
+  std::string name;
+  Drawing drawing;
+  Entity entity;
+  std::function<Vec3(double)> curve;
+  double from;
+  double to;
+};
+
+Box3 SampledBox(const SampledCase& c) {
+  constexpr int kSamples = 200000;
+  Box3 box{c.curve(c.from), c.curve(c.from)};
+  for (int i = 1; i <= kSamples; ++i) {
+    const Vec3 p = c.curve(c.from + (c.to - c.from) * i / kSamples);
+    box.min = {std::min(box.min.x, p.x), std::min(box.min.y, p.y), std::min(box.min.z, p.z)};
+    box.max = {std::max(box.max.x, p.x), std::max(box.max.y, p.y), std::max(box.max.z, p.z)};
+  }
+  return box;
+}
+
+std::function<Vec3(double)> Conic(Vec3 center, Vec3 u, Vec3 v) {
+  return [=](double t) {
+    const double c = std::cos(t);
+    const double s = std::sin(t);
+    return Vec3{center.x + u.x * c + v.x * s, center.y + u.y * c + v.y * s,
+                center.z + u.z * c + v.z * s};
+  };
+}
+
+TEST(shape_extents, EllipsesAndScaledArcsMatchDenseSampling) {
+  const double c30 = std::cos(kPi / 6);
+  const double s30 = std::sin(kPi / 6);
+  const double h3 = std::sqrt(3.0) / 2.0;
+  // The block's arc, centred on the base point, scaled by (2, 0.5), turned 30°, moved to (3, 4).
+  Drawing scaled;
+  AddBlock(scaled, MakeBlock("ARC", {1, 1, 0}, {MakeEntity(Arc{{1, 1, 0}, 1, 0.2, 2.5})}));
+  std::vector<SampledCase> cases;
+  cases.push_back({"ellipse turned 30°",
+                   {},
+                   MakeEntity(Ellipse{{1, 2, 0}, {5 * c30, 5 * s30, 0}, 0.4, 0, 2 * kPi}),
+                   Conic({1, 2, 0}, {5 * c30, 5 * s30, 0}, {-2 * s30, 2 * c30, 0}),
+                   0,
+                   2 * kPi});
+  cases.push_back({"elliptic arc turned 30°",
+                   {},
+                   MakeEntity(Ellipse{{1, 2, 0}, {5 * c30, 5 * s30, 0}, 0.4, 0.3, 2.0}),
+                   Conic({1, 2, 0}, {5 * c30, 5 * s30, 0}, {-2 * s30, 2 * c30, 0}),
+                   0.3,
+                   2.0});
+  // Minor axis: 0.5·|major|·normalize(normal × major) = (0, √3/2, -√3/2).
+  cases.push_back({"tilted elliptic arc through 0",
+                   {},
+                   MakeEntity(Ellipse{{0, 1, 2}, {2, -1, -1}, 0.5, 5.0, 1.0}, {1, 1, 1}),
+                   Conic({0, 1, 2}, {2, -1, -1}, {0, h3, -h3}),
+                   5.0,
+                   1.0 + 2 * kPi});
+  cases.push_back({"arc under non-uniform scale", scaled,
+                   MakeInsert("ARC", {3, 4, 0}, {2, 0.5, 1}, kPi / 6),
+                   Conic({3, 4, 0}, {2 * c30, 2 * s30, 0}, {-0.5 * s30, 0.5 * c30, 0}), 0.2, 2.5});
+  for (const SampledCase& c : cases) {
+    const auto box = BoundingBox(c.entity, c.drawing);
+    ASSERT_TRUE(box) << c.name;
+    ExpectBoxNear(*box, SampledBox(c), 1e-6, c.name);
+  }
+}
+
+Drawing BlockDrawing() {
+  Drawing drawing;
+  AddBlock(drawing,
+           MakeBlock("B", {1, 0, 0},
+                     {MakeEntity(Line{{1, 0, 0}, {4, 0, 0}}), MakeEntity(Circle{{2, 1, 0}, 1})}));
+  AddBlock(drawing, MakeBlock("OUTER", {0, 0, 0},
+                              {MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2),
+                               MakeEntity(Point{{0, 0, 4}})}));
+  AddBlock(drawing, MakeBlock("EMPTY", {0, 0, 0}, {}));
+  AddBlock(drawing, MakeBlock("OTHER", {0, 0, 0}, {MakeEntity(OtherEntity{{{2, "HATCH"}}})}));
+  return drawing;
+}
+
+TEST(shape_extents, BlockReferencesTransformTheirEntities) {
+  // In B: the line becomes (10,20)-(10,26); the circle an ellipse about (7,22) of semi-axes 3
+  // and 2.
+  const BoxCase cases[] = {
+      {"rotated, non-uniform scale",
+       MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2),
+       {{4, 20, 0}, {10, 26, 0}}},
+      {"in a mirrored OCS",
+       MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2, kMinusZ),
+       {{-10, 20, 0}, {-4, 26, 0}}},
+      {"nested, scaled by half",
+       MakeInsert("OUTER", {100, 0, 0}, {0.5, 0.5, 0.5}),
+       {{100, 0, 0}, {105, 13, 2}}},
+  };
+  const Drawing drawing = BlockDrawing();
+  for (const BoxCase& c : cases) {
+    const auto box = BoundingBox(c.entity, drawing);
+    ASSERT_TRUE(box) << c.name;
+    ExpectBoxNear(*box, c.expected, 1e-12, c.name);
+  }
+}
+
+TEST(shape_extents, NoExtentWithoutGeometry) {
+  const Drawing drawing = BlockDrawing();
+  EXPECT_FALSE(BoundingBox(MakeInsert("EMPTY", {1, 1, 0}), drawing));
+  EXPECT_FALSE(BoundingBox(MakeInsert("OTHER", {1, 1, 0}), drawing));
+  EXPECT_FALSE(BoundingBox(MakeInsert("MISSING", {1, 1, 0}), drawing));
+  EXPECT_FALSE(BoundingBox(MakeEntity(OtherEntity{{{2, "HATCH"}}}), drawing));
+  EXPECT_FALSE(BoundingBox(MakeLwPolyline({}), drawing));
+  EXPECT_FALSE(BoundingBox(MakeEntity(Polyline{}), drawing));
+  EXPECT_FALSE(DrawingExtents(drawing));
+}
+
+TEST(shape_extents, DrawingExtentsJoinModelSpace) {
+  Drawing drawing = BlockDrawing();
+  drawing.modelSpace = {MakeEntity(Circle{{5, 5, 0}, 2}), MakeEntity(OtherEntity{}),
+                        MakeEntity(Point{{-1, 0, 9}})};
+  const auto box = DrawingExtents(drawing);
+  ASSERT_TRUE(box);
+  EXPECT_EQ(*box, (Box3{{-1, 0, 0}, {7, 7, 9}}));
+}
+
+TEST(shape_extents, BlockThatContainsItselfStops) {
+  // SELF holds itself; A and LOOP hold each other. What is drawn before the cycle still counts.
+  Drawing drawing;
+  AddBlock(drawing,
+           MakeBlock("SELF", {0, 0, 0},
+                     {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeInsert("SELF", {5, 5, 0})}));
+  AddBlock(drawing,
+           MakeBlock("A", {0, 0, 0},
+                     {MakeEntity(Line{{0, 0, 0}, {0, 1, 0}}), MakeInsert("LOOP", {0, 0, 0})}));
+  AddBlock(drawing, MakeBlock("LOOP", {0, 0, 0},
+                              {MakeInsert("A", {1, 1, 0}), MakeEntity(Point{{0, 3, 0}})}));
+  drawing.modelSpace = {MakeInsert("SELF", {0, 0, 0}), MakeInsert("A", {0, 0, 0})};
+  const auto self = BoundingBox(drawing.modelSpace[0], drawing);
+  ASSERT_TRUE(self);
+  EXPECT_EQ(*self, (Box3{{0, 0, 0}, {1, 0, 0}}));
+  const auto mutual = BoundingBox(drawing.modelSpace[1], drawing);
+  ASSERT_TRUE(mutual);
+  EXPECT_EQ(*mutual, (Box3{{0, 0, 0}, {0, 3, 0}}));
+  EXPECT_EQ(Tessellate(drawing.modelSpace[1], drawing, 0.1).size(), 2u);
+  EXPECT_NE(DrawSvg(drawing, {}).find("</svg>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zelm::simcad

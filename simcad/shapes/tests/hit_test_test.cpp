@@ -1,0 +1,172 @@
+#include "simcad/shapes/hit_test.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "simcad/shapes/tests/entities.h"
+
+namespace zelm::simcad {
+namespace {
+
+using testing::AddBlock;
+using testing::MakeBlock;
+using testing::MakeEntity;
+using testing::MakeInsert;
+using testing::MakeLwPolyline;
+
+constexpr double kPi = std::numbers::pi;
+
+const Entity kLine = MakeEntity(Line{{0, 0, 0}, {10, 0, 0}});
+const Entity kCircle = MakeEntity(Circle{{0, 0, 0}, 5});
+const Entity kQuarterArc = MakeEntity(Arc{{0, 0, 0}, 5, 0, kPi / 2});
+const Entity kHalfCircleBelow = MakeLwPolyline({{0, 0, 1}, {2, 0}});
+
+Drawing BlockDrawing() {
+  Drawing drawing;
+  AddBlock(drawing, MakeBlock("RING", {0, 0, 0}, {MakeEntity(Circle{{0, 0, 0}, 1})}));
+  return drawing;
+}
+
+TEST(shape_hits, DistanceToPoint) {
+  struct Case {
+    std::string name;
+    Entity entity;
+    Vec2 p;
+    double expected;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"beside a line", kLine, {5, 3}, 3, 0},
+      {"beyond a line's end", kLine, {13, 4}, 5, 0},
+      {"centre of a circle", kCircle, {0, 0}, 5, 0},
+      {"outside a circle", kCircle, {8, 0}, 3, 0},
+      {"on an arc's sweep", kQuarterArc, {6, 8}, 5, 1e-12},
+      {"off an arc's sweep: its nearer end", kQuarterArc, {0, -8}, std::sqrt(89.0), 1e-12},
+      {"under a bulge", kHalfCircleBelow, {1, -3}, 2, 1e-12},
+      {"above a bulge that dips below", kHalfCircleBelow, {1, 3}, std::sqrt(10.0), 1e-12},
+      {"3-D line seen from above", MakeEntity(Line{{0, 0, -5}, {10, 0, 7}}), {5, 3}, 3, 1e-12},
+      {"point", MakeEntity(Point{{1, 1, 9}}), {4, 5}, 5, 0},
+      {"ellipse (tessellated)",
+       MakeEntity(Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 2 * kPi}),
+       {0, 5},
+       3,
+       1e-5},
+      {"text outline", MakeEntity(Text{{0, 0, 0}, 1, 0, "ABCDE"}), {1.5, 3}, 2, 1e-12},
+      {"block reference, scaled", MakeInsert("RING", {10, 0, 0}, {3, 3, 1}), {10, 0}, 3, 1e-12},
+      {"no extent", MakeEntity(OtherEntity{}), {0, 0}, std::numeric_limits<double>::infinity(), 0},
+  };
+  const Drawing drawing = BlockDrawing();
+  for (const Case& c : cases) {
+    const double distance = DistanceToPoint(c.entity, drawing, c.p);
+    if (std::isinf(c.expected)) {
+      EXPECT_EQ(distance, c.expected) << c.name;
+    } else {
+      EXPECT_NEAR(distance, c.expected, c.tolerance) << c.name;
+    }
+  }
+}
+
+TEST(shape_hits, PickNearestWithinTheAperture) {
+  Drawing drawing;
+  drawing.modelSpace = {MakeEntity(Line{{0, 0, 0}, {10, 0, 0}}, kWorldZ, 0x10),
+                        MakeEntity(Circle{{20, 0, 0}, 2}, kWorldZ, 0x11),
+                        MakeEntity(Point{{5, 0.5, 0}}, kWorldZ, 0x12)};
+  EXPECT_EQ(PickNearest(drawing, {3, 0.5}, 1.0), 0x10u);
+  EXPECT_EQ(PickNearest(drawing, {20, 2.3}, 1.0), 0x11u);
+  EXPECT_EQ(PickNearest(drawing, {5, 0.25}, 1.0), 0x12u);  // equally near: the one on top
+  EXPECT_EQ(PickNearest(drawing, {5, 3}, 1.0), std::nullopt);
+  EXPECT_EQ(PickNearest(Drawing{}, {0, 0}, 1.0), std::nullopt);
+}
+
+TEST(shape_hits, WindowAndCrossingSelection) {
+  struct Case {
+    std::string name;
+    Entity entity;
+    Box2 window;
+    bool inside;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"line half inside", kLine, {{5, -1}, {20, 1}}, false, true},
+      {"line inside", kLine, {{-1, -1}, {11, 1}}, true, true},
+      {"line inside, corners given reversed", kLine, {{11, 1}, {-1, -1}}, true, true},
+      {"line touching an edge", kLine, {{10, -1}, {12, 1}}, false, true},
+      {"line through, no end inside", kLine, {{4, -1}, {6, 1}}, false, true},
+      {"line away", kLine, {{20, 20}, {30, 30}}, false, false},
+      {"circle: window in its box but off the curve", kCircle, {{4, 4}, {6, 6}}, false, false},
+      {"circle: window on the curve", kCircle, {{3, 3}, {6, 6}}, false, true},
+      {"circle: window inside it", kCircle, {{-1, -1}, {1, 1}}, false, false},
+      {"circle inside, touching the edges", kCircle, {{-5, -5}, {5, 5}}, true, true},
+      {"circle well inside", kCircle, {{-6, -6}, {6, 6}}, true, true},
+      {"arc: window where the circle is but the arc is not",
+       kQuarterArc,
+       {{-6, -1}, {-4, 1}},
+       false,
+       false},
+      {"arc: window on its sweep", kQuarterArc, {{-1, 4}, {1, 6}}, false, true},
+      {"arc inside", kQuarterArc, {{-1, -1}, {6, 6}}, true, true},
+      {"bulge: window over the chord only",
+       kHalfCircleBelow,
+       {{0.5, -0.1}, {1.5, 0.1}},
+       false,
+       false},
+      {"bulge: window under it", kHalfCircleBelow, {{0.5, -1.5}, {1.5, -0.5}}, false, true},
+      {"text by its outline",
+       MakeEntity(Text{{0, 0, 0}, 1, 0, "AB"}),
+       {{1, 0.5}, {3, 3}},
+       false,
+       true},
+      {"nothing to select", MakeEntity(OtherEntity{}), {{-100, -100}, {100, 100}}, false, false},
+  };
+  const Drawing drawing;
+  for (const Case& c : cases) {
+    EXPECT_EQ(InsideWindow(c.entity, drawing, c.window), c.inside) << c.name;
+    EXPECT_EQ(CrossesWindow(c.entity, drawing, c.window), c.crosses) << c.name;
+  }
+}
+
+TEST(shape_hits, FenceSelection) {
+  struct Case {
+    std::string name;
+    Entity entity;
+    std::vector<Vec2> fence;
+    bool crosses;
+  };
+  const Case cases[] = {
+      {"across a circle", kCircle, {{-10, 0}, {10, 0}}, true},
+      {"past a circle", kCircle, {{-10, 6}, {10, 6}}, false},
+      {"inside a circle, not reaching it", kCircle, {{0, 0}, {1, 1}}, false},
+      {"second leg crosses a circle", kCircle, {{0, 0}, {1, 1}, {10, 1}}, true},
+      {"tangent to a circle", kCircle, {{-10, 5}, {10, 5}}, true},
+      {"through the gap of an arc", kQuarterArc, {{-10, -1}, {10, -1}}, false},
+      {"through an arc", kQuarterArc, {{0, 0}, {10, 10}}, true},
+      {"across a line", kLine, {{5, -1}, {5, 1}}, true},
+      {"beside a line", kLine, {{0, 1}, {10, 1}}, false},
+      {"along a line", kLine, {{8, 0}, {12, 0}}, true},
+      {"ending on a line", kLine, {{5, 5}, {5, 0}}, true},
+      {"past a line's end", kLine, {{11, -1}, {11, 1}}, false},
+      {"through the bulge", kHalfCircleBelow, {{1, -2}, {1, 2}}, true},
+      {"across the chord of the bulge only", kHalfCircleBelow, {{1, -0.5}, {1, 2}}, false},
+      {"through a point", MakeEntity(Point{{1, 1, 0}}), {{0, 0}, {3, 3}}, true},
+      {"a single fence point", kLine, {{5, 0}}, false},
+      {"through a scaled block reference",
+       MakeInsert("RING", {10, 0, 0}, {3, 3, 1}),
+       {{10, 0}, {12.9, 0}},
+       false},
+      {"out of a scaled block reference",
+       MakeInsert("RING", {10, 0, 0}, {3, 3, 1}),
+       {{10, 0}, {13.1, 0}},
+       true},
+  };
+  const Drawing drawing = BlockDrawing();
+  for (const Case& c : cases) {
+    EXPECT_EQ(CrossesFence(c.entity, drawing, c.fence), c.crosses) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zelm::simcad

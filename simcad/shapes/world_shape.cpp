@@ -1,0 +1,184 @@
+#include "simcad/shapes/world_shape.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "simcad/shapes/utf8.h"
+#include "simcad/shapes/vec_math.h"
+
+namespace zelm::simcad {
+
+using namespace shape_math;
+
+namespace {
+
+constexpr double kCharacterWidth = 0.6;  // of the text height, for every character
+
+struct BulgeVertex {
+  Vec3 point;
+  double bulge = 0.0;
+};
+
+// A bulge segment in its plane (both ends at one z): the arc turns by 4·atan(bulge),
+// counter-clockwise when the bulge is positive.
+Piece BulgePiece(Vec3 from, Vec3 to, double bulge) {
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const double chord = std::hypot(dx, dy);
+  if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge)) return Segment3{from, to};
+  const double offset = (1.0 - bulge * bulge) / (4.0 * bulge);  // centre from the chord's middle
+  const Vec3 center{(from.x + to.x) / 2.0 - dy * offset, (from.y + to.y) / 2.0 + dx * offset,
+                    from.z};
+  const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::abs(bulge));
+  const double startAngle = std::atan2(from.y - center.y, from.x - center.x);
+  const double sweep = 4.0 * std::atan(std::abs(bulge));
+  if (bulge > 0.0) return Conic3{center, {radius, 0.0, 0.0}, {0.0, radius, 0.0}, startAngle, sweep};
+  return Conic3{center, {radius, 0.0, 0.0}, {0.0, -radius, 0.0}, -startAngle, sweep};
+}
+
+Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
+  Path path;
+  if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
+  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
+    path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
+  }
+  if (closed && vertices.size() > 1) {
+    path.pieces.push_back(
+        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
+  }
+  return path;
+}
+
+Path MappedPath(const Path& path, const Affine& map) {
+  Path mapped;
+  for (const Piece& piece : path.pieces) mapped.pieces.push_back(Mapped(piece, map));
+  return mapped;
+}
+
+class Expander {
+ public:
+  Expander(const Drawing& drawing, WorldShape& out) : drawing_(drawing), out_(out) {}
+
+  void Add(const Entity& entity, const Affine& toWorld) {
+    std::visit([&](const auto& shape) { AddShape(shape, entity, toWorld); }, entity.shape);
+  }
+
+ private:
+  void AddPath(const Path& path, const Affine& map) {
+    if (!path.pieces.empty()) out_.paths.push_back(MappedPath(path, map));
+  }
+
+  void AddShape(const Line& line, const Entity&, const Affine& toWorld) {
+    AddPath(Path{{Segment3{line.start, line.end}}}, toWorld);
+  }
+
+  void AddShape(const Point& point, const Entity&, const Affine& toWorld) {
+    AddPath(Path{{point.position}}, toWorld);
+  }
+
+  void AddShape(const Circle& circle, const Entity& entity, const Affine& toWorld) {
+    const Vec3 u{circle.radius, 0.0, 0.0};
+    const Vec3 v{0.0, circle.radius, 0.0};
+    AddPath(Path{{Conic3{circle.center, u, v, 0.0, kTwoPi}}},
+            Compose(toWorld, OcsToWorld(entity.normal)));
+  }
+
+  void AddShape(const Arc& arc, const Entity& entity, const Affine& toWorld) {
+    const Vec3 u{arc.radius, 0.0, 0.0};
+    const Vec3 v{0.0, arc.radius, 0.0};
+    const double sweep = SweepBetween(arc.startAngle, arc.endAngle);
+    AddPath(Path{{Conic3{arc.center, u, v, arc.startAngle, sweep}}},
+            Compose(toWorld, OcsToWorld(entity.normal)));
+  }
+
+  void AddShape(const Ellipse& ellipse, const Entity& entity, const Affine& toWorld) {
+    const Vec3 normal = OcsToWorld(entity.normal).z;  // normalized, world Z if missing
+    const Vec3 minor =
+        ellipse.ratio * Length(ellipse.majorAxis) * Normalized(Cross(normal, ellipse.majorAxis));
+    const double sweep = SweepBetween(ellipse.startParam, ellipse.endParam);
+    AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep}}},
+            toWorld);
+  }
+
+  void AddShape(const LwPolyline& polyline, const Entity& entity, const Affine& toWorld) {
+    std::vector<BulgeVertex> vertices;
+    for (const LwVertex& vertex : polyline.vertices) {
+      vertices.push_back({{vertex.x, vertex.y, polyline.elevation}, vertex.bulge});
+    }
+    AddPath(BulgePath(vertices, polyline.closed), Compose(toWorld, OcsToWorld(entity.normal)));
+  }
+
+  void AddShape(const Polyline& polyline, const Entity& entity, const Affine& toWorld) {
+    std::vector<BulgeVertex> vertices;
+    for (const PolyVertex& vertex : polyline.vertices) {
+      if (polyline.is3d) {
+        vertices.push_back({vertex.point, 0.0});  // 3-D polylines have no arcs
+      } else {
+        vertices.push_back({{vertex.point.x, vertex.point.y, polyline.elevation}, vertex.bulge});
+      }
+    }
+    const Affine map = polyline.is3d ? toWorld : Compose(toWorld, OcsToWorld(entity.normal));
+    AddPath(BulgePath(vertices, polyline.closed), map);
+  }
+
+  void AddShape(const Insert& insert, const Entity& entity, const Affine& toWorld) {
+    const auto found = drawing_.blocks.find(insert.blockName);
+    if (found == drawing_.blocks.end() || IsOpen(insert.blockName)) return;
+    const Block& block = found->second;
+    const Affine blockToWorld =
+        Compose(toWorld, InsertToParent(insert, entity.normal, block.basePoint));
+    openBlocks_.push_back(insert.blockName);
+    for (const Entity& member : block.entities) Add(member, blockToWorld);
+    openBlocks_.pop_back();
+  }
+
+  void AddShape(const Text& text, const Entity& entity, const Affine& toWorld) {
+    const Affine frame = Compose(
+        toWorld, Compose(OcsToWorld(entity.normal), PlaneFrame(text.position, text.rotation)));
+    out_.texts.push_back({frame, text.height, text.value});
+  }
+
+  void AddShape(const OtherEntity&, const Entity&, const Affine&) {}
+
+  bool IsOpen(const std::string& block) const {
+    return std::find(openBlocks_.begin(), openBlocks_.end(), block) != openBlocks_.end();
+  }
+
+  const Drawing& drawing_;
+  WorldShape& out_;
+  std::vector<std::string> openBlocks_;  // the blocks being expanded, outermost first
+};
+
+}  // namespace
+
+WorldShape ToWorld(const Entity& entity, const Drawing& drawing) {
+  WorldShape shape;
+  Expander(drawing, shape).Add(entity, Affine{});
+  return shape;
+}
+
+double TextWidth(const TextRun& text) {
+  return kCharacterWidth * text.height * static_cast<double>(CodePointCount(text.value));
+}
+
+Path TextOutline(const TextRun& text) {
+  if (text.value.empty() || !(text.height > 0.0)) return Path{{text.frame.origin}};
+  const double width = TextWidth(text);
+  const Vec3 corners[] = {
+      {0.0, 0.0, 0.0}, {width, 0.0, 0.0}, {width, text.height, 0.0}, {0.0, text.height, 0.0}};
+  Path box;
+  for (std::size_t i = 0; i < 4; ++i) {
+    box.pieces.emplace_back(
+        Segment3{MapPoint(text.frame, corners[i]), MapPoint(text.frame, corners[(i + 1) % 4])});
+  }
+  return box;
+}
+
+std::vector<Path> Outline(const WorldShape& shape) {
+  std::vector<Path> paths = shape.paths;
+  for (const TextRun& text : shape.texts) paths.push_back(TextOutline(text));
+  return paths;
+}
+
+}  // namespace zelm::simcad
