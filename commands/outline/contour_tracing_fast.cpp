@@ -410,9 +410,9 @@ const ContourIndex::Slabs& ContourIndex::SlabsFor(std::size_t k) const {
 bool ContourIndex::Blocked(std::size_t k, const TAcadPoint& P) const {
   const Slabs& s = SlabsFor(k);
   const double theta = RayAngles()[k];
-  double farthest = 0;
-  for (const double x : {box_.minX, box_.maxX})
-    for (const double y : {box_.minY, box_.maxY}) farthest = std::max(farthest, std::hypot(x - P.x, y - P.y));
+  const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
+  const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
+  const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
   // An end whose direction from P is within tol of theta lies this close to the ray's line.
   const double pad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * farthest + 1e-12 * (largest_ + std::abs(P.x) + std::abs(P.y));
   const double v = s.Across(P);
@@ -434,10 +434,35 @@ void ContourIndex::Parallels(std::size_t k, std::vector<std::uint32_t>& out) con
   }
 }
 
+namespace {
+
+// The tests that put P on segment s, whatever the ray's direction.
+bool OnSegment(const TAcadPoint& P, const TLineEnt& s, double tol) {
+  if (IsNear(P, s.st, tol) || IsNear(P, s.ed, tol)) return true;
+  const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
+  TAcadPoint foot;
+  return LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol) && IsOnSegment(P, s.st, s.ed);
+}
+
+}  // namespace
+
 bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (contour_.empty()) return false;
   std::vector<std::uint32_t> candidates;
   const bool withinReach = std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
+  const auto nearP = [&](const Slabs& s, std::vector<std::uint32_t>& out) {
+    const std::size_t b = s.Bin(s.Across(P));
+    const double along = s.Along(P) - crossingPad_;
+    for (std::uint32_t i = s.segStart[b]; i < s.segStart[b + 1]; ++i)
+      if (s.reach[s.segIds[i]] >= along) out.push_back(s.segIds[i]);
+  };
+  // A point on the contour is inside whichever way the ray would go: no need to choose it.
+  if (withinReach) {
+    nearP(SlabsFor(0), candidates);
+    for (std::uint32_t i : candidates)
+      if (OnSegment(P, contour_[i], tol_)) return true;
+  }
+
   const std::vector<double>& angles = RayAngles();
   std::size_t k = 0;
   if (withinReach) {
@@ -458,17 +483,13 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
     candidates.resize(contour_.size());
     std::iota(candidates.begin(), candidates.end(), 0u);
   } else {
-    // Segments the nearness tests can accept (the slabs at angle 0 hold them too) and
-    // segments the ray can cross; almost parallel ones may report a crossing anywhere.
-    for (const std::size_t slab : {std::size_t{0}, k}) {
-      const Slabs& s = SlabsFor(slab);
-      const std::size_t b = s.Bin(s.Across(P));
-      const double along = s.Along(P) - crossingPad_;
-      for (std::uint32_t i = s.segStart[b]; i < s.segStart[b + 1]; ++i)
-        if (s.reach[s.segIds[i]] >= along) candidates.push_back(s.segIds[i]);
+    // Besides the segments near P, those the ray can cross; almost parallel ones may
+    // report a crossing anywhere. At angle 0 exactly the ray has no rise at all and its
+    // test cannot go astray.
+    if (k != 0) {
+      nearP(SlabsFor(k), candidates);
+      Parallels(k, candidates);
     }
-    // At angle 0 exactly the ray has no rise at all and its test cannot go astray.
-    if (k != 0) Parallels(k, candidates);
     SortUnique(candidates);
   }
 
@@ -477,13 +498,7 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   std::vector<TAcadPoint> hits;
   for (std::size_t c = 0; c < candidates.size() && !on; ++c) {
     const TLineEnt& s = contour_[candidates[c]];
-    if (IsNear(P, s.st, tol_) || IsNear(P, s.ed, tol_)) {
-      on = true;
-      continue;
-    }
-    const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
-    TAcadPoint foot;
-    if (LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol_) && IsOnSegment(P, s.st, s.ed)) {
+    if (OnSegment(P, s, tol_)) {
       on = true;
       continue;
     }

@@ -75,24 +75,26 @@ class LineBuckets {
   void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
     const Line& l = lines_[i];
     if (!l.valid) return;
-    const std::int64_t a = AngleBin(l.angle);
-    for (std::int64_t da = -1; da <= 1; ++da) {
-      std::int64_t bin = a + da;
-      double offset = l.offset;
-      // Directions just below pi meet those just above 0 with their normals turned round.
-      if (bin < 0 || bin >= kAngleBins) {
-        bin = (bin + kAngleBins) % kAngleBins;
-        offset = -offset;
-      }
-      const std::int64_t o = OffsetBin(offset);
-      for (std::int64_t d = -1; d <= 1; ++d) {
-        const auto found = buckets_.find({bin, o + d});
+    // Partners differ by less than these (with room to spare): mostly one bucket to look in.
+    const double angleReach = 1e-10, offsetReach = offsetBin_ / 10;
+    Look(l.angle - angleReach, l.angle + angleReach, l.offset, offsetReach, out);
+    // Directions just above 0 meet those just below pi with their normals turned round.
+    if (l.angle - angleReach < 0) Look(l.angle - angleReach + kPi, kPi, -l.offset, offsetReach, out);
+    if (l.angle + angleReach >= kPi) Look(0, l.angle + angleReach - kPi, -l.offset, offsetReach, out);
+  }
+
+ private:
+  void Look(double angleLo, double angleHi, double offset, double offsetReach, std::vector<std::uint32_t>& out) const {
+    const std::int64_t a0 = AngleBin(std::max(angleLo, 0.0)), a1 = AngleBin(std::min(angleHi, kPi));
+    const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
+    for (std::int64_t a = a0; a <= a1; ++a) {
+      for (std::int64_t o = o0; o <= o1; ++o) {
+        const auto found = buckets_.find({a, o});
         if (found != buckets_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
       }
     }
   }
 
- private:
   static constexpr double kAngleBin = 1e-9;
   static constexpr std::int64_t kAngleBins = 3141592654;  // ceil(pi / kAngleBin)
   struct Line {

@@ -26,8 +26,10 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
   double largest = 0;
   for (const TAcadPoint& p : points)
     if (IsFinite(p)) largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
-  // Wide enough for the tolerance, and for cell numbers that stay far inside 64 bits.
-  cell_ = std::max(2.0 * tol * 1.0001, std::ldexp(largest, -40));
+  // Far wider than the tolerance, so that a query mostly looks into one cell, and wide
+  // enough for cell numbers that stay far inside 64 bits.
+  tol_ = tol;
+  cell_ = std::max(64 * tol, std::ldexp(largest, -40));
 
   std::vector<std::pair<CellKey, std::uint32_t>> keyed;
   keyed.reserve(points.size());
@@ -54,10 +56,13 @@ void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& ou
   if (cells_.empty() || !IsFinite(p)) return;
   // Far beyond every indexed point (whose cell numbers stay below 2^41): nothing is near.
   if (std::abs(p.x / cell_) > 0x1p50 || std::abs(p.y / cell_) > 0x1p50) return;
-  const CellKey k = KeyOf(p);
-  for (std::int64_t dx = -1; dx <= 1; ++dx) {
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      const auto found = cells_.find({k.x + dx, k.y + dy});
+  // Points near p differ by less than tol (rounding of the difference included) on both
+  // axes: they lie in the cells of the square p +- reach, at most two on each axis.
+  const double reach = tol_ * 1.001 + (std::abs(p.x) + std::abs(p.y)) * 0x1p-50;
+  const CellKey lo = KeyOf({p.x - reach, p.y - reach, 0}), hi = KeyOf({p.x + reach, p.y + reach, 0});
+  for (std::int64_t x = lo.x; x <= hi.x; ++x) {
+    for (std::int64_t y = lo.y; y <= hi.y; ++y) {
+      const auto found = cells_.find({x, y});
       if (found == cells_.end()) continue;
       out.insert(out.end(), ids_.begin() + found->second.begin, ids_.begin() + found->second.end);
     }

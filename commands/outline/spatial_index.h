@@ -19,8 +19,8 @@ struct Box {
   void Add(const TAcadPoint& p);
 };
 
-// Points by square cells at least 2 tol wide: any point within tol of a query point on
-// both axes lies in the query's cell or one of its eight neighbours. Points with a
+// Points by square cells far wider than tol: the points within tol of a query point on
+// both axes lie in the one to four cells its tol-square touches. Points with a
 // coordinate that is not finite are never near anything and are left out.
 class NearPointIndex {
  public:
@@ -46,7 +46,7 @@ class NearPointIndex {
   };
   CellKey KeyOf(const TAcadPoint& p) const;
 
-  double cell_ = 0;
+  double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
   std::unordered_map<CellKey, Range, CellHash> cells_;
 };

@@ -7,14 +7,14 @@
 namespace zelm {
 namespace {
 
-TEST(AcadPointOps, IsNearIsAStrictSquare) {
+TEST(OutlinePointOps, IsNearIsAStrictSquare) {
   EXPECT_TRUE(IsNear({0, 0, 0}, {0.9e-9, -0.9e-9, 50}, 1e-9));  // z plays no part
   EXPECT_FALSE(IsNear({0, 0, 0}, {1e-9, 0, 0}, 1e-9));
   EXPECT_FALSE(IsNear({0, 0, 0}, {0, -1e-9, 0}, 1e-9));
   EXPECT_FALSE(IsNear({0, 0, 0}, {NAN, 0, 0}, 1e-9));
 }
 
-TEST(AcadPointOps, IsOnSegmentHasItsOwnFixedStrictTolerance) {
+TEST(OutlinePointOps, IsOnSegmentHasItsOwnFixedStrictTolerance) {
   const TAcadPoint a{0, 0, 0}, b{10, 0, 0};
   EXPECT_TRUE(IsOnSegment({5, 0, 0}, a, b));
   EXPECT_TRUE(IsOnSegment({10 + 4e-6, 0, 0}, a, b));   // path 8e-6 longer
@@ -23,21 +23,21 @@ TEST(AcadPointOps, IsOnSegmentHasItsOwnFixedStrictTolerance) {
   EXPECT_FALSE(IsOnSegment({5, 0.01, 0}, a, b));
 }
 
-TEST(AcadPointOps, IsCollinearMeasuresBothPointsAgainstTheFirstLine) {
+TEST(OutlinePointOps, IsCollinearMeasuresBothPointsAgainstTheFirstLine) {
   EXPECT_TRUE(IsCollinear({0, 0, 0}, {10, 0, 0}, {20, 0.009, 0}, {-5, -0.009, 0}));
   EXPECT_FALSE(IsCollinear({0, 0, 0}, {10, 0, 0}, {20, 0.011, 0}, {5, 0, 0}));
   EXPECT_FALSE(IsCollinear({0, 0, 0}, {10, 0, 0}, {5, 0, 0}, {20, 0.011, 0}));
   EXPECT_TRUE(IsCollinear({0, 0, 0}, {10, 10, 0}, {3, 3.005, 0}, {20, 20, 0}));
 }
 
-TEST(AcadPointOps, SweptAngleIsCounterClockwiseFromTheFirstRay) {
+TEST(OutlinePointOps, SweptAngleIsCounterClockwiseFromTheFirstRay) {
   const TAcadPoint c{0, 0, 0};
   EXPECT_DOUBLE_EQ(SweptAngle({0, -1, 0}, c, {1, 0, 0}), kHalfPi);
   EXPECT_DOUBLE_EQ(SweptAngle({0, -1, 0}, c, {-1, 0, 0}), 3 * kHalfPi);
   EXPECT_EQ(SweptAngle({1, 1, 0}, c, {1, 1, 0}), 0.0);  // never 2 pi
 }
 
-TEST(AcadPointOps, LineIntersectionHasNoSharedEndShortcutAndIsHalfOpen) {
+TEST(OutlinePointOps, LineIntersectionHasNoSharedEndShortcutAndIsHalfOpen) {
   TAcadPoint r{7, 7, 7};
   // Ends meeting end to end: the start of the second does not count, nor does the
   // shortcut of the kernel's variant make it count.
@@ -53,7 +53,7 @@ TEST(AcadPointOps, LineIntersectionHasNoSharedEndShortcutAndIsHalfOpen) {
   EXPECT_FALSE(LineIntersection({0, 0, 0}, {10, 0, 0}, {5, 0, 0}, {15, 0, 0}, false, r));
 }
 
-TEST(AcadPointOps, FarthestPairTakesTheFirstStrictlyLongestPair) {
+TEST(OutlinePointOps, FarthestPairTakesTheFirstStrictlyLongestPair) {
   TAcadPoint r1{}, r2{};
   FarthestPair({0, 0, 0}, {10, 0, 0}, {5, 0, 0}, {15, 0, 0}, r1, r2);
   EXPECT_EQ(r1, (TAcadPoint{0, 0, 0}));

@@ -44,7 +44,7 @@ Traced Fast(std::vector<TLineEnt> work) {
   return t;
 }
 
-TEST(ContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatItEncloses) {
+TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatItEncloses) {
   const TLineEnt bottom = Seg(0, 0, 1, 0), right = Seg(1, 0, 1, 1), top = Seg(1, 1, 0, 1), left = Seg(0, 1, 0, 0);
   struct Case {
     const char* name;
@@ -83,7 +83,7 @@ TEST(ContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatItEnclos
   }
 }
 
-TEST(ContourTracing, LowerLeftCornerNeedNotBeAVertex) {
+TEST(OutlineContourTracing, LowerLeftCornerNeedNotBeAVertex) {
   const std::vector<TLineEnt> work = {Seg(2, 0, 4, 2), Seg(4, 2, 0, 3), Seg(0, 3, 2, 0)};
   const Traced t = Literal(work);
   EXPECT_EQ(t.corner, (TAcadPoint{0, 0, 0}));
@@ -92,7 +92,7 @@ TEST(ContourTracing, LowerLeftCornerNeedNotBeAVertex) {
   EXPECT_EQ(Fast(work).start, t.start);
 }
 
-TEST(ContourTracing, PointInContour) {
+TEST(OutlineContourTracing, PointInContour) {
   OutlineLists l;
   l.LineEnts = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
   const fast::ContourIndex index(l.LineEnts, 100, kTol);
@@ -117,7 +117,7 @@ TEST(ContourTracing, PointInContour) {
   }
 }
 
-TEST(ContourTracing, PruningRoundsFollowTheLinkCounts) {
+TEST(OutlineContourTracing, PruningRoundsFollowTheLinkCounts) {
   // A square with a chain of three hanging from a corner: the rounds remove the chain from
   // its free end, one segment a round, and never the square.
   fast::WorkGraph graph({Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0), Seg(1, 1, 2, 2),

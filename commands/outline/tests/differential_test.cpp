@@ -45,7 +45,7 @@ void ExpectSame(const Outcome& lit, const Outcome& fst, const std::string& what)
   EXPECT_TRUE(SameBits(lit.left, fst.left)) << what << ": left over";
 }
 
-TEST(Differential, WholePipelineOnRandomHeaps) {
+TEST(OutlineDifferential, WholePipelineOnRandomHeaps) {
   const double angles[] = {10, 15, 30, 45, 7.5};
   int contours = 0;
   for (std::uint32_t seed = 1; seed <= 300; ++seed) {
@@ -62,7 +62,7 @@ TEST(Differential, WholePipelineOnRandomHeaps) {
 }
 
 // Each step alone, on the same random input, so that a disagreement names its step.
-TEST(Differential, EachGraphStepOnRandomHeaps) {
+TEST(OutlineDifferential, EachGraphStepOnRandomHeaps) {
   for (std::uint32_t seed = 1000; seed < 1150; ++seed) {
     RandomHeap heap(seed);
     OutlineLists lists = heap.Make(2 + static_cast<int>(seed % 5));
@@ -93,7 +93,7 @@ TEST(Differential, EachGraphStepOnRandomHeaps) {
 }
 
 // Points anywhere, on vertices, on edges and beside them, against traced contours.
-TEST(Differential, PointInContourOnRandomContours) {
+TEST(OutlineDifferential, PointInContourOnRandomContours) {
   std::mt19937 rng(77);
   int tested = 0;
   for (std::uint32_t seed = 2000; seed < 2060; ++seed) {

@@ -26,7 +26,7 @@ class Recorder : public Dispatch {
   std::vector<std::string>& log_;
 };
 
-struct Reader : ::testing::Test {
+struct OutlineReader : ::testing::Test {
   cli::StandInHost host;
   std::vector<std::string> log;
 
@@ -42,7 +42,7 @@ struct Reader : ::testing::Test {
   }
 };
 
-TEST_F(Reader, ReadsEveryKindIntoItsRecords) {
+TEST_F(OutlineReader, ReadsEveryKindIntoItsRecords) {
   const std::uint64_t line = host.Add(Line{{1, 2, 3}, {4, 5, 6}});
   host.doc().Get(line).thickness = 2.5;
   host.Add(Circle{{7, 8, 0}, 3});
@@ -88,7 +88,7 @@ TEST_F(Reader, ReadsEveryKindIntoItsRecords) {
   EXPECT_EQ(l.WorkLines.size(), 1u);
 }
 
-TEST_F(Reader, CallsTheMembersInTheirOrder) {
+TEST_F(OutlineReader, CallsTheMembersInTheirOrder) {
   host.Add(Line{{0, 0, 0}, {1, 0, 0}});
   host.Add(Arc{{0, 0, 0}, 1, 0, 1});
   host.Add(LwPolyline{{{0, 0}, {1, 0}}, false, 0});
@@ -111,7 +111,7 @@ TEST_F(Reader, CallsTheMembersInTheirOrder) {
   EXPECT_EQ(log, expected);
 }
 
-TEST_F(Reader, EmptiesTheListsAndSkipsOtherKinds) {
+TEST_F(OutlineReader, EmptiesTheListsAndSkipsOtherKinds) {
   host.Add(Text{{0, 0, 0}, 1, 0, "a"});
   host.Add(Point{{1, 1, 0}});
   OutlineLists lists;

@@ -24,7 +24,7 @@ void BothForms(const OutlineLists& input, Op op, const std::vector<TLineEnt>& ex
   EXPECT_TRUE(SameBits(b.*list, a.*list)) << name << " (fast)";
 }
 
-TEST(GraphPreparation, MergeOverlaps) {
+TEST(OutlineGraphPreparation, MergeOverlaps) {
   struct Case {
     const char* name;
     std::vector<TLineEnt> in, out;
@@ -48,7 +48,7 @@ TEST(GraphPreparation, MergeOverlaps) {
   }
 }
 
-TEST(GraphPreparation, MaxSpanPairsOnlyEndsOfDifferentSegments) {
+TEST(OutlineGraphPreparation, MaxSpanPairsOnlyEndsOfDifferentSegments) {
   struct Case {
     std::vector<TLineEnt> in;
     double span;
@@ -66,7 +66,7 @@ TEST(GraphPreparation, MaxSpanPairsOnlyEndsOfDifferentSegments) {
   }
 }
 
-TEST(GraphPreparation, SplitAtCrossings) {
+TEST(OutlineGraphPreparation, SplitAtCrossings) {
   struct Case {
     const char* name;
     std::vector<TLineEnt> in, out;
@@ -95,7 +95,7 @@ TEST(GraphPreparation, SplitAtCrossings) {
   }
 }
 
-TEST(GraphPreparation, SortByDistanceKeepsTheSelectionSortsOrderOfTies) {
+TEST(OutlineGraphPreparation, SortByDistanceKeepsTheSelectionSortsOrderOfTies) {
   OutlineLists a;
   // (1,0) and (-1,0) lie equally far from the origin; the selection sort's swaps put
   // them in an order a stable sort would not.
@@ -111,7 +111,7 @@ TEST(GraphPreparation, SortByDistanceKeepsTheSelectionSortsOrderOfTies) {
   EXPECT_EQ(a.TempPoints, b.TempPoints);
 }
 
-TEST(GraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
+TEST(OutlineGraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
   OutlineLists in;
   in.WorkLines = {Seg(0, 0, 1, 0), Seg(5, 5, 6, 6), Seg(1, 0, 0, 0), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)};
   in.LineEnts = {Seg(9, 9, 9, 9)};
@@ -122,7 +122,7 @@ TEST(GraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
   EXPECT_TRUE(after.LineEnts.empty());
 }
 
-TEST(GraphPreparation, PruneDanglingRemovesFreeEndsOneRoundAtATime) {
+TEST(OutlineGraphPreparation, PruneDanglingRemovesFreeEndsOneRoundAtATime) {
   const std::vector<TLineEnt> square = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
   struct Case {
     const char* name;

@@ -20,7 +20,7 @@ TArcEnt ArcOf(double stdeg, double eddeg, double radius = 10) {
 
 double AngleDeg(const TAcadPoint& p) { return RadToDeg(std::atan2(p.y, p.x)); }
 
-TEST(Tessellation, ArcChordsEndOnTheExactEndAngle) {
+TEST(OutlineTessellation, ArcChordsEndOnTheExactEndAngle) {
   struct Case {
     double st, ed, deg;
     std::size_t chords;
@@ -43,7 +43,7 @@ TEST(Tessellation, ArcChordsEndOnTheExactEndAngle) {
   }
 }
 
-TEST(Tessellation, ThickArcGetsATopChainAndVerticalEdges) {
+TEST(OutlineTessellation, ThickArcGetsATopChainAndVerticalEdges) {
   OutlineLists lists;
   TArcEnt arc = ArcOf(0, 90);
   arc.atumi = 2;
@@ -56,7 +56,7 @@ TEST(Tessellation, ThickArcGetsATopChainAndVerticalEdges) {
   EXPECT_EQ(lists.LineEnts[12].st, lists.LineEnts[3].ed);  // edge at the arc's end
 }
 
-TEST(Tessellation, CircleVertexCountDependsOnTheAngle) {
+TEST(OutlineTessellation, CircleVertexCountDependsOnTheAngle) {
   struct Case {
     double deg;
     std::size_t chords;
@@ -72,7 +72,7 @@ TEST(Tessellation, CircleVertexCountDependsOnTheAngle) {
   }
 }
 
-TEST(Tessellation, CircleSeenFromBelowRunsClockwise) {
+TEST(OutlineTessellation, CircleSeenFromBelowRunsClockwise) {
   OutlineLists lists;
   lists.CircleEnts.push_back({{0, 0, 0}, 1, 0, {0, 0, -1}});
   CirclesToLines(lists, 90);
@@ -82,14 +82,14 @@ TEST(Tessellation, CircleSeenFromBelowRunsClockwise) {
   EXPECT_NEAR(lists.LineEnts[1].st.y, 0, 1e-15);
 }
 
-TEST(Tessellation, OcsToWcsOfTheWorldNormalChangesNothing) {
+TEST(OutlineTessellation, OcsToWcsOfTheWorldNormalChangesNothing) {
   const TAcadPoint p{3.25, -7.5, 2};
   EXPECT_EQ(OcsToWcs(p, {0, 0, 1}), p);
   const TAcadPoint q = OcsToWcs({1, 0, 0}, {0, 0, -1});
   EXPECT_EQ(q.x, -1.0);
 }
 
-TEST(Tessellation, EllipseChordsFollowTheParameter) {
+TEST(OutlineTessellation, EllipseChordsFollowTheParameter) {
   OutlineLists lists;
   TEllipseEnt e;
   e.center = {10, 0, 0};
@@ -119,7 +119,7 @@ TEST(Tessellation, EllipseChordsFollowTheParameter) {
   EXPECT_TRUE(lists.LineEnts.empty());
 }
 
-TEST(Tessellation, ThickLineGetsTopAndSideEdges) {
+TEST(OutlineTessellation, ThickLineGetsTopAndSideEdges) {
   OutlineLists lists;
   TLineEnt line;
   line.st = {0, 0, 0};
@@ -138,7 +138,7 @@ TEST(Tessellation, ThickLineGetsTopAndSideEdges) {
 
 // A closed polyline of three vertices with a bulge on its second piece, and a second
 // polyline interleaved in the vertex list: both forms give the same pieces.
-TEST(Tessellation, PolylinesExplodeIntoLinesAndArcsInBothForms) {
+TEST(OutlineTessellation, PolylinesExplodeIntoLinesAndArcsInBothForms) {
   OutlineLists lists;
   lists.LwpEnts.push_back({"A1", 1, 0, 0, 0, {0, 0, 1}});
   lists.LwpEnts.push_back({"B2", 0, 0, 0, 3, {0, 0, 1}});
@@ -161,7 +161,7 @@ TEST(Tessellation, PolylinesExplodeIntoLinesAndArcsInBothForms) {
   EXPECT_EQ(lists.LineEnts[5].st, (TAcadPoint{60, 0, 3}));
 }
 
-TEST(Tessellation, SizeIsCountedBeforeAnyWork) {
+TEST(OutlineTessellation, SizeIsCountedBeforeAnyWork) {
   OutlineLists lists;
   lists.CircleEnts.push_back({{0, 0, 0}, 1, 0, {0, 0, 1}});
   lists.ArcEnts.push_back(ArcOf(0, 180));
