@@ -11,7 +11,7 @@ namespace zelm {
 // Top, start and end edges of every line with a thickness; the line itself becomes flat.
 void ExtrudeLines(OutlineLists& lists);
 
-// Arcs of `deg` degrees (the last one shorter) along every arc of ArcEnts.
+// Chords of `deg` degrees (the last one shorter) along every arc of ArcEnts.
 void ArcsToLines(OutlineLists& lists, double deg);
 
 // A closed chain through the points at deg, 2 deg, ... of every circle, in its own plane.
