@@ -36,8 +36,6 @@ class TZELM_Form : public FormControls {
   // Whether the last Z_ELMAR run drew its offset polyline: its last built stage.
   bool ZElmarDrewOffsetPolyline() const { return zElmarDrewOffsetPolyline_; }
 
-  CadConnection& cad() { return cad_; }
-
  private:
   // Runs a command's body in the fixed sequence around it: running check, attach, minimise,
   // activate the CAD window, take the document, cancel the command line; any error ends the

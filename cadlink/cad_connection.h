@@ -53,8 +53,6 @@ class CadConnection {
   // Polls the application's state object until it reports idle; errors end the wait quietly.
   void WaitUntilQuiescent(const Variant& application, int intervalMs);
 
-  Desktop& desktop() { return desktop_; }
-
  private:
   bool PollUntilQuiescent(const Variant& application, const char* stateMember, int intervalMs);
 
