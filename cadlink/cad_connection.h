@@ -46,9 +46,6 @@ class CadConnection {
   void CancelSuffix(const Variant& document, WindowHandle cadWindow) {
     SendEscapes(document, cadWindow, 4, 0);
   }
-  void SingleCancel(const Variant& document, WindowHandle cadWindow) {
-    SendEscapes(document, cadWindow, 1, 0);
-  }
 
   // Polls the application's state object until it reports idle; errors end the wait quietly.
   void WaitUntilQuiescent(const Variant& application, int intervalMs);
