@@ -10,6 +10,11 @@ bool IsNear(const TAcadPoint& p, const TAcadPoint& q, double tol) {
   return std::abs(p.x - q.x) < tol && std::abs(p.y - q.y) < tol;
 }
 
+bool IsSameSegment(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
+                   const TAcadPoint& b2, double tol) {
+  return (IsNear(a1, b1, tol) && IsNear(a2, b2, tol)) || (IsNear(a1, b2, tol) && IsNear(a2, b1, tol));
+}
+
 bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
   return std::abs(PlaneDistance(a, b) - PlaneDistance(p, a) - PlaneDistance(p, b)) < 1e-5;
 }

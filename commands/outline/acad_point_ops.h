@@ -10,6 +10,10 @@ namespace zelm {
 // A square neighbourhood, strict on both axes.
 bool IsNear(const TAcadPoint& p, const TAcadPoint& q, double tol);
 
+// Segments a1-a2 and b1-b2 have near ends, in either direction.
+bool IsSameSegment(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
+                   const TAcadPoint& b2, double tol);
+
 // The path a-p-b is less than 1e-5 longer than the segment a-b.
 bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b);
 

@@ -108,8 +108,7 @@ void RemoveDuplicates(OutlineLists& lists, double tol) {
   for (std::size_t a = 0; a + 1 < count; ++a) {
     bool duplicate = false;
     for (std::size_t f = a + 1; f < count && !duplicate; ++f) {
-      duplicate = (IsNear(work[a].st, work[f].st, tol) && IsNear(work[a].ed, work[f].ed, tol)) ||
-                  (IsNear(work[a].st, work[f].ed, tol) && IsNear(work[a].ed, work[f].st, tol));
+      duplicate = IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol);
     }
     if (!duplicate) kept.push_back(work[a]);
   }

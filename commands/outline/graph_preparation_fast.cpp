@@ -407,8 +407,7 @@ void RemoveDuplicates(OutlineLists& lists, double tol) {
     for (std::size_t k = 0; k < candidates.size() && !duplicate; ++k) {
       const std::size_t f = candidates[k] / 2;
       if (f <= a) continue;
-      duplicate = (IsNear(work[a].st, work[f].st, tol) && IsNear(work[a].ed, work[f].ed, tol)) ||
-                  (IsNear(work[a].st, work[f].ed, tol) && IsNear(work[a].ed, work[f].st, tol));
+      duplicate = IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol);
     }
     if (!duplicate) kept.push_back(work[a]);
   }
