@@ -16,6 +16,7 @@ struct ArcPoints {
   FLWPoint first;
   FLWPoint second;
   const char* tag;
+  bool fromStart;  // walked from the stored start, so it leaves the picked vertex at edpt0
 };
 
 // An arc's two points in the order the outline passes them; the first carries the arc's bulge.
@@ -28,8 +29,9 @@ ArcPoints WalkArc(const FArcEnt& a, bool counterClockwise) {
   const FLWPoint atStart{a.stpt1, {0, 0}, true, 0};
   const FLWPoint atEnd{a.edpt1, {0, 0}, true, 0};
   const bool grew = a.hankei1 > a.hankei0;
-  if (counterClockwise) return grew ? ArcPoints{fromStart, atEnd, "2A"} : ArcPoints{fromEnd, atStart, "2B"};
-  return grew ? ArcPoints{fromEnd, atStart, "2C"} : ArcPoints{fromStart, atEnd, "2D"};
+  if (counterClockwise)
+    return grew ? ArcPoints{fromStart, atEnd, "2A", true} : ArcPoints{fromEnd, atStart, "2B", false};
+  return grew ? ArcPoints{fromEnd, atStart, "2C", false} : ArcPoints{fromStart, atEnd, "2D", true};
 }
 
 bool Finite(const FPoint2d& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
@@ -72,12 +74,16 @@ std::vector<FLWPoint> ListCornerPoints(const PickedOutline& outline, double dist
     const int k = ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1,
                                   j.edang1, p1, p2);
     log.push_back("N=" + std::to_string(k));
+    const bool endToStart = IsNear(f.edpt0, j.stpt0, 1e-9);
+    const bool startToEnd = IsNear(f.stpt0, j.edpt0, 1e-9);
+    // Two arcs alone share both vertices; the join belongs where the walk leaves F.
+    const bool joinAtEnd = endToStart && !(startToEnd && !walked.fromStart);
     if (k != 0) {
       log.push_back("D");
-    } else if (IsNear(f.edpt0, j.stpt0, 1e-9)) {
+    } else if (joinAtEnd) {
       log.push_back("A");
       points.back().bulge = JoinBulge(f.edpt0, points.back().pt, WalkArc(j, ccw).first.pt, ccw);
-    } else if (IsNear(f.stpt0, j.edpt0, 1e-9)) {
+    } else if (startToEnd) {
       log.push_back("B");
       points.back().bulge = JoinBulge(f.stpt0, points.back().pt, WalkArc(j, ccw).first.pt, ccw);
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
@@ -110,8 +111,9 @@ TEST(offset_corner_points, ArcAfterArcIsLoggedAndJoined) {
       // Inward then outward (and the other way) at an outer corner: a join circle at the vertex.
       {"start to start", ArcPair(-0.5, 0.3), 1, {"2B", "2E", "N=0", "C1", "2A"}, {{{10, 10}, 1}}},
       {"end to end", ArcPair(0.3, -0.5), 1, {"2A", "2E", "N=0", "C2", "2B"}, {{{10, 10}, 1}}},
-      // Two arcs that make a whole circle.
-      {"two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2, {"2C", "2E", "N=0", "A", "2C", "2E", "N=0", "A"}, {}},
+      // Two arcs that make a whole circle, walked from their stored ends: the walk leaves each
+      // at its stored start, where the other one ends.
+      {"two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2, {"2C", "2E", "N=0", "B", "2C", "2E", "N=0", "B"}, {}},
   };
   for (const Case& c : cases) {
     const Result r = RunStages(c.polyline, c.distance);
@@ -237,6 +239,53 @@ TEST(offset_corner_points, PropertyOutwardOffsetStaysAtTheDistanceAndJoinsTurnWi
       }
       EXPECT_NEAR(DistanceToOutline(middle, polyline), distance, 1e-6) << "round " << round << " segment " << i;
     }
+  }
+}
+
+// The offset polyline of `polyline` keeps `distance` from it at every vertex and along the middle
+// of every arc, and every arc that is not an offset picked arc (a join) has `distance` as radius.
+void ExpectOffsetAtTheDistance(const PolylineReading& polyline, double distance, const std::string& name) {
+  const Result r = RunStages(polyline, distance);
+  ASSERT_GE(r.points.size(), 2u) << name;
+  for (std::size_t i = 0; i < r.points.size(); ++i) {
+    const FLWPoint& p = r.points[i];
+    const FLWPoint& q = r.points[(i + 1) % r.points.size()];
+    EXPECT_NEAR(DistanceToOutline(p.pt, polyline), distance, 1e-9) << name << " vertex " << i;
+    if (p.bulge == 0) continue;
+    const Arc2d arc = BulgeToArc(p.pt, q.pt, p.bulge);
+    double sweep = arc.end - arc.start;
+    if (sweep < 0) sweep += kTwoPi;
+    const FPoint2d middle = PolarPoint(arc.centre, arc.start + sweep / 2, arc.radius);
+    EXPECT_NEAR(DistanceToOutline(middle, polyline), distance, 1e-9) << name << " segment " << i;
+    const bool offsetArc = std::any_of(r.outline.arcs.begin(), r.outline.arcs.end(), [&](const FArcEnt& a) {
+      return IsNear(a.center, arc.centre, 1e-9) && std::abs(a.hankei1 - arc.radius) < 1e-9;
+    });
+    if (!offsetArc) {
+      EXPECT_NEAR(arc.radius, distance, 1e-9) << name << " join " << i;
+    }
+  }
+}
+
+TEST(offset_corner_points, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrder) {
+  struct Case {
+    const char* name;
+    PolylineReading polyline;
+    double distance;
+  };
+  const Case cases[] = {
+      // Two arcs share both vertices, so both join cases match at each tip.
+      {"lens", Polyline({{0, 0, 0.5}, {10, 0, 0.5}}), 1},
+      {"uneven lens", Polyline({{0, 0, 0.3}, {10, 0, 0.7}}), 1.5},
+      {"two arcs, far vertex lower", Polyline({{0, 5, 0.4}, {10, 0, 0.6}}), 0.5},
+      {"circle of two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2},
+      // A line beside two arcs: only the arcs' common vertex takes a join between arcs.
+      {"line and two arcs", Polyline({{0, 0}, {10, 0, 0.3}, {10, 10, 0.3}}), 1},
+      {"rounded triangle", Polyline({{0, 0, 0.2}, {20, 0, 0.2}, {10, 15, 0.2}}), 2},
+  };
+  for (const Case& c : cases) {
+    ExpectOffsetAtTheDistance(c.polyline, c.distance, c.name);
+    // Run the other way, every arc is stored from its far end and walked from its stored end.
+    ExpectOffsetAtTheDistance(Reversed(c.polyline), c.distance, std::string(c.name) + ", reversed");
   }
 }
 
