@@ -50,7 +50,28 @@ bool IsAcceptedPolyline(const std::vector<FPoint2d>& v, bool closed) {
   return std::abs(v.front()[0] - v.back()[0]) <= 1e-9 && std::abs(v.front()[1] - v.back()[1]) <= 1e-9;
 }
 
-bool RunsCounterClockwise(const std::vector<FPoint2d>& v, bool closed) {
+double SignedArea(const PolylineReading& polyline) {
+  const std::vector<FPoint2d>& v = polyline.vertices;
+  const std::size_t n = v.size();
+  double area = 0;
+  for (std::size_t d = 0; d < n; ++d) {
+    const FPoint2d& s = v[d];
+    const FPoint2d& t = d < n - 1 ? v[d + 1] : (polyline.closed ? v[0] : v[n - 1]);
+    area += (s[0] * t[1] - t[0] * s[1]) / 2;
+    const double bulge = polyline.bulges[d];
+    if (std::abs(bulge) <= 1e-12) continue;
+    // The circular segment between chord and arc: on the chord's right for a positive bulge,
+    // which widens a counter-clockwise outline.
+    const double theta = 4 * std::atan(bulge);
+    const double radius = PlaneDistance(s, t) * (1 + bulge * bulge) / (4 * std::abs(bulge));
+    area += radius * radius / 2 * (theta - std::sin(theta));
+  }
+  return area;
+}
+
+bool RunsCounterClockwise(const PolylineReading& polyline) {
+  const std::vector<FPoint2d>& v = polyline.vertices;
+  const bool closed = polyline.closed;
   const std::size_t n = v.size();
   // An open polyline's last vertex repeats its first, so its neighbour before vertex 0 is n-2.
   const std::size_t lastDistinct = closed ? n - 1 : n - 2;
@@ -64,7 +85,11 @@ bool RunsCounterClockwise(const std::vector<FPoint2d>& v, bool closed) {
   }
   if (IsNear(v[prev], v[low], 1e-9)) prev = prev == 0 ? lastDistinct : prev - 1;
   if (IsNear(v[next], v[low], 1e-9)) next = next == n - 1 ? (closed ? 0 : 1) : next + 1;
-  return DirectionAngle(v[low], v[next]) < DirectionAngle(v[low], v[prev]);
+  const double towardsNext = DirectionAngle(v[low], v[next]);
+  const double towardsPrev = DirectionAngle(v[low], v[prev]);
+  // Both neighbours in one direction (two vertices, or a spike): only the arcs can tell.
+  if (towardsNext == towardsPrev) return SignedArea(polyline) > 0;
+  return towardsNext < towardsPrev;
 }
 
 double OutlineDiagonal(const std::vector<FPoint2d>& v) {
@@ -83,7 +108,7 @@ PickedOutline BuildSegmentLists(const PolylineReading& polyline) {
   const std::vector<FPoint2d>& v = polyline.vertices;
   const std::size_t n = v.size();
   PickedOutline outline;
-  outline.counterClockwise = RunsCounterClockwise(v, polyline.closed);
+  outline.counterClockwise = RunsCounterClockwise(polyline);
   outline.diagonal = OutlineDiagonal(v);
   for (std::size_t d = 0; d < n; ++d) {
     const FPoint2d& s = v[d];

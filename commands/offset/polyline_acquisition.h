@@ -21,9 +21,13 @@ struct PolylineReading {
 // Two vertices or more, and closed or ending where it starts (within 1e-9).
 bool IsAcceptedPolyline(const std::vector<FPoint2d>& vertices, bool closed);
 
+// Area enclosed, arcs included: positive when the outline runs counter-clockwise.
+double SignedArea(const PolylineReading& polyline);
+
 // Decided at the lowest vertex (the first of equally low ones), from the directions to its
-// neighbours; a neighbour on the very same spot is stepped over once.
-bool RunsCounterClockwise(const std::vector<FPoint2d>& vertices, bool closed);
+// neighbours; a neighbour on the very same spot is stepped over once. Where both neighbours
+// lie in one direction (a polyline of two vertices), by the sign of the area instead.
+bool RunsCounterClockwise(const PolylineReading& polyline);
 
 // Diagonal of the vertices' bounding box.
 double OutlineDiagonal(const std::vector<FPoint2d>& vertices);

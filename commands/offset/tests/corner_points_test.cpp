@@ -111,9 +111,13 @@ TEST(offset_corner_points, ArcAfterArcIsLoggedAndJoined) {
       // Inward then outward (and the other way) at an outer corner: a join circle at the vertex.
       {"start to start", ArcPair(-0.5, 0.3), 1, {"2B", "2E", "N=0", "C1", "2A"}, {{{10, 10}, 1}}},
       {"end to end", ArcPair(0.3, -0.5), 1, {"2A", "2E", "N=0", "C2", "2B"}, {{{10, 10}, 1}}},
-      // Two arcs that make a whole circle, walked from their stored ends: the walk leaves each
-      // at its stored start, where the other one ends.
-      {"two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2, {"2C", "2E", "N=0", "B", "2C", "2E", "N=0", "B"}, {}},
+      // Two arcs that make a whole circle, counter-clockwise by its area.
+      {"two arcs", Polyline({{0, 0, 1}, {10, 0, 1}}), 2, {"2A", "2E", "N=0", "A", "2A", "2E", "N=0", "A"}, {}},
+      {"two arcs, clockwise",
+       Polyline({{0, 0, -1}, {10, 0, -1}}),
+       2,
+       {"2C", "2E", "N=0", "B", "2C", "2E", "N=0", "B"},
+       {}},
   };
   for (const Case& c : cases) {
     const Result r = RunStages(c.polyline, c.distance);
@@ -285,6 +289,26 @@ TEST(offset_corner_points, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrde
   for (const Case& c : cases) {
     ExpectOffsetAtTheDistance(c.polyline, c.distance, c.name);
     // Run the other way, every arc is stored from its far end and walked from its stored end.
+    ExpectOffsetAtTheDistance(Reversed(c.polyline), c.distance, std::string(c.name) + ", reversed");
+  }
+}
+
+TEST(offset_corner_points, LineAndArcOfTwoVerticesOffsetAtTheDistanceEitherWay) {
+  // The lowest vertex cannot tell the orientation; a wrong guess offsets the line inward and
+  // the arc outward and the result loops.
+  struct Case {
+    const char* name;
+    PolylineReading polyline;
+    double distance;
+  };
+  const Case cases[] = {
+      {"half-disc", Polyline({{0, 0}, {10, 0, 1}}), 1},
+      {"half-disc mirrored", Polyline({{0, 0}, {10, 0, -1}}), 1},
+      {"flat cap", Polyline({{0, 0}, {10, 0, 0.3}}), 0.5},
+      {"deep cap, arc first", Polyline({{0, 0, 2}, {10, 0}}), 2},
+  };
+  for (const Case& c : cases) {
+    ExpectOffsetAtTheDistance(c.polyline, c.distance, c.name);
     ExpectOffsetAtTheDistance(Reversed(c.polyline), c.distance, std::string(c.name) + ", reversed");
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "geometry/points.h"
 #include "offset_shapes.h"
 
 namespace zelm {
@@ -49,9 +50,35 @@ TEST(offset_acquisition, OrientationIsReadAtTheFirstLowestVertex) {
       // Open: the repeated closing vertex is not a neighbour of vertex 0.
       {"open, returning", Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}, false), true},
       {"open, returning, clockwise", Polyline({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}}, false), false},
+      // Two vertices: both neighbours of the lowest one are the same vertex, the arcs decide.
+      {"half-disc counter-clockwise", Polyline({{0, 0}, {10, 0, 1}}), true},
+      {"half-disc clockwise", Polyline({{0, 0}, {10, 0, -1}}), false},
+      {"half-disc below the line, from the arc", Polyline({{0, 0, 1}, {10, 0}}), true},
+      {"lens", Polyline({{0, 0, 0.5}, {10, 0, 0.5}}), true},
+      {"lens clockwise", Polyline({{0, 0, -0.5}, {10, 0, -0.5}}), false},
+      {"lens, upper vertex first", Polyline({{3, 4, 0.2}, {0, 0, 0.3}}), true},
+      {"open, returning, half-disc", Polyline({{0, 0}, {10, 0, 1}, {0, 0}}, false), true},
+      {"open, returning, half-disc clockwise", Polyline({{0, 0}, {10, 0, -1}, {0, 0}}, false), false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(RunsCounterClockwise(c.polyline.vertices, c.polyline.closed), c.counterClockwise) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(RunsCounterClockwise(c.polyline), c.counterClockwise) << c.name;
+}
+
+TEST(offset_acquisition, SignedAreaCountsTheArcs) {
+  struct Case {
+    const char* name;
+    PolylineReading polyline;
+    double area;
+  };
+  const Case cases[] = {
+      {"square", Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), 100},
+      {"square clockwise", Polyline({{0, 0}, {0, 10}, {10, 10}, {10, 0}}), -100},
+      {"half-disc of radius 5", Polyline({{0, 0}, {10, 0, 1}}), 12.5 * kPi},
+      {"circle of two half-circles, clockwise", Polyline({{0, 0, -1}, {10, 0, -1}}), -25 * kPi},
+      // A square with a half-disc bitten out of its top side.
+      {"notched block", offset_shapes::NotchedBlock(), 600 - 12.5 * kPi},
+      {"open, returning", Polyline({{0, 0}, {10, 0}, {10, 10}, {0, 0}}, false), 50},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(SignedArea(c.polyline), c.area, 1e-9) << c.name;
 }
 
 TEST(offset_acquisition, DiagonalOfTheVerticesBox) {

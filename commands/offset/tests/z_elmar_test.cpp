@@ -294,10 +294,11 @@ TEST(offset_command, TwoArcsMakeACircleOfTheGrownRadius) {
   const LwPolyline& drawn = std::get<LwPolyline>(run.created[0].shape);
   ASSERT_EQ(drawn.vertices.size(), 2u);
   EXPECT_TRUE(drawn.closed);
-  EXPECT_NEAR(drawn.vertices[0].x, 12, 1e-12);
-  EXPECT_NEAR(drawn.vertices[1].x, -2, 1e-12);
-  EXPECT_NEAR(drawn.vertices[0].bulge, -1, 1e-12);
-  EXPECT_NEAR(drawn.vertices[1].bulge, -1, 1e-12);
+  // Counter-clockwise, as the picked circle runs.
+  EXPECT_NEAR(drawn.vertices[0].x, -2, 1e-12);
+  EXPECT_NEAR(drawn.vertices[1].x, 12, 1e-12);
+  EXPECT_NEAR(drawn.vertices[0].bulge, 1, 1e-12);
+  EXPECT_NEAR(drawn.vertices[1].bulge, 1, 1e-12);
 }
 
 }  // namespace
