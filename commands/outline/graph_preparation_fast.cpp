@@ -263,9 +263,7 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
       SortUnique(candidates);
       for (auto g = std::upper_bound(candidates.begin(), candidates.end(), a); g != candidates.end() && !merged; ++g) {
         TLineEnt& other = lines[*g];
-        const bool stOn = std::abs(PlaneDistance(seg.st, other.st) + PlaneDistance(seg.ed, other.st) - e) < tol;
-        const bool edOn = std::abs(PlaneDistance(seg.st, other.ed) + PlaneDistance(seg.ed, other.ed) - e) < tol;
-        if (IsCollinear(seg.st, seg.ed, other.st, other.ed) && (stOn || edOn)) {
+        if (MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) {
           const TLineEnt before = other;
           FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
           // The widened segment is found at its new ends from now on.
