@@ -175,12 +175,15 @@ TEST(Outline2, SelectionsThatEndEarly) {
        {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
       {"selection cancelled", {Circle{{0, 0, 0}, 1}}, "cancel", false, {outline2_text::kSelectionFailed},
        {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
-      {"only texts and points: nothing to draw, all erased", {Text{{0, 0, 0}, 1, 0, "a"}, Point{{1, 1, 0}}},
-       "select all", true, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
-      {"a single segment", {Line{{0, 0, 0}, {1, 1, 0}}}, "select all", true, {},
+      // Nothing drawn: the shapes stay although "delete" is checked.
+      {"only texts and points", {Text{{0, 0, 0}, 1, 0, "a"}, Point{{1, 1, 0}}}, "select all", false, {},
        {outline2_text::kSelectPrompt, outline2_text::kSelected}},
-      {"a lone line of zero length", {Line{{2, 2, 0}, {2, 2, 0}}}, "select all", true, {},
+      {"a single segment", {Line{{0, 0, 0}, {1, 1, 0}}}, "select all", false, {},
        {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"a lone line of zero length", {Line{{2, 2, 0}, {2, 2, 0}}}, "select all", false, {},
+       {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"an open polyline and an arc", {LwPolyline{{{0, 0}, {5, 0}, {5, 5}}, false}, Arc{{20, 0, 0}, 3, 0, 3}},
+       "select all", false, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
   };
   for (const Case& c : cases) {
     cli::StandInHost host;
