@@ -1,5 +1,7 @@
 #include "commands/outline/acad_point_ops.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "geometry/primitives.h"
@@ -49,23 +51,45 @@ bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoi
   return true;
 }
 
-void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
-                  const TAcadPoint& p3, TAcadPoint& r1, TAcadPoint& r2) {
+bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1,
+                const TAcadPoint& b2, double tol) {
+  const bool b1On = std::abs(PlaneDistance(a1, b1) + PlaneDistance(a2, b1) - e) < tol;
+  const bool b2On = std::abs(PlaneDistance(a1, b2) + PlaneDistance(a2, b2) - e) < tol;
+  if (!(b1On || b2On) || !IsCollinear(a1, a2, b1, b2)) return false;
+  // b's ends projected onto a, measured from a1; the shared stretch is where [0, e] and
+  // b's projection meet. Its rounding grows with the distances involved, so ends that
+  // touch stay apart whatever the scale.
+  const double ux = (a2.x - a1.x) / e, uy = (a2.y - a1.y) / e;
+  const double t1 = (b1.x - a1.x) * ux + (b1.y - a1.y) * uy;
+  const double t2 = (b2.x - a1.x) * ux + (b2.y - a1.y) * uy;
+  const double shared = std::min(e, std::max(t1, t2)) - std::max(0.0, std::min(t1, t2));
+  return shared > tol + 16 * DBL_EPSILON * (e + std::abs(t1) + std::abs(t2));
+}
+
+std::array<int, 2> FarthestPairOf(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
+                                  const TAcadPoint& p3) {
   const TAcadPoint* p[] = {&p0, &p1, &p2, &p3};
-  static constexpr int kPairs[6][2] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
+  static constexpr std::array<int, 2> kPairs[6] = {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}};
   double best = 0;
-  int found = -1;
-  for (int k = 0; k < 6; ++k) {
-    const double d = PlaneDistance(*p[kPairs[k][0]], *p[kPairs[k][1]]);
+  std::array<int, 2> found{-1, -1};
+  for (const std::array<int, 2>& pair : kPairs) {
+    const double d = PlaneDistance(*p[pair[0]], *p[pair[1]]);
     if (d > best) {
       best = d;
-      found = k;
+      found = pair;
     }
   }
-  if (found < 0) return;
+  return found;
+}
+
+void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
+                  const TAcadPoint& p3, TAcadPoint& r1, TAcadPoint& r2) {
+  const std::array<int, 2> found = FarthestPairOf(p0, p1, p2, p3);
+  if (found[0] < 0) return;
+  const TAcadPoint* p[] = {&p0, &p1, &p2, &p3};
   // Copies first: the results may alias the inputs.
-  const TAcadPoint first = *p[kPairs[found][0]];
-  const TAcadPoint second = *p[kPairs[found][1]];
+  const TAcadPoint first = *p[found[0]];
+  const TAcadPoint second = *p[found[1]];
   r1 = first;
   r2 = second;
 }

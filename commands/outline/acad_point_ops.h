@@ -3,6 +3,8 @@
 // namesakes in the kernel: IsOnSegment has a fixed strict tolerance, SweptAngle has no
 // reverse mode, and LineIntersection has no end-point shortcut. z is carried, never compared.
 
+#include <array>
+
 #include "geometry/points.h"
 
 namespace zelm {
@@ -30,10 +32,19 @@ double SweptAngle(const TAcadPoint& p1, const TAcadPoint& c, const TAcadPoint& p
 bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
                       const TAcadPoint& b2, bool segmentsOnly, TAcadPoint& result);
 
+// MergeOverlaps' test of whether segment a1-a2 (of length e) folds into the later segment
+// b1-b2: an end of b lies on a, b is collinear with a, and the two share a stretch longer
+// than tol. Ends that merely touch share no stretch: neighbouring chords of one curve stay.
+bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1,
+                const TAcadPoint& b2, double tol);
+
 // The two of the four points farthest apart: over the pairs (0,1) (0,2) (0,3) (1,2) (1,3)
 // (2,3), the first whose distance beats every earlier one. With all distances 0, r1 and
 // r2 keep what they held.
 void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
                   const TAcadPoint& p3, TAcadPoint& r1, TAcadPoint& r2);
+// Which pair FarthestPair takes: its two positions among p0 to p3, or {-1, -1} for none.
+std::array<int, 2> FarthestPairOf(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
+                                  const TAcadPoint& p3);
 
 }  // namespace zelm

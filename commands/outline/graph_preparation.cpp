@@ -32,9 +32,7 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
     bool merged = false;
     for (std::size_t g = a + 1; g < count && !merged; ++g) {
       TLineEnt& other = lines[g];
-      const bool stOn = std::abs(PlaneDistance(seg.st, other.st) + PlaneDistance(seg.ed, other.st) - e) < tol;
-      const bool edOn = std::abs(PlaneDistance(seg.st, other.ed) + PlaneDistance(seg.ed, other.ed) - e) < tol;
-      if (IsCollinear(seg.st, seg.ed, other.st, other.ed) && (stOn || edOn)) {
+      if (MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) {
         FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
         merged = true;
       }

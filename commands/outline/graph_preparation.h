@@ -12,8 +12,9 @@
 namespace zelm {
 namespace literal {
 
-// Drops segments not longer than tol; a segment with an end on a later collinear one is
-// dropped too, the later one widened to span both.
+// Drops segments not longer than tol; a segment that overlaps a later collinear one (which
+// has an end on it) along more than tol is dropped too, the later one widened to span both.
+// Segments that only share an end stay apart.
 void MergeOverlaps(OutlineLists& lists, double tol);
 // The largest distance between end points of two different segments of LineEnts.
 double MaxSpan(const OutlineLists& lists);

@@ -1,6 +1,7 @@
 // The fast form of the graph preparation: the pairs the literal form would accept are
 // found through indexes, then tested by the very same predicates in the same order.
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -235,44 +236,44 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& lines = lists.LineEnts;
   if (lines.empty()) return;
   const std::size_t count = lines.size();
-  Box box;
-  double lengths = 0;
-  for (const TLineEnt& s : lines) {
-    if (IsFinite(s.st)) box.Add(s.st);
-    if (IsFinite(s.ed)) box.Add(s.ed);
-    const double e = PlaneDistance(s.st, s.ed);
-    if (std::isfinite(e)) lengths += e;
-  }
-  BandGrid ends(box, count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (IsFinite(lines[i].st)) ends.AddPoint(lines[i].st, i);
-    if (IsFinite(lines[i].ed)) ends.AddPoint(lines[i].ed, i);
-  }
+  // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
+  // segment widened by a merge takes over the slots of the ends it took; slots of the
+  // segments already passed are off, so a search finds later segments only.
+  const std::vector<TAcadPoint> points = EndsOf(lines);
+  outline_index::LivePointTree ends(points);
+  std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
+  std::iota(slotOf.begin(), slotOf.end(), 0u);
+  for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
 
   std::vector<TLineEnt> kept;
   std::vector<std::uint32_t> candidates;
   for (std::size_t a = 0; a + 1 < count; ++a) {
     const TLineEnt seg = lines[a];
+    const std::uint32_t segSlots[2] = {slotOf[2 * a], slotOf[2 * a + 1]};
+    ends.SetLive(segSlots[0], false);
+    ends.SetLive(segSlots[1], false);
     const double e = PlaneDistance(seg.st, seg.ed);
     if (e <= tol) continue;
     bool merged = false;
     // A length that is not finite fails the on-segment test with every other segment.
     if (std::isfinite(e)) {
       candidates.clear();
-      ends.CollectBand(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
+      ends.CollectNearSegment(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
+      for (std::uint32_t& c : candidates) c = owner[c];
       SortUnique(candidates);
-      for (auto g = std::upper_bound(candidates.begin(), candidates.end(), a); g != candidates.end() && !merged; ++g) {
+      for (auto g = candidates.begin(); g != candidates.end() && !merged; ++g) {
         TLineEnt& other = lines[*g];
-        const bool stOn = std::abs(PlaneDistance(seg.st, other.st) + PlaneDistance(seg.ed, other.st) - e) < tol;
-        const bool edOn = std::abs(PlaneDistance(seg.st, other.ed) + PlaneDistance(seg.ed, other.ed) - e) < tol;
-        if (IsCollinear(seg.st, seg.ed, other.st, other.ed) && (stOn || edOn)) {
-          const TLineEnt before = other;
+        if (!MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) continue;
+        const std::array<int, 2> pair = FarthestPairOf(seg.st, seg.ed, other.st, other.ed);
+        if (pair[0] >= 0) {
+          const std::uint32_t slots[] = {segSlots[0], segSlots[1], slotOf[2 * *g], slotOf[2 * *g + 1]};
           FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
-          // The widened segment is found at its new ends from now on.
-          if (!(other.st == before.st) && IsFinite(other.st)) ends.AddPoint(other.st, *g);
-          if (!(other.ed == before.ed) && IsFinite(other.ed)) ends.AddPoint(other.ed, *g);
-          merged = true;
+          for (int k = 0; k < 4; ++k) ends.SetLive(slots[k], k == pair[0] || k == pair[1]);
+          slotOf[2 * *g] = slots[pair[0]];
+          slotOf[2 * *g + 1] = slots[pair[1]];
+          owner[slots[pair[0]]] = owner[slots[pair[1]]] = *g;
         }
+        merged = true;
       }
     }
     if (!merged) kept.push_back(seg);

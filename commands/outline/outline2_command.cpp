@@ -65,11 +65,15 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
     return;
   }
   const double span = fast::BuildSegmentGraph(lists, deg);
-  const bool traceFailed = fast::TraceOutlines(
-      lists, span, [&](const std::vector<TLineEnt>& contour) { DrawClosedPolyline(document, contour); });
+  std::size_t drawn = 0;
+  const bool traceFailed = fast::TraceOutlines(lists, span, [&](const std::vector<TLineEnt>& contour) {
+    DrawClosedPolyline(document, contour);
+    ++drawn;
+  });
   if (traceFailed && lists.WorkLines.size() > 3)
     desktop.ShowMessage(kTraceFailed, caption, MessageIcon::None, MessageButtons::Ok);
-  if (form.CheckBox5.Checked && lists.WorkLines.size() < 3) selection.Call("Erase");
+  // Shapes that gave no outline (an open figure, texts) would be lost without a trace.
+  if (form.CheckBox5.Checked && drawn > 0 && lists.WorkLines.size() < 3) selection.Call("Erase");
 }
 
 }  // namespace

@@ -137,6 +137,95 @@ void BandGrid::CollectBand(const TAcadPoint& p, const TAcadPoint& q, double marg
   ForBandCells(p, q, margin, [&](std::size_t c) { out.insert(out.end(), cells_[c].begin(), cells_[c].end()); });
 }
 
+namespace {
+
+constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+constexpr std::uint32_t kLeafSize = 8;
+
+// Whether the box may hold a point within `reach` of the segment p-q. Conservative: the
+// margin covers the rounding of the projections, far below any reach the callers use.
+bool MayMeetBand(const Box& b, const TAcadPoint& p, const TAcadPoint& q, double reach) {
+  const double dx = q.x - p.x, dy = q.y - p.y;
+  const double spread = std::max({std::abs(b.minX - p.x), std::abs(b.maxX - p.x), std::abs(b.minY - p.y),
+                                  std::abs(b.maxY - p.y), std::abs(dx), std::abs(dy)});
+  const double r = reach * (1 + 1e-9) + 1e-12 * spread;
+  if (b.minX > std::max(p.x, q.x) + r || b.maxX < std::min(p.x, q.x) - r) return false;
+  if (b.minY > std::max(p.y, q.y) + r || b.maxY < std::min(p.y, q.y) - r) return false;
+  const double length = std::hypot(dx, dy);
+  if (!(length > 0)) return true;
+  // The box's corners on the segment's normal: all beyond the band on one side, no meeting.
+  const double nx = -dy / length, ny = dx / length;
+  const double ax = nx * (b.minX - p.x), bx = nx * (b.maxX - p.x);
+  const double ay = ny * (b.minY - p.y), by = ny * (b.maxY - p.y);
+  const double lo = std::min(ax, bx) + std::min(ay, by), hi = std::max(ax, bx) + std::max(ay, by);
+  return lo <= r && hi >= -r;
+}
+
+}  // namespace
+
+LivePointTree::LivePointTree(const std::vector<TAcadPoint>& points)
+    : points_(points), leafOf_(points.size(), kNone), live_(points.size(), 0) {
+  ids_.reserve(points.size());
+  for (std::uint32_t i = 0; i < points.size(); ++i)
+    if (IsFinite(points[i])) ids_.push_back(i);
+  nodes_.reserve(2 * (ids_.size() / kLeafSize + 1));
+  if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()), kNone);
+}
+
+std::uint32_t LivePointTree::Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent) {
+  const std::uint32_t id = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.emplace_back();
+  Node n;
+  for (std::uint32_t i = begin; i < end; ++i) n.box.Add(points_[ids_[i]]);
+  n.begin = begin;
+  n.end = end;
+  n.parent = parent;
+  n.live = end - begin;
+  if (end - begin > kLeafSize) {
+    const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
+      return byX ? points_[a].x < points_[b].x : points_[a].y < points_[b].y;
+    });
+    n.left = Build(begin, mid, id);
+    n.right = Build(mid, end, id);
+  } else {
+    for (std::uint32_t i = begin; i < end; ++i) {
+      leafOf_[ids_[i]] = id;
+      live_[ids_[i]] = 1;
+    }
+  }
+  nodes_[id] = n;
+  return id;
+}
+
+void LivePointTree::SetLive(std::uint32_t id, bool live) {
+  if (leafOf_[id] == kNone || (live_[id] != 0) == live) return;
+  live_[id] = live ? 1 : 0;
+  for (std::uint32_t n = leafOf_[id]; n != kNone; n = nodes_[n].parent) nodes_[n].live += live ? 1 : -1;
+}
+
+void LivePointTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
+                                       std::vector<std::uint32_t>& out) const {
+  if (nodes_.empty()) return;
+  stack_.assign(1, 0);
+  while (!stack_.empty()) {
+    const Node& n = nodes_[stack_.back()];
+    stack_.pop_back();
+    if (n.live == 0 || !MayMeetBand(n.box, p, q, reach)) continue;
+    if (n.left != 0) {
+      stack_.push_back(n.left);
+      stack_.push_back(n.right);
+      continue;
+    }
+    for (std::uint32_t i = n.begin; i < n.end; ++i) {
+      const std::uint32_t id = ids_[i];
+      const TAcadPoint& x = points_[id];
+      if (live_[id] && MayMeetBand({x.x, x.y, x.x, x.y, false}, p, q, reach)) out.push_back(id);
+    }
+  }
+}
+
 void SortUnique(std::vector<std::uint32_t>& ids) {
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());

@@ -75,6 +75,37 @@ class BandGrid {
   std::vector<std::vector<std::uint32_t>> cells_;
 };
 
+// Points in a k-d tree that can be switched off and on again. A search looks only into the
+// subtrees that still hold live points and whose boxes come within reach of a segment, so
+// a long segment over a stretch whose points are all off costs next to nothing. Points
+// with a coordinate that is not finite are left out (they are near nothing).
+class LivePointTree {
+ public:
+  // Every point starts live.
+  explicit LivePointTree(const std::vector<TAcadPoint>& points);
+
+  void SetLive(std::uint32_t id, bool live);
+  // Ids of the live points that may lie within `reach` of the segment p-q, appended.
+  void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
+
+ private:
+  struct Node {
+    Box box;
+    std::uint32_t begin = 0, end = 0;   // in ids_
+    std::uint32_t left = 0, right = 0;  // 0: a leaf
+    std::uint32_t parent = 0;
+    std::uint32_t live = 0;
+  };
+  std::uint32_t Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent);
+
+  std::vector<TAcadPoint> points_;
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> ids_;     // grouped by leaf
+  std::vector<std::uint32_t> leafOf_;  // per point; kNone when left out
+  std::vector<char> live_;
+  mutable std::vector<std::uint32_t> stack_;
+};
+
 // Sorts and removes repeats: candidates in the literal's index order.
 void SortUnique(std::vector<std::uint32_t>& ids);
 

@@ -1,7 +1,11 @@
 // OUTLINE-2's geometry timed in its literal and its fast form, and GEOS doing the same job
-// on the same chords (node, polygonize, union, exterior rings). Prints one table of times
-// and ratios measured in this run, and whether the contours agree with GEOS's outermost
-// exterior rings (same count, areas within 1e-6 relative).
+// on the same chords (node, polygonize, union, exterior rings). Prints, measured in this run:
+//  - MergeOverlaps of the fast form alone on long chains of nearly collinear pieces (fine
+//    circles, a line drawn in overlapping pieces), per chord, to show that it stays linear;
+//  - the whole pipeline on circles of radius 50 at 10 and 1 degrees and on a drawing, its
+//    build and trace parts, against GEOS, and whether the contours agree with GEOS's
+//    outermost exterior rings (same count, areas within 1e-6 relative);
+//  - the growth exponent of the fast pipeline from 100 to 3000 circles.
 //
 //   outline_bench [drawing.dxf]   (default: the architectural sample of ../shared)
 
@@ -19,6 +23,7 @@
 
 #include "cli/stand_in_host.h"
 #include "commands/outline/entity_reader.h"
+#include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/tessellation.h"
 
@@ -28,7 +33,7 @@ using namespace zelm;
 using Clock = std::chrono::steady_clock;
 
 // The literal form is quadratic and worse: beyond this many chords it would take hours.
-constexpr std::size_t kLiteralLimit = 40000;
+constexpr std::size_t kLiteralLimit = 12000;
 
 struct Workload {
   std::string name;
@@ -38,6 +43,7 @@ struct Workload {
 
 struct Result {
   double seconds = 0;
+  double build = 0;  // of seconds: the segment graph
   std::vector<double> areas;  // of the outer contours, sorted
 };
 
@@ -55,6 +61,7 @@ Result RunForm(const Workload& w, Build build, Trace trace) {
   Result r;
   const auto start = Clock::now();
   const double span = build(lists, w.deg);
+  r.build = Seconds(start);
   trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
   r.seconds = Seconds(start);
   std::sort(r.areas.begin(), r.areas.end());
@@ -121,13 +128,55 @@ Result RunGeos(const std::vector<TLineEnt>& chords) {
   return r;
 }
 
+// n circles of radius 50 scattered over a square of 120 per circle on a side: some apart,
+// some overlapping in groups.
 Workload Circles(int n, double deg) {
   std::mt19937 rng(static_cast<std::uint32_t>(n));
   const double side = std::sqrt(static_cast<double>(n)) * 120;
-  std::uniform_real_distribution<double> at(0, side), radius(40, 100);
-  Workload w{std::to_string(n) + " circles at " + std::to_string(static_cast<int>(deg)) + " deg", {}, deg};
-  for (int i = 0; i < n; ++i) w.lists.CircleEnts.push_back({{at(rng), at(rng), 0}, radius(rng), 0, {0, 0, 1}});
+  std::uniform_real_distribution<double> at(0, side);
+  Workload w{std::to_string(n) + " circles r=50 at " + std::to_string(static_cast<int>(deg)) + " deg", {}, deg};
+  for (int i = 0; i < n; ++i) w.lists.CircleEnts.push_back({{at(rng), at(rng), 0}, 50, 0, {0, 0, 1}});
   return w;
+}
+
+// MergeOverlaps alone on chords that form long chains of nearly collinear pieces.
+void MergeTable() {
+  struct Case {
+    std::string name;
+    std::vector<TLineEnt> chords;
+  };
+  std::vector<Case> cases;
+  for (const double deg : {0.01, 0.005, 0.0025}) {
+    OutlineLists lists;
+    lists.CircleEnts.push_back({{0, 0, 0}, 10, 0, {0, 0, 1}});
+    CirclesToLines(lists, deg);
+    char name[64];
+    std::snprintf(name, sizeof name, "one circle r=10 at %g deg", deg);
+    cases.push_back({name, lists.LineEnts});
+  }
+  // A slanted line drawn as pieces that each overlap the one before: every piece merges.
+  for (const int n : {20000, 80000, 320000}) {
+    Case c{"a line in " + std::to_string(n) + " overlapping pieces", {}};
+    for (int k = 0; k < n; ++k) {
+      TLineEnt s;
+      s.st = {k * 0.6, k * 0.3, 0};
+      s.ed = {k * 0.6 + 1.2, k * 0.3 + 0.6, 0};
+      c.chords.push_back(s);
+    }
+    cases.push_back(std::move(c));
+  }
+  std::printf("MergeOverlaps (fast form)\n%-44s %9s %9s %10s %12s\n", "chords", "in", "out", "seconds", "us per chord");
+  for (const Case& c : cases) {
+    OutlineLists lists;
+    lists.LineEnts = c.chords;
+    const auto start = Clock::now();
+    fast::MergeOverlaps(lists, kOutlineTolerance);
+    const double t = Seconds(start);
+    std::printf("%-44s %9zu %9zu %10.3f %12.3f\n", c.name.c_str(), c.chords.size(), lists.LineEnts.size(), t,
+                t * 1e6 / static_cast<double>(c.chords.size()));
+    std::fflush(stdout);
+  }
+  std::printf("\n");
 }
 
 bool Drawing(const std::filesystem::path& path, double deg, Workload& w) {
@@ -161,34 +210,39 @@ std::string Agreement(const Result& ours, const Result& geos) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  MergeTable();
   std::vector<Workload> workloads;
-  for (const double deg : {10.0, 1.0})
-    for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, deg));
+  for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
+  for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
   const std::filesystem::path drawing =
       argc > 1 ? std::filesystem::path(argv[1])
                : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
-  std::printf("%-44s %9s %10s %9s %9s %11s %10s  %s\n", "workload", "segments", "literal s", "fast s", "GEOS s",
-              "literal/fast", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  std::printf("%-44s %9s %10s %9s %8s %8s %9s %10s  %s\n", "workload", "segments", "literal s", "fast s", "build s",
+              "trace s", "GEOS s", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
     const Result fast = RunForm(w, fast::BuildSegmentGraph, fast::TraceOutlines);
     const Result geos = RunGeos(chords);
-    std::string literal = "-", ratio = "-";
+    std::string literal = "-";
     if (chords.size() <= kLiteralLimit) {
       const Result lit = RunForm(w, literal::BuildSegmentGraph, literal::TraceOutlines);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;
-      std::snprintf(buf, sizeof buf, "%.0f", lit.seconds / fast.seconds);
-      ratio = buf;
       if (lit.areas != fast.areas) literal += " (differs!)";
     }
-    std::printf("%-44s %9zu %10s %9.3f %9.3f %11s %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
-                fast.seconds, geos.seconds, ratio.c_str(), geos.seconds / fast.seconds, Agreement(fast, geos).c_str());
+    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %9.3f %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
+                fast.seconds, fast.build, fast.seconds - fast.build, geos.seconds, geos.seconds / fast.seconds,
+                Agreement(fast, geos).c_str());
     std::fflush(stdout);
+    if (w.name == "100 circles r=50 at 1 deg") at100 = fast.seconds;
+    if (w.name == "3000 circles r=50 at 1 deg") at3000 = fast.seconds;
   }
+  if (at100 > 0 && at3000 > 0)
+    std::printf("\ngrowth of the fast pipeline from 100 to 3000 circles at 1 deg: n^%.2f\n", std::log(at3000 / at100) / std::log(30.0));
   return 0;
 }

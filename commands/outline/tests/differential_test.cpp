@@ -2,6 +2,8 @@
 // pipeline must agree to the bit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "commands/outline/contour_tracing.h"
@@ -89,6 +91,44 @@ TEST(OutlineDifferential, EachGraphStepOnRandomHeaps) {
     literal::PruneDangling(a, 1e-9);
     fast::PruneDangling(b, 1e-9);
     ASSERT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << what << ": PruneDangling";
+  }
+}
+
+// Long chains of collinear pieces that overlap, touch or repeat, in either direction and in
+// shuffled runs: the merges widen segments step by step, and the fast form must follow
+// every widening.
+TEST(OutlineDifferential, MergeOverlapsOnOverlappingChains) {
+  for (std::uint32_t seed = 3000; seed < 3012; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    OutlineLists lists;
+    for (int chain = 0; chain < 6; ++chain) {
+      const double angle = unit(rng) * 6.283185307179586, x0 = unit(rng) * 100, y0 = unit(rng) * 100;
+      const double length = 0.5 + unit(rng) * 3;
+      const double dx = std::cos(angle), dy = std::sin(angle);
+      double t = 0;
+      std::vector<TLineEnt> pieces;
+      for (int k = 0; k < 150; ++k) {
+        // Overlapping, touching end to end, or repeating the piece before.
+        const double kind = unit(rng);
+        const double t0 = kind < 0.6 ? t - unit(rng) * length * 0.9 : t;
+        const double t1 = t0 + length * (0.5 + unit(rng));
+        TLineEnt s = outline_test::Seg(x0 + t0 * dx, y0 + t0 * dy, x0 + t1 * dx, y0 + t1 * dy);
+        if (unit(rng) < 0.5) std::swap(s.st, s.ed);
+        pieces.push_back(s);
+        if (kind > 0.9) pieces.push_back(s);
+        t = t1;
+      }
+      // Runs of the chain out of order.
+      for (std::size_t k = 0; k + 8 < pieces.size(); k += 8)
+        if (unit(rng) < 0.3) std::reverse(pieces.begin() + static_cast<std::ptrdiff_t>(k), pieces.begin() + static_cast<std::ptrdiff_t>(k + 8));
+      lists.LineEnts.insert(lists.LineEnts.end(), pieces.begin(), pieces.end());
+    }
+    OutlineLists a = lists, b = lists;
+    literal::MergeOverlaps(a, 1e-9);
+    fast::MergeOverlaps(b, 1e-9);
+    EXPECT_LT(a.LineEnts.size(), lists.LineEnts.size() / 2) << "seed " << seed;  // merges did happen
+    EXPECT_TRUE(SameBits(a.LineEnts, b.LineEnts)) << "seed " << seed;
   }
 }
 

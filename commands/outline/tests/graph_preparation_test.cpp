@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "commands/outline/tessellation.h"
 #include "commands/outline/tests/test_support.h"
 
 namespace zelm {
@@ -39,12 +40,40 @@ TEST(OutlineGraphPreparation, MergeOverlaps) {
       {"merging chains through widened segments",
        {Seg(0, 0, 4, 4), Seg(3, 3, 6, 6), Seg(5, 5, 9, 9)}, {Seg(0, 0, 9, 9)}},
       {"parallel but apart", {Seg(0, 0, 10, 0), Seg(5, 0.02, 15, 0.02)}, {Seg(0, 0, 10, 0), Seg(5, 0.02, 15, 0.02)}},
+      {"a line drawn twice", {Seg(0, 0, 10, 5), Seg(0, 0, 10, 5)}, {Seg(0, 0, 10, 5)}},
+      {"a line drawn twice the other way", {Seg(0, 0, 10, 5), Seg(10, 5, 0, 0)}, {Seg(0, 0, 10, 5)}},
+      {"a line on top of a polyline edge", {Seg(0, 0, 0, 3), Seg(0, 3, 10, 3), Seg(10, 3, 10, 0), Seg(2, 3, 7, 3)},
+       {Seg(0, 0, 0, 3), Seg(10, 3, 10, 0), Seg(0, 3, 10, 3)}},
+      {"a line half on a polyline edge", {Seg(0, 3, 10, 3), Seg(10, 3, 10, 0), Seg(5, 3, 15, 3)},
+       {Seg(10, 3, 10, 0), Seg(0, 3, 15, 3)}},
+      {"collinear neighbours that only share an end stay apart",
+       {Seg(0, 0, 1, 0), Seg(1, 0, 2, 0), Seg(3, 3, 2, 2), Seg(3, 3, 4, 4)},
+       {Seg(0, 0, 1, 0), Seg(1, 0, 2, 0), Seg(3, 3, 2, 2), Seg(3, 3, 4, 4)}},
+      {"an overlap no longer than the tolerance is no overlap",
+       {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}, {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}},
+      {"an overlap just longer than the tolerance merges", {Seg(0, 0, 1, 0), Seg(1 - 4e-9, 0, 2, 0)}, {Seg(0, 0, 2, 0)}},
   };
   for (const Case& c : cases) {
     OutlineLists in;
     in.LineEnts = c.in;
     BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
               c.out, &OutlineLists::LineEnts, c.name);
+  }
+}
+
+// Neighbouring chords of a fine circle are collinear within 0.01 but only share their
+// ends: none is merged away, at any radius.
+TEST(OutlineGraphPreparation, MergeOverlapsKeepsEveryChordOfAFineCircle) {
+  for (const double radius : {0.1, 2.0, 50.0, 1e3, 1e6}) {
+    for (const double deg : {1.0, 0.5}) {
+      OutlineLists lists;
+      lists.CircleEnts.push_back({{radius / 3, -radius, 0}, radius, 0, {0, 0, 1}});
+      CirclesToLines(lists, deg);
+      const std::size_t chords = lists.LineEnts.size();
+      BothForms(lists, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
+                lists.LineEnts, &OutlineLists::LineEnts, "circle");
+      EXPECT_EQ(chords, deg == 1.0 ? 359u : 719u) << radius;
+    }
   }
 }
 

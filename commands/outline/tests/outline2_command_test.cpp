@@ -112,11 +112,28 @@ TEST(Outline2, SeparateShapesGetOnePolylineEach) {
 TEST(Outline2, AngleTextThatIsNoNumberGivesOneDegree) {
   for (const char* text : {"abc", "nan", "inf", "0x10", "1e999", ""}) {
     cli::StandInHost host;
-    // Large enough that neighbouring chords are not collinear within 0.01 and merged.
     host.Add(Circle{{0, 0, 0}, 1000});
     const Outcome r = Outline2On(host, "select all", text);
     ASSERT_EQ(r.created.size(), 1u) << text;
     EXPECT_EQ(Vertices(r.created[0]).size(), 359u) << text;
+  }
+}
+
+// A finer division angle gives a finer outline at every size: chords that only share an
+// end are never merged, however nearly collinear they are.
+TEST(Outline2, FinerAnglesGiveFinerOutlinesAtEveryRadius) {
+  struct Case {
+    const char* deg;
+    std::size_t vertices;
+  } cases[] = {{"10", 35}, {"1", 359}, {"0.5", 719}};
+  for (const double radius : {0.1, 2.0, 1e3, 1e6}) {
+    for (const Case& c : cases) {
+      cli::StandInHost host;
+      host.Add(Circle{{radius, 0, 0}, radius});
+      const Outcome r = Outline2On(host, "select all", c.deg);
+      ASSERT_EQ(r.created.size(), 1u) << radius << " at " << c.deg;
+      EXPECT_EQ(Vertices(r.created[0]).size(), c.vertices) << radius << " at " << c.deg;
+    }
   }
 }
 
@@ -158,12 +175,15 @@ TEST(Outline2, SelectionsThatEndEarly) {
        {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
       {"selection cancelled", {Circle{{0, 0, 0}, 1}}, "cancel", false, {outline2_text::kSelectionFailed},
        {outline2_text::kSelectPrompt, outline2_text::kNothingSelected}},
-      {"only texts and points: nothing to draw, all erased", {Text{{0, 0, 0}, 1, 0, "a"}, Point{{1, 1, 0}}},
-       "select all", true, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
-      {"a single segment", {Line{{0, 0, 0}, {1, 1, 0}}}, "select all", true, {},
+      // Nothing drawn: the shapes stay although "delete" is checked.
+      {"only texts and points", {Text{{0, 0, 0}, 1, 0, "a"}, Point{{1, 1, 0}}}, "select all", false, {},
        {outline2_text::kSelectPrompt, outline2_text::kSelected}},
-      {"a lone line of zero length", {Line{{2, 2, 0}, {2, 2, 0}}}, "select all", true, {},
+      {"a single segment", {Line{{0, 0, 0}, {1, 1, 0}}}, "select all", false, {},
        {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"a lone line of zero length", {Line{{2, 2, 0}, {2, 2, 0}}}, "select all", false, {},
+       {outline2_text::kSelectPrompt, outline2_text::kSelected}},
+      {"an open polyline and an arc", {LwPolyline{{{0, 0}, {5, 0}, {5, 5}}, false}, Arc{{20, 0, 0}, 3, 0, 3}},
+       "select all", false, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
   };
   for (const Case& c : cases) {
     cli::StandInHost host;
@@ -205,8 +225,10 @@ TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
     double scale;
     std::size_t created, vertices;
   } cases[] = {
-      // Chords far shorter than the collinearity tolerance of 0.01 all merge into one.
-      {1e-7, 0, 0},
+      // Chords far shorter than the collinearity tolerance of 0.01 stay, as they only share
+      // their ends; the crossing test's fixed 1e-12 finds no crossing at this size, so the
+      // line dangles and the eleven chords remain.
+      {1e-7, 1, 11},
       // Eleven chords at 30 degrees, split where the line crosses.
       {1e9, 1, 13},
       {1e150, 1, 13},
