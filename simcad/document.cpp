@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "cadlink/member_table.h"
 #include "simcad/dxf/dxf.h"
@@ -100,6 +101,12 @@ void SimDocument::Erase(std::uint64_t handle) {
   position_.erase(it);
   drawing_.modelSpace.erase(drawing_.modelSpace.begin() + static_cast<std::ptrdiff_t>(index));
   Reindex(index);
+}
+
+void SimDocument::EraseAll(const std::vector<std::uint64_t>& handles) {
+  const std::unordered_set<std::uint64_t> doomed(handles.begin(), handles.end());
+  std::erase_if(drawing_.modelSpace, [&](const Entity& e) { return doomed.contains(e.handle); });
+  Reindex(0);
 }
 
 void SimDocument::DefineBlock(Block block) {

@@ -42,6 +42,9 @@ class SimDocument {
   // Appends a new entity at the end of model space; returns its handle.
   std::uint64_t Add(Shape shape);
   void Erase(std::uint64_t handle);
+  // Erases every entity named, in one pass over model space; handles that name nothing are
+  // passed over.
+  void EraseAll(const std::vector<std::uint64_t>& handles);
   // Adds or replaces a block definition.
   void DefineBlock(Block block);
 

@@ -373,7 +373,7 @@ Variant SelectionSetObject::Invoke(std::string_view member, InvokeKind kind, std
 
 void SelectionSetObject::AddHandles(const std::vector<std::uint64_t>& handles) {
   for (std::uint64_t h : handles)
-    if (std::find(items_.begin(), items_.end(), h) == items_.end()) items_.push_back(h);
+    if (members_.insert(h).second) items_.push_back(h);
 }
 
 Variant SelectionSetObject::Name(std::span<Variant>) { return name_; }
@@ -385,18 +385,20 @@ Variant SelectionSetObject::Item(std::span<Variant> args) {
 
 Variant SelectionSetObject::Clear(std::span<Variant>) {
   items_.clear();
+  members_.clear();
   return {};
 }
 
 Variant SelectionSetObject::Erase(std::span<Variant>) {
-  for (std::uint64_t h : items_)
-    if (doc_->Find(h)) doc_->Erase(h);
+  doc_->EraseAll(items_);
   items_.clear();
+  members_.clear();
   return {};
 }
 
 Variant SelectionSetObject::Delete(std::span<Variant>) {
   items_.clear();
+  members_.clear();
   if (const auto owner = owner_.lock()) {
     auto& sets = owner->selectionSets;
     sets.erase(std::remove_if(sets.begin(), sets.end(), [this](const auto& s) { return s.get() == this; }),

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "cadlink/member_table.h"
@@ -117,7 +118,8 @@ class SelectionSetObject : public Dispatch {
   std::weak_ptr<OpenDocument> owner_;
   std::shared_ptr<SimDocument> doc_;
   std::string name_;
-  std::vector<std::uint64_t> items_;
+  std::vector<std::uint64_t> items_;            // in the order they were added
+  std::unordered_set<std::uint64_t> members_;   // the same handles, for look-ups
 };
 
 // Objects for the document level and below, made on demand.

@@ -1,6 +1,7 @@
 #include "simcad/selection.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "simcad/shapes/hit_test.h"
 #include "simcad/wcmatch.h"
@@ -91,9 +92,10 @@ std::vector<std::uint64_t> SelectByAnswer(const SimDocument& doc, const UserAnsw
     case Kind::SelectNone: return {};
     case Kind::SelectHandles: {
       std::vector<std::uint64_t> out;
+      std::unordered_set<std::uint64_t> seen;
       for (std::uint64_t h : answer.handles) {
         const Entity* e = doc.Find(h);
-        if (e && filter.Accepts(*e) && std::find(out.begin(), out.end(), h) == out.end()) out.push_back(h);
+        if (e && filter.Accepts(*e) && seen.insert(h).second) out.push_back(h);
       }
       return out;
     }

@@ -19,9 +19,37 @@ constexpr double Vec3::*kAxes[] = {&Vec3::x, &Vec3::y, &Vec3::z};
 
 Box3 PointBox(Vec3 p) { return {p, p}; }
 
+// The offset of angle after start, in [0, 2π).
+double AngleAfter(double angle, double start) {
+  const double offset = std::fmod(angle - start, kTwoPi);
+  return offset < 0.0 ? offset + kTwoPi : offset;
+}
+
+// From the anchor: c_k + reach = anchor_k + 2·reach·sin²((peak - start)/2), which keeps the
+// sagitta of a nearly straight arc. Only extremes strictly on the sweep count: one missed by
+// rounding at an end is that end, which the box holds already.
+Box3 AnchoredExtents(const Conic3& conic, Box3 box) {
+  for (const auto axis : kAxes) {
+    const double reach = std::hypot(conic.u.*axis, conic.v.*axis);
+    const double peak = std::atan2(conic.v.*axis, conic.u.*axis);
+    const double toPeak = AngleAfter(peak, conic.start);
+    if (toPeak <= conic.sweep) {
+      const double s = std::sin(toPeak / 2.0);
+      box.max.*axis = std::max(box.max.*axis, (*conic.anchor).*axis + 2.0 * reach * s * s);
+    }
+    const double toLow = AngleAfter(std::atan2(-(conic.v.*axis), -(conic.u.*axis)), conic.start);
+    if (toLow <= conic.sweep) {
+      const double s = std::sin(toLow / 2.0);
+      box.min.*axis = std::min(box.min.*axis, (*conic.anchor).*axis - 2.0 * reach * s * s);
+    }
+  }
+  return box;
+}
+
 Box3 ConicExtents(const Conic3& conic) {
   Box3 box = Union(PointBox(PointAt(conic, conic.start)),
                    PointBox(PointAt(conic, conic.start + conic.sweep)));
+  if (conic.anchor) return AnchoredExtents(conic, box);
   for (const auto axis : kAxes) {
     const double u = conic.u.*axis;
     const double v = conic.v.*axis;
@@ -35,6 +63,18 @@ Box3 ConicExtents(const Conic3& conic) {
     }
   }
   return box;
+}
+
+// cos t − cos t0 and sin t − sin t0 as products, exact for t near t0.
+struct AngleSteps {
+  double cosStep;
+  double sinStep;
+};
+
+AngleSteps StepsFrom(double t0, double t) {
+  const double half = std::sin((t - t0) / 2.0);
+  const double mean = (t + t0) / 2.0;
+  return {-2.0 * std::sin(mean) * half, 2.0 * std::cos(mean) * half};
 }
 
 }  // namespace
@@ -51,10 +91,18 @@ bool InSweep(double angle, double start, double sweep) {
 }
 
 Vec3 PointAt(const Conic3& conic, double t) {
+  if (conic.anchor) {
+    const AngleSteps step = StepsFrom(conic.start, t);
+    return *conic.anchor + conic.u * step.cosStep + conic.v * step.sinStep;
+  }
   return conic.center + conic.u * std::cos(t) + conic.v * std::sin(t);
 }
 
 Vec2 PointAt(const Conic2& conic, double t) {
+  if (conic.anchor) {
+    const AngleSteps step = StepsFrom(conic.start, t);
+    return *conic.anchor + conic.u * step.cosStep + conic.v * step.sinStep;
+  }
   return conic.center + conic.u * std::cos(t) + conic.v * std::sin(t);
 }
 
@@ -78,8 +126,10 @@ Piece Mapped(const Piece& piece, const Affine& map) {
     return Segment3{MapPoint(map, segment->start), MapPoint(map, segment->end)};
   }
   const auto& conic = std::get<Conic3>(piece);
+  std::optional<Vec3> anchor;
+  if (conic.anchor) anchor = MapPoint(map, *conic.anchor);
   return Conic3{MapPoint(map, conic.center), MapVector(map, conic.u), MapVector(map, conic.v),
-                conic.start, conic.sweep};
+                conic.start, conic.sweep, anchor};
 }
 
 Piece2 ProjectXy(const Piece& piece) {
@@ -88,7 +138,9 @@ Piece2 ProjectXy(const Piece& piece) {
     return Segment2{Xy(segment->start), Xy(segment->end)};
   }
   const auto& conic = std::get<Conic3>(piece);
-  return Conic2{Xy(conic.center), Xy(conic.u), Xy(conic.v), conic.start, conic.sweep};
+  std::optional<Vec2> anchor;
+  if (conic.anchor) anchor = Xy(*conic.anchor);
+  return Conic2{Xy(conic.center), Xy(conic.u), Xy(conic.v), conic.start, conic.sweep, anchor};
 }
 
 Box3 PieceExtents(const Piece& piece) {

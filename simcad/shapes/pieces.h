@@ -3,6 +3,7 @@
 // A conic arc c + u·cos t + v·sin t covers circles, arcs, bulges and ellipses alike, and stays
 // one under any affine map, so block references with any scale keep their curves exact.
 
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -17,12 +18,16 @@ struct Segment3 {
 };
 
 // t runs from start to start + sweep; 0 < sweep <= 2π. The direction of travel lives in u and v.
+// A nearly straight bulge has its centre very far away, where c + u·cos t + v·sin t loses
+// every digit of the small distances that matter; such a conic carries anchor, its exact
+// point at start, and its points and extents are taken from there.
 struct Conic3 {
   Vec3 center;
   Vec3 u;
   Vec3 v;
   double start = 0.0;
   double sweep = 0.0;
+  std::optional<Vec3> anchor;
 };
 
 using Piece = std::variant<Vec3, Segment3, Conic3>;
@@ -44,6 +49,7 @@ struct Conic2 {
   Vec2 v;
   double start = 0.0;
   double sweep = 0.0;
+  std::optional<Vec2> anchor;  // as for Conic3
 };
 
 using Piece2 = std::variant<Vec2, Segment2, Conic2>;

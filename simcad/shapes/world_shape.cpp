@@ -21,20 +21,24 @@ struct BulgeVertex {
 };
 
 // A bulge segment in its plane (both ends at one z): the arc turns by 4·atan(bulge),
-// counter-clockwise when the bulge is positive.
+// counter-clockwise when the bulge is positive. Its parameter runs over [-θ, θ] about the
+// arc's middle, θ = 2·atan(|bulge|), from the exact start vertex: nearly straight arcs keep
+// their ends and their sagitta.
 Piece BulgePiece(Vec3 from, Vec3 to, double bulge) {
   const double dx = to.x - from.x;
   const double dy = to.y - from.y;
   const double chord = std::hypot(dx, dy);
   if (bulge == 0.0 || chord == 0.0 || !std::isfinite(bulge)) return Segment3{from, to};
-  const double offset = (1.0 - bulge * bulge) / (4.0 * bulge);  // centre from the chord's middle
-  const Vec3 center{(from.x + to.x) / 2.0 - dy * offset, (from.y + to.y) / 2.0 + dx * offset,
-                    from.z};
-  const double radius = chord * (1.0 + bulge * bulge) / (4.0 * std::abs(bulge));
-  const double startAngle = std::atan2(from.y - center.y, from.x - center.x);
-  const double sweep = 4.0 * std::atan(std::abs(bulge));
-  if (bulge > 0.0) return Conic3{center, {radius, 0.0, 0.0}, {0.0, radius, 0.0}, startAngle, sweep};
-  return Conic3{center, {radius, 0.0, 0.0}, {0.0, -radius, 0.0}, -startAngle, sweep};
+  const double magnitude = std::abs(bulge);
+  const double side = bulge > 0.0 ? 1.0 : -1.0;  // the centre lies left of travel when positive
+  const Vec3 along{dx / chord, dy / chord, 0.0};
+  const Vec3 left{-along.y, along.x, 0.0};
+  const double radius = chord * (1.0 + magnitude * magnitude) / (4.0 * magnitude);
+  const double centreOffset = chord * (1.0 - magnitude * magnitude) / (4.0 * magnitude);
+  const Vec3 middle{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0, from.z};
+  const double halfSweep = 2.0 * std::atan(magnitude);
+  return Conic3{middle + left * (side * centreOffset), left * (-side * radius), along * radius,
+                -halfSweep, 2.0 * halfSweep, from};
 }
 
 Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
@@ -80,7 +84,7 @@ class Expander {
   void AddShape(const Circle& circle, const Entity& entity, const Affine& toWorld) {
     const Vec3 u{circle.radius, 0.0, 0.0};
     const Vec3 v{0.0, circle.radius, 0.0};
-    AddPath(Path{{Conic3{circle.center, u, v, 0.0, kTwoPi}}},
+    AddPath(Path{{Conic3{circle.center, u, v, 0.0, kTwoPi, std::nullopt}}},
             Compose(toWorld, OcsToWorld(entity.normal)));
   }
 
@@ -88,7 +92,7 @@ class Expander {
     const Vec3 u{arc.radius, 0.0, 0.0};
     const Vec3 v{0.0, arc.radius, 0.0};
     const double sweep = SweepBetween(arc.startAngle, arc.endAngle);
-    AddPath(Path{{Conic3{arc.center, u, v, arc.startAngle, sweep}}},
+    AddPath(Path{{Conic3{arc.center, u, v, arc.startAngle, sweep, std::nullopt}}},
             Compose(toWorld, OcsToWorld(entity.normal)));
   }
 
@@ -97,7 +101,8 @@ class Expander {
     const Vec3 minor =
         ellipse.ratio * Length(ellipse.majorAxis) * Normalized(Cross(normal, ellipse.majorAxis));
     const double sweep = SweepBetween(ellipse.startParam, ellipse.endParam);
-    AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep}}},
+    AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep,
+                              std::nullopt}}},
             toWorld);
   }
 

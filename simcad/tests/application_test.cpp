@@ -170,6 +170,32 @@ TEST_F(StandIn, SelectModesAndFilters) {
   }
 }
 
+TEST_F(StandIn, SetsHoldEachEntityOnceInTheOrderAdded) {
+  const std::string a = AddLine(0, 0, 1, 0).Get("Handle").ToString();
+  const Variant b = AddCircle(5, 5, 1);
+  const std::string c = AddLine(0, 1, 1, 1).Get("Handle").ToString();
+  const std::string bh = b.Get("Handle").ToString();
+  Variant set = NewSet("members");
+  Variant items = Variant::VariantArrayOf({b, b});
+  set.Call("AddItems", Ref(items));
+  set.Call("Select", 5);
+  set.Call("Select", 5);
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{bh, a, c}));
+
+  set.Call("Clear");  // a cleared set takes the same entities again
+  set.Call("AddItems", Ref(items));
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{bh}));
+
+  set.Call("Select", 5);
+  set.Call("Erase");
+  EXPECT_EQ(set.Get("Count").ToInt(), 0);
+  EXPECT_EQ(ms.Get("Count").ToInt(), 0);
+  const std::string d = AddLine(2, 2, 3, 3).Get("Handle").ToString();
+  set.Call("Select", 5);
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{d}));
+  EXPECT_EQ(doc.Call("HandleToObject", d).Get("EntityName").ToString(), "AcDbLine");
+}
+
 TEST_F(StandIn, LayerFilterAndBadFilters) {
   Variant a = AddLine(0, 0, 1, 0);
   a.Put("Layer", "WALLS");

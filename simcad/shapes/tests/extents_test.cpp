@@ -93,6 +93,29 @@ TEST(shape_extents, ExactForEachKind) {
   }
 }
 
+// A 10×10 square drawn counter-clockwise: positive bulges swell its edges outward by the
+// sagitta 5·bulge, negative ones inward, inside the square's own box.
+TEST(shape_extents, NearlyStraightBulgesWidenTheChordBoxByTheirSagitta) {
+  for (const double bulge : {1e-4, 1e-8, 1e-14, 1e-20, 1e-50, 1e-100, 1e-300}) {
+    for (const double sign : {1.0, -1.0}) {
+      const double b = sign * bulge;
+      const Entity square =
+          MakeLwPolyline({{0, 0, b}, {10, 0, b}, {10, 10, b}, {0, 10, b}}, true);
+      const auto box = BoundingBox(square, Drawing{});
+      ASSERT_TRUE(box.has_value());
+      const double sagitta = 5.0 * bulge * (sign > 0.0 ? 1.0 : 0.0);
+      const std::string name = "bulge " + std::to_string(b);
+      for (const double low : {box->min.x, box->min.y}) {
+        EXPECT_NEAR(low, -sagitta, 1e-9 * sagitta + 1e-12 * bulge) << name;
+      }
+      for (const double high : {box->max.x, box->max.y}) {
+        EXPECT_NEAR(high, 10.0 + sagitta, 4e-15) << name;
+      }
+      EXPECT_NEAR(box->max.x - box->min.x, 10.0 + 2.0 * sagitta, 4e-15) << name;
+    }
+  }
+}
+
 TEST(shape_extents, CircleBoxIsExact) {
   const auto box = BoundingBox(MakeEntity(Circle{{5, 5, 0}, 2}), Drawing{});
   ASSERT_TRUE(box);

@@ -98,16 +98,16 @@ TEST(shape_tessellate, ChordCountIsBounded) {
     double tolerance;
     int chords;
   };
-  const Conic2 circle{{0, 0}, {10, 0}, {0, 10}, 0, 2 * kPi};
-  const Conic2 quarter{{0, 0}, {10, 0}, {0, 10}, 0, kPi / 2};
+  const Conic2 circle{{0, 0}, {10, 0}, {0, 10}, 0, 2 * kPi, std::nullopt};
+  const Conic2 quarter{{0, 0}, {10, 0}, {0, 10}, 0, kPi / 2, std::nullopt};
   const Case cases[] = {
       {"tiny tolerance: capped", circle, 1e-12, kMaxChordsPerCurve},
       {"no tolerance: the most", circle, 0.0, kMaxChordsPerCurve},
       {"huge tolerance: a few per turn", circle, 1e6, kMinChordsPerTurn},
       {"huge tolerance, quarter turn", quarter, 1e6, 2},
       {"sagitta of a 1/32 turn needs 32", circle, 10 * (1 - std::cos(kPi / 32)) * 1.0001, 32},
-      {"a broken record", Conic2{{0, 0}, {1, 0}, {0, 1}, 0, std::nan("")}, 0.1, 1},
-      {"a point-sized circle", Conic2{{3, 3}, {0, 0}, {0, 0}, 0, 2 * kPi}, 0.1, kMinChordsPerTurn},
+      {"a broken record", Conic2{{0, 0}, {1, 0}, {0, 1}, 0, std::nan(""), std::nullopt}, 0.1, 1},
+      {"a point-sized circle", Conic2{{3, 3}, {0, 0}, {0, 0}, 0, 2 * kPi, std::nullopt}, 0.1, kMinChordsPerTurn},
   };
   for (const Case& c : cases) EXPECT_EQ(ChordCount(c.conic, c.tolerance), c.chords) << c.name;
 }
