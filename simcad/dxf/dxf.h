@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing the stand-in CAD's drawings as ASCII DXF.
 //
-// The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015).
+// The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015), or
+// R2007 (AC1021) for drawings read from R2007 and later files, which hold UTF-8. Older files
+// are read and written in the code page their $DWGCODEPAGE names (see text_codec.h).
 // What the drawing model does not hold (linetypes, text styles, layouts, objects, attributes
 // of block references, vertex widths of old-style polylines) is dropped on reading.
 //

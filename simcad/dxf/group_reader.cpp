@@ -8,7 +8,6 @@
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/numbers.h"
-#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {
 namespace {
@@ -59,10 +58,12 @@ std::optional<Group> GroupReader::ReadPair() {
   }
   Group group;
   group.code = code;
-  if (!ReadLine(group.value)) {
+  std::string raw;
+  if (!ReadLine(raw)) {
     throw DxfError(line_, "group code " + std::to_string(code) +
                               " has no value line (the file ends; odd number of lines)");
   }
+  group.value = encoding_.Decode(raw);
   group.line = line_;
   return group;
 }
@@ -172,7 +173,7 @@ double ToRadians(const Group& group) {
   return *value;
 }
 
-std::string ToText(const Group& group) { return DecodeDxfText(group.value); }
+std::string ToText(const Group& group) { return DecodeEscapes(group.value); }
 
 void CheckValue(const Group& group) {
   switch (KindOfCode(group.code)) {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "simcad/dxf/text_codec.h"
+
 namespace zelm::simcad::dxf {
 
 struct Group {
   int code = 0;
-  std::string value;  // without the line end; numbers are trimmed by the converters below
+  std::string value;  // in UTF-8, without the line end; numbers are trimmed by the converters below
   int line = 0;       // line number of the value
 };
 
@@ -36,6 +38,8 @@ class GroupReader {
   std::optional<Record> NextRecord();
 
   int line() const { return line_; }
+  // How the values read from now on hold their texts; Windows-1252 until the header says.
+  void SetEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
 
  private:
   bool ReadLine(std::string& text);
@@ -44,6 +48,7 @@ class GroupReader {
   std::istream& in_;
   int line_ = 0;
   std::optional<Group> pushedBack_;
+  TextEncoding encoding_;
 };
 
 // The kind of value a group code carries, as the DXF reference assigns code ranges.
@@ -57,7 +62,7 @@ int ToInt(const Group& group);
 std::uint64_t ToHandle(const Group& group);
 // Degrees in the file, radians in the model, converted so that writing gives back the text.
 double ToRadians(const Group& group);
-// Text values: decoded to UTF-8 (see text_codec.h).
+// Text values, with their \U+XXXX escapes turned into the characters they name.
 std::string ToText(const Group& group);
 
 // Checks that a value fits the kind of its code, for groups kept as they are.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -45,6 +46,24 @@ std::string_view Trim(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// R2007 (AC1021) and later files hold UTF-8.
+bool HoldsUtf8(std::string_view version) {
+  int number = 0;
+  if (!version.starts_with("AC")) return false;
+  const auto [end, error] = std::from_chars(version.data() + 2, version.data() + version.size(), number);
+  return error == std::errc{} && end == version.data() + version.size() && number >= 1021;
+}
+
+// The code page as the file names it, when that name can be written back as it is.
+std::string CodePageName(std::string_view name) {
+  constexpr std::size_t kLongestName = 32;
+  const bool plain = !name.empty() && name.size() <= kLongestName &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                     });
+  return plain ? std::string(name) : std::string("ANSI_1252");
 }
 
 const Group* FindGroup(const Record& record, int code) {
@@ -109,13 +128,18 @@ class DxfParser {
     }
   }
 
-  // The header's variables are the groups of the SECTION record itself.
+  // The header's variables are the groups of the SECTION record itself. Texts after it are
+  // read in the encoding it gives.
   void ReadHeader(const Record& section) {
     for (std::size_t i = 0; i + 1 < section.groups.size(); ++i) {
-      if (section.groups[i].code == 9 && Trim(section.groups[i].value) == "$HANDSEED") {
-        handseed_ = ToHandle(section.groups[i + 1]);
-      }
+      if (section.groups[i].code != 9) continue;
+      const std::string_view variable = Trim(section.groups[i].value);
+      const Group& value = section.groups[i + 1];
+      if (variable == "$HANDSEED") handseed_ = ToHandle(value);
+      if (variable == "$ACADVER") drawing_.utf8 = HoldsUtf8(Trim(value.value));
+      if (variable == "$DWGCODEPAGE") drawing_.codePage = CodePageName(Trim(value.value));
     }
+    groups_.SetEncoding(TextEncoding(drawing_.codePage, drawing_.utf8));
   }
 
   void SkipSection(const std::string& context) {

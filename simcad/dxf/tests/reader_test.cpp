@@ -274,6 +274,44 @@ TEST(dxf_read, TextIsDecodedToUtf8) {
   }
 }
 
+TEST(dxf_read, TextIsReadInTheFilesEncoding) {
+  const struct {
+    const char* version;
+    const char* codePage;
+    const char* raw;
+    const char* expected;
+  } cases[] = {
+      // Shift-JIS lead bytes 0x90, 0x96, 0x8D, 0x8F; trail bytes that are a backslash; half-width
+      // katakana; an NEC special character.
+      {"AC1015", "ANSI_932", "\x90\x7D\x96\xCA \x83\x5C\x95\x5C \xB1 \x87\x40", "図面 ソ表 ｱ ①"},
+      {"AC1009", "ansi_932", "\x8D\x82\x8F\x6F", "高出"},
+      {"AC1015", "ANSI_936", "\xD6\xD0\xCE\xC4 \x80", "中文 €"},
+      {"AC1018", "ANSI_949", "\xC7\xD1\xB1\xB9", "한국"},
+      {"AC1018", "ANSI_950", "\xA4\xA4\xA4\xE5", "中文"},
+      {"AC1015", "ANSI_1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+      {"AC1015", "ANSI_1253", "\xD9\xEC\xDD\xE3\xE1", "Ωμέγα"},
+      {"AC1015", "ANSI_1250", "\x8A\xE8", "Šč"},
+      // Bytes that are no character survive as a character of their own.
+      {"AC1015", "ANSI_1252", "\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
+      {"AC1015", "ANSI_932", "\\U+00E9\x82\xA0", "éあ"},
+      {"AC1015", "ANSI_932", "\x82", "\xEF\xBF\xBD"},  // a lead byte without its trail
+      // From R2007 on, UTF-8 whatever the code page; invalid UTF-8 is read in the code page.
+      {"AC1021", "ANSI_932", "日本 \xF0\x9F\x98\x80", "日本 \xF0\x9F\x98\x80"},
+      {"AC1027", "ANSI_932", "\x93\xFA\x96\x7B", "日本"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const Drawing d = Read(Section("HEADER", Groups({{9, "$ACADVER"}, {1, c.version},
+                                                     {9, "$DWGCODEPAGE"}, {3, c.codePage}})) +
+                           EntitiesOnly(Groups({{0, "TEXT"}, {8, c.raw}, {1, c.raw}})));
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, c.expected);
+    EXPECT_EQ(d.modelSpace[0].layer, c.expected);
+    EXPECT_EQ(d.codePage, c.codePage);
+    EXPECT_EQ(d.utf8, std::string_view(c.version) >= "AC1021");
+  }
+}
+
 TEST(dxf_read, MeshPolylinesAreKeptWithTheirVertices) {
   const Drawing d = Read(EntitiesOnly(Groups({
       {0, "POLYLINE"}, {5, "40"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"},

@@ -114,6 +114,39 @@ TEST(dxf_write, TextOutsideAsciiAndControlCharactersRoundTrip) {
   }
 }
 
+TEST(dxf_write, TextIsWrittenInTheDrawingsEncoding) {
+  const struct {
+    const char* codePage;
+    bool utf8;
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"ANSI_932", false, "図面 ソ表 ｱ ①", "\x90\x7D\x96\xCA \x83\x5C\x95\x5C \xB1 \x87\x40"},
+      {"ANSI_932", false, "é and \xF0\x9F\x98\x80", "\\U+00E9 and \\U+D83D\\U+DE00"},  // outside the code page
+      {"ANSI_936", false, "中文 €", "\xD6\xD0\xCE\xC4 \x80"},
+      {"ANSI_1251", false, "Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {"ANSI_1252", false, "\u0081\u008D", "\x81\x8D"},
+      {"UNDEFINED", false, "Café", "Caf\xE9"},  // a code page without a table: Windows-1252
+      {"ANSI_1252", true, "日本 \xF0\x9F\x98\x80 Ω", "日本 \xF0\x9F\x98\x80 Ω"},
+      {"ANSI_932", true, "tab\there \\U+0041", "tab\\U+0009here \\U+005CU+0041"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Drawing d = dxf_test::EveryKindDrawing();
+    d.codePage = c.codePage;
+    d.utf8 = c.utf8;
+    std::get<Text>(d.modelSpace[10].shape).value = c.value;
+    d.modelSpace[10].layer = c.value;
+    d.layers.push_back(Layer{c.value, 3});
+    const std::string text = Write(d);
+    EXPECT_NE(text.find("\n  1\n" + std::string(c.written) + "\n"), std::string::npos) << "the text";
+    EXPECT_NE(text.find("\n  8\n" + std::string(c.written) + "\n"), std::string::npos) << "the layer";
+    EXPECT_NE(text.find(std::string("$ACADVER\n  1\n") + (c.utf8 ? "AC1021" : "AC1015")), std::string::npos);
+    EXPECT_NE(text.find(std::string("$DWGCODEPAGE\n  3\n") + c.codePage + "\n"), std::string::npos);
+    EXPECT_EQ(Read(text), d);
+  }
+}
+
 TEST(dxf_write, UnwritableDrawingsAreRefused) {
   Drawing notFinite = dxf_test::EveryKindDrawing();
   std::get<Line>(notFinite.modelSpace[0].shape).end.x = std::numeric_limits<double>::infinity();
