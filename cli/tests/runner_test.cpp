@@ -115,6 +115,27 @@ TEST_F(Runner, UnreadableDrawingsExitThreeWithTheReason) {
   EXPECT_FALSE(fs::exists(Path("never.dxf")));
 }
 
+TEST_F(Runner, FilesThatAreNoDrawingsExitThree) {
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  };
+  std::vector<std::pair<std::string, const char*>> cases = {
+      {write("empty.dxf", ""), "the file is empty"},
+      {write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n"), "line 6: the file ends without its EOF record"},
+      {write("eof-only.dxf", "0\nEOF\n"), "line 2: EOF before any section"},
+      {dir.string(), "Is a directory"},
+  };
+  if (fs::exists("/dev/null")) cases.emplace_back("/dev/null", "the file is empty");
+  if (fs::exists("/dev/zero")) cases.emplace_back("/dev/zero", "line 1: the line is longer than 65536 bytes");
+  for (const auto& [drawing, reason] : cases) {
+    const Result r = RunCli({"run", "E_RECT", "--drawing", drawing, "--input", "select all"});
+    EXPECT_EQ(r.code, 3) << drawing;
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  }
+}
+
 TEST_F(Runner, TargetsThatCannotBeReachedLeaveTheDrawingAsItWas) {
   const Drawing in = simcad::ReadDxfFile(kPlate);
   // Unregistered, and installed but not running.

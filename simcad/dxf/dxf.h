@@ -40,7 +40,10 @@ class DxfError : public std::runtime_error {
   int line_ = 0;
 };
 
+// A drawing ends with its EOF record; what follows it is not read. Input without it, or
+// without any section, is not a drawing.
 Drawing ReadDxf(std::istream& in);
+// A file that cannot be opened gives DxfError with the system's reason alone.
 Drawing ReadDxfFile(const std::filesystem::path& path);
 
 // Throws std::invalid_argument for drawings that cannot be written (an OtherEntity without a

@@ -22,18 +22,71 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// "EOF", also with the DOS end-of-file mark (Ctrl-Z) or NUL padding on its line.
+bool IsEndOfFile(std::string_view type) {
+  while (!type.empty() && (type.back() == '\x1A' || type.back() == '\0')) type.remove_suffix(1);
+  return Trim(type) == "EOF";
+}
+
 bool IsBinaryDxfSentinel(std::string_view firstLine) {
   return firstLine.starts_with("AutoCAD Binary DXF");
 }
 
 }  // namespace
 
-GroupReader::GroupReader(std::istream& in) : in_(in) {}
+GroupReader::GroupReader(std::istream& in, std::uint64_t largestInput)
+    : in_(*in.rdbuf()), largestInput_(largestInput) {}
+
+int GroupReader::Take() {
+  const int c = in_.sbumpc();
+  if (c != std::char_traits<char>::eof() && ++bytes_ > largestInput_) {
+    throw DxfError(line_, "the file goes on past " + std::to_string(largestInput_ >> 20) +
+                              " MiB, the most a drawing may hold here");
+  }
+  return c;
+}
 
 bool GroupReader::ReadLine(std::string& text) {
-  if (!std::getline(in_, text)) return false;
+  constexpr int kEnd = std::char_traits<char>::eof();
+  text.clear();
+  if (emptyLinesAhead_ > 0) {
+    --emptyLinesAhead_;
+    ++line_;
+    return true;
+  }
+  if (in_.sgetc() == kEnd) return false;
   ++line_;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+  for (int c = Take(); c != kEnd; c = Take()) {
+    if (c == '\n' && lineEnd_ != LineEnd::kCr) {
+      lineEnd_ = LineEnd::kLf;
+      break;
+    }
+    if (c == '\r' && lineEnd_ == LineEnd::kCr) break;
+    if (c == '\r' && lineEnd_ == LineEnd::kUnknown) {
+      // The first line end decides: CR LF (also CR CR LF, from a second conversion) or CR alone.
+      int returns = 1;
+      while (in_.sgetc() == '\r') {
+        Take();
+        ++returns;
+      }
+      if (in_.sgetc() == '\n') {
+        Take();
+        lineEnd_ = LineEnd::kLf;
+      } else {
+        lineEnd_ = LineEnd::kCr;
+        emptyLinesAhead_ = returns - 1;
+      }
+      break;
+    }
+    text.push_back(static_cast<char>(c));
+    if (text.size() > kLongestLine) {
+      throw DxfError(line_, "the line is longer than " + std::to_string(kLongestLine) +
+                                " bytes: this is not a drawing");
+    }
+  }
+  if (lineEnd_ == LineEnd::kLf) {
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+  }
   if (line_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return true;
 }
@@ -46,7 +99,7 @@ std::optional<Group> GroupReader::ReadPair() {
   }
   const std::string_view trimmed = Trim(codeText);
   // A blank last line is a common artefact of editors, not a group.
-  if (trimmed.empty() && in_.peek() == std::char_traits<char>::eof()) return std::nullopt;
+  if (trimmed.empty() && in_.sgetc() == std::char_traits<char>::eof()) return std::nullopt;
   int code = 0;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), code);
   if (error != std::errc{} || end != trimmed.data() + trimmed.size()) {
@@ -94,6 +147,11 @@ std::optional<Record> GroupReader::NextRecord() {
   if (record.type.empty()) throw DxfError(head->line, "record without a type (empty group 0)");
   for (char& c : record.type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   record.line = head->line;
+  // Nothing after the end of the file is read: padding, a DOS end-of-file mark, anything.
+  if (IsEndOfFile(record.type)) {
+    record.type = "EOF";
+    return record;
+  }
   while (std::optional<Group> group = Next()) {
     if (group->code == 0) {
       PushBack(std::move(*group));

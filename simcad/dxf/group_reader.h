@@ -1,6 +1,7 @@
 #pragma once
 // The lowest layer of the reader: a DXF file is a sequence of (group code, value) line pairs.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -25,16 +26,22 @@ struct Record {
 };
 
 // Reads group pairs one at a time, counting lines, and turns every malformation of the pair
-// structure into DxfError. Comments (group 999) are skipped here.
+// structure into DxfError. Comments (group 999) are skipped here. Lines end in LF, CR LF or CR
+// alone, as the first line end shows. Reading stops with DxfError at a line or input that is
+// longer than any drawing's, so that a file that is not one cannot eat the memory.
 class GroupReader {
  public:
-  explicit GroupReader(std::istream& in);
+  static constexpr std::size_t kLongestLine = 64 * 1024;
+  static constexpr std::uint64_t kLargestInput = std::uint64_t{512} << 20;
+
+  explicit GroupReader(std::istream& in, std::uint64_t largestInput = kLargestInput);
 
   // The next group, or nothing at the end of the input.
   std::optional<Group> Next();
   // Hands a group back so that the next Next() returns it again (one group deep).
   void PushBack(Group group);
-  // The next record, or nothing at the end of the input. A record must start with group 0.
+  // The next record, or nothing at the end of the input. A record must start with group 0. An
+  // EOF record ends the reading: it has no groups, and nothing after it is read.
   std::optional<Record> NextRecord();
 
   int line() const { return line_; }
@@ -42,10 +49,17 @@ class GroupReader {
   void SetEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
 
  private:
+  enum class LineEnd { kUnknown, kLf, kCr };
+
+  int Take();  // the next byte, counted against the limit
   bool ReadLine(std::string& text);
   std::optional<Group> ReadPair();
 
-  std::istream& in_;
+  std::streambuf& in_;
+  std::uint64_t largestInput_;
+  std::uint64_t bytes_ = 0;
+  LineEnd lineEnd_ = LineEnd::kUnknown;
+  int emptyLinesAhead_ = 0;  // CR-only files: the empty lines of the first line end's CR run
   int line_ = 0;
   std::optional<Group> pushedBack_;
   TextEncoding encoding_;

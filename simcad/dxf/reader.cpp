@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <string_view>
+#include <system_error>
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/entity_reader.h"
@@ -78,12 +80,22 @@ class DxfParser {
   explicit DxfParser(std::istream& in) : groups_(in) {}
 
   Drawing Parse() {
-    while (std::optional<Record> record = NextRecord()) {
-      if (record->type == "EOF") break;
+    bool anySection = false;
+    while (true) {
+      std::optional<Record> record = NextRecord();
+      if (!record && groups_.line() == 0) throw DxfError("the file is empty");
+      if (!record) {
+        throw DxfError(groups_.line(), "the file ends without its EOF record (it was cut short)");
+      }
+      if (record->type == "EOF") {
+        if (!anySection) throw DxfError(record->line, "EOF before any section: not a drawing");
+        break;
+      }
       if (record->type != "SECTION") {
         throw DxfError(record->line, "expected SECTION, found " + record->type.substr(0, 40));
       }
       ReadSection(*record);
+      anySection = true;
     }
     EnsureLayerZero();
     AssignHandles();
@@ -309,8 +321,13 @@ Drawing ReadDxf(std::istream& in) {
 }
 
 Drawing ReadDxfFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw DxfError(std::make_error_code(std::errc::is_a_directory).message());
+  }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw DxfError("cannot open " + path.string());
+  if (!in) throw DxfError(errno != 0 ? std::generic_category().message(errno) : "cannot open the file");
   return ReadDxf(in);
 }
 

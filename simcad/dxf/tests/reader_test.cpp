@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <istream>
 #include <numbers>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/group_reader.h"
 #include "simcad/dxf/tests/dxf_text.h"
 
 namespace zelm::simcad {
@@ -202,7 +205,8 @@ TEST(dxf_read, DuplicateAndMissingHandlesBecomeUnique) {
       Section("BLOCKS", Groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"},
                                 {0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "ENDBLK"}})) +
       Section("ENTITIES", Groups({{0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "LINE"}}) + line +
-                              Groups({{0, "LINE"}, {5, "1000"}}) + line);
+                              Groups({{0, "LINE"}, {5, "1000"}}) + line) +
+      Groups({{0, "EOF"}});
   const Drawing d = Read(text);
   ASSERT_EQ(d.modelSpace.size(), 3u);
   EXPECT_EQ(d.blocks.at("B").entities[0].handle, 0x2Au) << "the first holder keeps it";
@@ -224,14 +228,25 @@ struct ToleranceCase {
 TEST(dxf_read, ToleratesWhatRealFilesContain) {
   const std::string line = Groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"},
                                    {11, "4"}, {21, "5"}, {31, "6"}});
-  std::string crlf;
-  for (const char c : EntitiesOnly(line)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const auto withLineEnds = [](const std::string& text, const std::string& end) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
   const ToleranceCase cases[] = {
-      {"CRLF line ends", crlf},
+      {"CRLF line ends", withLineEnds(EntitiesOnly(line), "\r\n")},
+      {"CR CR LF line ends", withLineEnds(EntitiesOnly(line), "\r\r\n")},
+      {"CR line ends", withLineEnds(EntitiesOnly(line), "\r")},
+      {"CR line ends and an empty first value",
+       withLineEnds(Groups({{999, ""}}) + EntitiesOnly(line), "\r")},
+      {"blank lines after EOF", EntitiesOnly(line) + "\n\n\n"},
+      {"a DOS end-of-file mark after EOF", EntitiesOnly(line) + "\x1A"},
+      {"a DOS end-of-file mark on the EOF line", EntitiesOnly(line).substr(0, EntitiesOnly(line).size() - 1) + "\x1A"},
+      {"NUL padding after EOF", EntitiesOnly(line) + std::string(5000, '\0')},
+      {"anything after EOF", EntitiesOnly(line) + "garbage\n0\nLINE\n"},
       {"spaces around group codes",
        "  0\nSECTION\n  2\nENTITIES\n  0 \nLINE\n 8\n0\n 10  \n1\n20\n2\n30\n3\n11\n4\n21\n5\n31\n6\n"
        "  0\nENDSEC\n  0\nEOF\n"},
-      {"no EOF", Section("ENTITIES", line)},
       {"comments", Groups({{999, "written by hand"}}) + EntitiesOnly(line)},
       {"a byte order mark", "\xEF\xBB\xBF" + EntitiesOnly(line)},
       {"a blank last line", EntitiesOnly(line) + "\n"},
@@ -381,8 +396,15 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
       {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", 1, "binary DXF"},
       {"handle seed too large",
        Groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "ENDSEC"}}) +
-           head + Groups({{0, "LINE"}, {0, "ENDSEC"}}),
-       18, "handles are exhausted"},
+           head + Groups({{0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}),
+       20, "handles are exhausted"},
+      {"cut after a section", head + Groups({{0, "ENDSEC"}}), 6, "ends without its EOF record"},
+      {"cut after a section and a blank line", head + Groups({{0, "ENDSEC"}}) + "\n", 7,
+       "ends without its EOF record"},
+      {"no section", Groups({{0, "EOF"}}), 2, "EOF before any section"},
+      {"a line longer than any drawing's", head + "1\n" + std::string(100000, 'x') + "\n", 6,
+       "longer than 65536 bytes"},
+      {"NUL bytes and no line end", std::string(100000, '\0'), 1, "longer than 65536 bytes"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -398,8 +420,43 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
   }
 }
 
-TEST(dxf_read, MissingFileIsADxfError) {
+TEST(dxf_read, EmptyInputAndFilesThatAreNoDrawingsAreDxfErrors) {
+  EXPECT_THROW(Read(""), DxfError);
   EXPECT_THROW(ReadDxfFile("/nonexistent/drawing.dxf"), DxfError);
+  EXPECT_THROW(ReadDxfFile(std::filesystem::temp_directory_path()), DxfError);
+}
+
+// An endless input: the same comment again and again.
+class EndlessComments : public std::streambuf {
+ public:
+  EndlessComments() { Refill(); }
+
+ private:
+  int_type underflow() override {
+    Refill();
+    return traits_type::to_int_type(*gptr());
+  }
+  void Refill() {
+    if (chunk_.empty()) {
+      for (int i = 0; i < 4096; ++i) chunk_ += "999\nendless\n";
+    }
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+  }
+  std::string chunk_;
+};
+
+TEST(dxf_read, ReadingStopsAtTheLargestInput) {
+  EndlessComments endless;
+  std::istream in(&endless);
+  dxf::GroupReader reader(in, std::uint64_t{3} << 20);
+  try {
+    while (reader.Next()) {
+    }
+    ADD_FAILURE() << "no error";
+  } catch (const DxfError& error) {
+    EXPECT_NE(std::string(error.what()).find("goes on past 3 MiB"), std::string::npos) << error.what();
+    EXPECT_EQ(error.line(), (3 << 20) / 12 * 2 + 1) << "each comment takes 12 bytes in two lines";
+  }
 }
 
 }  // namespace
