@@ -24,12 +24,14 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "simcad/drawing.h"
 
 namespace zelm::simcad {
 
-// Malformed or unreadable DXF input. The message starts with "line N: " when a line is known.
+// Malformed or unreadable DXF input. The message starts with "line N: " when a line is known;
+// it is one printable line, whatever bytes of the file it quotes (see PrintableText).
 class DxfError : public std::runtime_error {
  public:
   explicit DxfError(const std::string& message);
@@ -50,5 +52,10 @@ Drawing ReadDxfFile(const std::filesystem::path& path);
 // type, a coordinate that is not finite) and DxfError when the file cannot be written.
 void WriteDxf(const Drawing& drawing, std::ostream& out);
 void WriteDxfFile(const Drawing& drawing, const std::filesystem::path& path);
+
+// Writes a whole file through a temporary file in the same folder that is renamed into place,
+// so that a failed write leaves the old file as it was; through a symbolic link, the file it
+// names. Throws DxfError "cannot write PATH: REASON" with the system's reason.
+void ReplaceFileContents(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace zelm::simcad

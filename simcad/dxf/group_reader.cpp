@@ -104,7 +104,7 @@ std::optional<Group> GroupReader::ReadPair() {
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), code);
   if (error != std::errc{} || end != trimmed.data() + trimmed.size()) {
     throw DxfError(line_,
-                   "group code '" + std::string(trimmed.substr(0, 40)) + "' is not an integer");
+                   "group code '" + Excerpt(trimmed) + "' is not an integer");
   }
   if (code < 0 || code > kLastGroupCode) {
     throw DxfError(line_, "group code " + std::to_string(code) + " is out of range");
@@ -190,7 +190,7 @@ double ToDouble(const Group& group) {
   const std::optional<double> value = ParseDouble(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not a number");
+                                   Excerpt(group.value) + "' is not a number");
   }
   return *value;
 }
@@ -199,7 +199,7 @@ std::int64_t ToInteger(const Group& group) {
   const std::optional<std::int64_t> value = ParseInteger(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not an integer");
+                                   Excerpt(group.value) + "' is not an integer");
   }
   return *value;
 }
@@ -217,7 +217,7 @@ std::uint64_t ToHandle(const Group& group) {
   const std::optional<std::uint64_t> value = ParseHandle(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not a hexadecimal handle");
+                                   Excerpt(group.value) + "' is not a hexadecimal handle");
   }
   return *value;
 }
@@ -226,7 +226,7 @@ double ToRadians(const Group& group) {
   const std::optional<double> value = RadiansFromDegreeText(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not an angle in degrees");
+                                   Excerpt(group.value) + "' is not an angle in degrees");
   }
   return *value;
 }

@@ -17,10 +17,13 @@
 
 namespace zelm::simcad {
 
-DxfError::DxfError(const std::string& message) : std::runtime_error(message) {}
+// Messages quote the file: they are made printable here, so that no byte of it reaches a
+// terminal as it is and a NUL byte does not cut the message short.
+DxfError::DxfError(const std::string& message) : std::runtime_error(dxf::PrintableText(message)) {}
 
 DxfError::DxfError(int line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+    : std::runtime_error("line " + std::to_string(line) + ": " + dxf::PrintableText(message)),
+      line_(line) {}
 
 namespace dxf {
 namespace {
@@ -92,7 +95,7 @@ class DxfParser {
         break;
       }
       if (record->type != "SECTION") {
-        throw DxfError(record->line, "expected SECTION, found " + record->type.substr(0, 40));
+        throw DxfError(record->line, "expected SECTION, found " + Excerpt(record->type));
       }
       ReadSection(*record);
       anySection = true;
@@ -124,7 +127,7 @@ class DxfParser {
     const Group* name = FindGroup(section, 2);
     if (name == nullptr) throw DxfError(section.line, "SECTION without a name (group 2)");
     const std::string_view sectionName = Trim(name->value);
-    const std::string context = "section " + std::string(sectionName.substr(0, 40)) + " (line " +
+    const std::string context = "section " + Excerpt(sectionName) + " (line " +
                                 std::to_string(section.line) + ")";
     if (sectionName == "HEADER") {
       ReadHeader(section);
@@ -178,7 +181,7 @@ class DxfParser {
         if (!openTable) throw DxfError(record.line, "ENDTAB without TABLE");
         openTable.reset();
       } else if (!openTable) {
-        throw DxfError(record.line, record.type.substr(0, 40) + " outside a TABLE");
+        throw DxfError(record.line, Excerpt(record.type) + " outside a TABLE");
       } else if (record.type == "LAYER") {
         ReadLayer(record);
       }
@@ -201,7 +204,7 @@ class DxfParser {
       Record record = TakeRecord(context);
       if (record.type == "ENDSEC") return;
       if (record.type != "BLOCK") {
-        throw DxfError(record.line, record.type.substr(0, 40) + " outside a BLOCK");
+        throw DxfError(record.line, Excerpt(record.type) + " outside a BLOCK");
       }
       ReadBlock(record);
     }
@@ -218,7 +221,7 @@ class DxfParser {
       if (g.code == 30) block.basePoint.z = ToDouble(g);
     }
     const std::string context =
-        "BLOCK " + block.name.substr(0, 40) + " (line " + std::to_string(head.line) + ")";
+        "BLOCK " + Excerpt(block.name) + " (line " + std::to_string(head.line) + ")";
     while (true) {
       Record record = TakeRecord(context);
       if (record.type == "ENDBLK") break;
@@ -267,7 +270,7 @@ class DxfParser {
           return followers;
         }
         throw DxfError(record.line, head.type + " at line " + std::to_string(head.line) +
-                                        " has no SEQEND (found " + record.type.substr(0, 40) + ")");
+                                        " has no SEQEND (found " + Excerpt(record.type) + ")");
       }
       followers.push_back(std::move(record));
     }

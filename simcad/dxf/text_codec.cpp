@@ -262,4 +262,47 @@ std::string DecodeEscapes(std::string_view text) {
   return out;
 }
 
+namespace {
+
+bool ActsOnDisplay(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, char32_t value, int digits) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = NextUtf8(text, pos);
+    if (!c) {
+      AppendHex(out, "\\x", static_cast<unsigned char>(text[pos++]), 2);
+    } else if (ActsOnDisplay(*c)) {
+      if (*c < 0x80) {
+        AppendHex(out, "\\x", *c, 2);
+      } else {
+        AppendHex(out, "\\u", *c, 4);
+      }
+    } else {
+      out.append(text.substr(start, pos - start));
+    }
+  }
+  return out;
+}
+
+std::string Excerpt(std::string_view text, std::size_t limit) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; count < limit && pos < text.size(); ++count) {
+    if (!NextUtf8(text, pos)) ++pos;
+  }
+  return PrintableText(text.substr(0, pos)) + (pos < text.size() ? "..." : "");
+}
+
 }  // namespace zelm::simcad::dxf

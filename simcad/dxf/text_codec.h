@@ -3,6 +3,7 @@
 // UTF-8; older files hold the code page their $DWGCODEPAGE names, and \U+XXXX escapes for
 // characters outside it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -40,5 +41,13 @@ class TextEncoding {
 
 // \U+XXXX escapes (with surrogate pairs) turned into the characters they name.
 std::string DecodeEscapes(std::string_view text);
+
+// Text for a message line that shows it as it is without acting on the terminal: control
+// characters (C0, DEL, C1), line and paragraph separators, direction controls and bytes that
+// are not UTF-8 as escapes ("\x1B", "\u2028"). Printable text comes back unchanged.
+std::string PrintableText(std::string_view text);
+
+// The first `limit` characters of a value from a file, printable, with "..." when cut.
+std::string Excerpt(std::string_view text, std::size_t limit = 40);
 
 }  // namespace zelm::simcad::dxf

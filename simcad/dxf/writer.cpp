@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -571,10 +570,7 @@ void WriteDxf(const Drawing& drawing, std::ostream& out) {
 void WriteDxfFile(const Drawing& drawing, const std::filesystem::path& path) {
   std::ostringstream text;
   WriteDxf(drawing, text);
-  std::ofstream file(path, std::ios::binary);
-  file << text.str();
-  file.close();
-  if (!file) throw DxfError("cannot write " + path.string());
+  ReplaceFileContents(path, text.str());
 }
 
 }  // namespace zelm::simcad

@@ -10,6 +10,7 @@
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/group_reader.h"
 #include "simcad/dxf/tests/dxf_text.h"
+#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad {
 namespace {
@@ -418,6 +419,37 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
           << error.what();
     }
   }
+}
+
+TEST(dxf_read, ErrorMessagesShowTheFileWithControlCharactersEscaped) {
+  const std::string head = Groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}});
+  const struct {
+    std::string value;
+    const char* shown;
+  } cases[] = {
+      {"\x1B]0;title\x07\x1B[2J", "'\\x1B]0;title\\x07\\x1B[2J' is not a number"},
+      {std::string("1\0" "2 after a NUL", 15), "'1\\x002 after a NUL' is not a number"},
+      {"1\r2", "'1\\x0D2' is not a number"},
+      {"\xE2\x80\xAE reversed \xC2\x85", "'\\u202E reversed \\u0085' is not a number"},
+      {std::string(50, '7') + "x", "'7777777777777777777777777777777777777777...' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    try {
+      Read(head + "10\n" + c.value + "\n");
+      ADD_FAILURE() << "no error";
+    } catch (const DxfError& error) {
+      EXPECT_EQ(std::string(error.what()), "line 8: group 10: " + std::string(c.shown));
+    }
+  }
+}
+
+TEST(dxf_read, PrintableTextEscapesWhatActsOnATerminal) {
+  EXPECT_EQ(dxf::PrintableText("plain, Größe 図面 \\U+0041"), "plain, Größe 図面 \\U+0041");
+  EXPECT_EQ(dxf::PrintableText("\t\n\x7F\xFF"), "\\x09\\x0A\\x7F\\xFF");
+  EXPECT_EQ(dxf::PrintableText("\xE2\x80\xA8\xE2\x81\xA6"), "\\u2028\\u2066");
+  EXPECT_EQ(dxf::PrintableText(dxf::PrintableText("\x1B")), "\\x1B") << "printable text stays as it is";
+  EXPECT_EQ(dxf::Excerpt("図面図面", 2), "図面...") << "cut between characters";
 }
 
 TEST(dxf_read, EmptyInputAndFilesThatAreNoDrawingsAreDxfErrors) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <bit>
 #include <cmath>
@@ -147,6 +148,28 @@ TEST(dxf_write, TextIsWrittenInTheDrawingsEncoding) {
   }
 }
 
+TEST(dxf_write, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
+  const double kTurn = 2 * std::numbers::pi;
+  Drawing d;
+  d.layers.push_back(Layer{"0", 7});
+  Entity arc;
+  arc.dxfType = "ARC";
+  arc.handle = 0x100;
+  arc.shape = Arc{{0, 0, 0}, 1.0, 1e307, -std::numeric_limits<double>::max()};
+  d.modelSpace.push_back(arc);
+  const Drawing back = Read(Write(d));
+  ASSERT_EQ(back.modelSpace.size(), 1u);
+  const Arc& written = std::get<Arc>(back.modelSpace[0].shape);
+  EXPECT_EQ(written.startAngle, std::fmod(1e307, kTurn));
+  EXPECT_EQ(written.endAngle, std::fmod(-std::numeric_limits<double>::max(), kTurn));
+
+  // The largest angle a file can hold reads as about 3e306 radians, which writes back as degrees.
+  const std::string largest = dxf_test::Groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {40, "1"},
+                                                {50, "1.7976931348623157e308"}, {51, "-1.7976931348623157e308"},
+                                                {0, "ENDSEC"}, {0, "EOF"}});
+  EXPECT_NO_THROW(Write(Read(largest)));
+}
+
 TEST(dxf_write, UnwritableDrawingsAreRefused) {
   Drawing notFinite = dxf_test::EveryKindDrawing();
   std::get<Line>(notFinite.modelSpace[0].shape).end.x = std::numeric_limits<double>::infinity();
@@ -165,6 +188,52 @@ TEST(dxf_write, FilesRoundTripAndUnwritablePathsThrow) {
   EXPECT_EQ(ReadDxfFile(path), d);
   std::filesystem::remove(path);
   EXPECT_THROW(WriteDxfFile(d, path / "no" / "such" / "folder.dxf"), DxfError);
+}
+
+TEST(dxf_write, FilesAreReplacedWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "zelm_dxf_replace_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  std::ofstream(dir / "old.dxf", std::ios::binary) << "the old contents";
+  ReplaceFileContents(dir / "old.dxf", "new");
+  EXPECT_EQ(contents(dir / "old.dxf"), "new");
+
+  std::error_code error;
+  fs::create_symlink(dir / "old.dxf", dir / "link.dxf", error);
+  if (!error) {
+    ReplaceFileContents(dir / "link.dxf", "through the link");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dxf")) << "the link stays";
+    EXPECT_EQ(contents(dir / "old.dxf"), "through the link");
+    fs::remove(dir / "link.dxf");
+  }
+
+  const struct {
+    fs::path path;
+    std::string reason;
+  } failures[] = {
+      {dir / "missing" / "out.dxf", std::make_error_code(std::errc::no_such_file_or_directory).message()},
+      {dir, std::make_error_code(std::errc::is_a_directory).message()},
+  };
+  for (const auto& f : failures) {
+    try {
+      ReplaceFileContents(f.path, "x");
+      ADD_FAILURE() << "no error for " << f.path;
+    } catch (const DxfError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot write " + f.path.string() + ": " + f.reason);
+    }
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"old.dxf"}) << "no temporary file is left";
+  fs::remove_all(dir);
 }
 
 TEST(dxf_numbers, DegreesAndRadiansConvertExactly) {
