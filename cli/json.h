@@ -62,10 +62,19 @@ class JsonWriter {
     if (!first_) out_ << ',';
     first_ = false;
   }
-  // UTF-8 passes through; quotes, backslashes and control characters are escaped.
+  // UTF-8 passes through; quotes, backslashes and control characters (C0, DEL, C1) are escaped.
   void Quoted(std::string_view text) {
     out_ << '"';
-    for (char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0u;
+      if (c == '\x7F' || (c == '\xC2' && next >= 0x80 && next <= 0x9F)) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c == '\x7F' ? 0x7Fu : next);
+        out_ << buf;
+        i += c == '\x7F' ? 0 : 1;
+        continue;
+      }
       switch (c) {
         case '"': out_ << "\\\""; break;
         case '\\': out_ << "\\\\"; break;

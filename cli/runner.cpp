@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 
 #include "cli/json.h"
 #include "cli/stand_in_host.h"
+#include "simcad/dxf/dxf.h"
+#include "simcad/dxf/text_codec.h"
 #include "simcad/shapes/svg.h"
 
 namespace zelm::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
     "usage: zelm3-cli run COMMAND --drawing IN.dxf [--input TEXT]... [--dist TEXT] [--deg TEXT] "
@@ -42,6 +47,33 @@ const CommandEntry* FindCommand(const std::string& name) {
 }
 
 [[noreturn]] void Usage(const std::string& why) { throw std::invalid_argument(why); }
+
+// One line for the terminal: paths and file contents in it cannot act on it.
+void ErrorLine(std::ostream& err, const std::string& text) {
+  err << "zelm3-cli: " << simcad::dxf::PrintableText(text) << "\n";
+}
+
+// Whether two paths name one file: through links, or by the same path when neither exists yet.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const fs::path fullA = fs::weakly_canonical(fs::absolute(a, error), error);
+  const fs::path fullB = fs::weakly_canonical(fs::absolute(b, error), error);
+  return !error && fullA == fullB;
+}
+
+// Outputs never overwrite the drawing they were made from, nor each other.
+void CheckOutputs(const RunOptions& o) {
+  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {{"--out", &o.out},
+                                                                               {"--svg", &o.svg}};
+  for (const auto& [option, path] : outputs) {
+    if (*path && SameFile(**path, o.drawing)) {
+      Usage(std::string(option) + " " + **path + " names the drawing " + o.drawing +
+            " itself; write the result to another file");
+    }
+  }
+  if (o.out && o.svg && SameFile(*o.out, *o.svg)) Usage("--out and --svg name the same file " + *o.svg);
+}
 
 bool OnOff(const std::string& option, const std::string& value) {
   if (value == "on") return true;
@@ -96,12 +128,18 @@ RunOptions ParseArguments(const std::vector<std::string>& args) {
 int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const CommandEntry* command = FindCommand(options.command);
   if (!command) {
-    err << "zelm3-cli: unknown command " << options.command
-        << " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)\n";
+    ErrorLine(err, "unknown command " + options.command +
+                       " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
     return kExitUsage;
   }
   if (!command->click) {
-    err << "zelm3-cli: " << command->name << " (" << command->handler << ") is not built yet\n";
+    ErrorLine(err, std::string(command->name) + " (" + command->handler + ") is not built yet");
+    return kExitUsage;
+  }
+  try {
+    CheckOutputs(options);
+  } catch (const std::invalid_argument& e) {
+    ErrorLine(err, e.what());
     return kExitUsage;
   }
 
@@ -110,18 +148,19 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   // for one of them only when told to.
   for (const char* progId : kInstalledProgIds) host.registry.RegisterProgId(progId, std::string("installed:") + progId);
   for (const std::string& progId : options.registerAs) host.cad->RegisterIn(host.registry, progId);
+  // The answers are checked before the drawing is loaded, which may take long.
+  try {
+    for (const std::string& input : options.inputs) host.Answer(input);
+  } catch (const std::invalid_argument& e) {
+    ErrorLine(err, e.what());
+    return kExitUsage;
+  }
   simcad::SimDocument& doc = host.doc();
   try {
     doc.Open(options.drawing);
   } catch (const std::exception& e) {
-    err << "zelm3-cli: cannot read " << options.drawing << ": " << e.what() << "\n";
+    ErrorLine(err, "cannot read " + options.drawing + ": " + e.what());
     return kExitBadDrawing;
-  }
-  try {
-    for (const std::string& input : options.inputs) host.Answer(input);
-  } catch (const std::invalid_argument& e) {
-    err << "zelm3-cli: " << e.what() << "\n";
-    return kExitUsage;
   }
 
   if (options.target) host.connection.TargetProgId = *options.target;
@@ -149,18 +188,17 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (options.svg) {
       std::set<std::uint64_t> highlighted;
       for (const simcad::Entity& e : created) highlighted.insert(e.handle);
-      std::ofstream file(*options.svg, std::ios::binary);
-      file << simcad::DrawSvg(doc.drawing(), highlighted);
-      if (!file) throw std::runtime_error("cannot write " + *options.svg);
+      simcad::ReplaceFileContents(*options.svg, simcad::DrawSvg(doc.drawing(), highlighted));
     }
   } catch (const std::exception& e) {
-    err << "zelm3-cli: " << e.what() << "\n";
+    ErrorLine(err, e.what());
     return kExitFailure;
   }
 
   if (!options.json) {
     out << command->name << ": " << created.size() << " created, " << deleted.size() << " deleted";
-    if (form.LastDiscardedError()) out << " (the command ended early: " << *form.LastDiscardedError() << ")";
+    if (form.LastDiscardedError())
+      out << " (the command ended early: " << simcad::dxf::PrintableText(*form.LastDiscardedError()) << ")";
     out << "\n";
     for (const std::string& note : notes) out << "note: " << note << "\n";
     return kExitOk;
@@ -209,7 +247,7 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
   try {
     options = ParseArguments(args);
   } catch (const std::invalid_argument& e) {
-    err << "zelm3-cli: " << e.what() << "\n";
+    ErrorLine(err, e.what());
     return kExitUsage;
   }
   return Run(options, out, err);

@@ -13,7 +13,12 @@
 
 namespace zelm::cli {
 
-enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitBadDrawing = 3 };
+enum ExitCode {
+  kExitOk = 0,          // the command ran, also when it ended quietly
+  kExitFailure = 1,     // an output could not be written
+  kExitUsage = 2,       // a usage error, an unknown answer text, an output naming the drawing
+  kExitBadDrawing = 3,  // the drawing cannot be read
+};
 
 struct RunOptions {
   std::string command;
@@ -30,7 +35,8 @@ struct RunOptions {
 // Raises std::invalid_argument with a one-line message for a usage error.
 RunOptions ParseArguments(const std::vector<std::string>& args);
 
-// Runs and reports; returns the process exit code. Errors go to `err` as one line.
+// Runs and reports; returns the process exit code. Errors go to `err` as one printable line.
+// Outputs are written through temporary files renamed into place.
 int Run(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // The whole program: arguments without the program name.

@@ -146,6 +146,10 @@ struct Drawing {
   std::map<std::string, Block> blocks;    // by name, user blocks only
   std::vector<Entity> modelSpace;         // in drawing order
   std::uint64_t nextHandle = 0x100;       // the next handle to give out
+  // How the drawing's file holds its texts, so that saving it loses none: UTF-8 from R2007 on,
+  // else the code page that $DWGCODEPAGE names.
+  std::string codePage = "ANSI_1252";
+  bool utf8 = false;
   friend bool operator==(const Drawing&, const Drawing&) = default;
 
   // Gives out a fresh handle, above every handle in use.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <system_error>
 
 #include "simcad/dxf/dxf.h"
 
@@ -113,6 +116,118 @@ TEST_F(Runner, UnreadableDrawingsExitThreeWithTheReason) {
   EXPECT_TRUE(OneLine(malformed.err)) << malformed.err;
   EXPECT_NE(malformed.err.find("line 8"), std::string::npos) << malformed.err;
   EXPECT_FALSE(fs::exists(Path("never.dxf")));
+}
+
+TEST_F(Runner, FilesThatAreNoDrawingsExitThree) {
+  const auto write = [&](const char* name, const std::string& text) {
+    std::ofstream(Path(name), std::ios::binary) << text;
+    return Path(name);
+  };
+  std::vector<std::pair<std::string, const char*>> cases = {
+      {write("empty.dxf", ""), "the file is empty"},
+      {write("cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n"), "line 6: the file ends without its EOF record"},
+      {write("eof-only.dxf", "0\nEOF\n"), "line 2: EOF before any section"},
+      {dir.string(), "Is a directory"},
+  };
+  if (fs::exists("/dev/null")) cases.emplace_back("/dev/null", "the file is empty");
+  if (fs::exists("/dev/zero")) cases.emplace_back("/dev/zero", "line 1: the line is longer than 65536 bytes");
+  for (const auto& [drawing, reason] : cases) {
+    const Result r = RunCli({"run", "E_RECT", "--drawing", drawing, "--input", "select all"});
+    EXPECT_EQ(r.code, 3) << drawing;
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_NE(r.err.find(reason), std::string::npos) << r.err;
+  }
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Runner, OutputsNamingTheDrawingAreRefused) {
+  fs::copy_file(kPlate, Path("in.dxf"));
+  const std::string original = Contents(Path("in.dxf"));
+  std::error_code error;
+  fs::create_hard_link(Path("in.dxf"), Path("hard.dxf"), error);
+  const bool hardLink = !error;
+  fs::create_symlink(Path("in.dxf"), Path("link.dxf"), error);
+  const bool symlink = !error;
+  std::vector<std::vector<std::string>> outputs = {
+      {"--out", Path("in.dxf")},
+      {"--out", (dir / "." / "in.dxf").string()},
+      {"--svg", Path("in.dxf")},
+      {"--out", Path("x.dxf"), "--svg", (dir / "x.dxf").string()},
+  };
+  if (hardLink) outputs.push_back({"--out", Path("hard.dxf")});
+  if (symlink) outputs.push_back({"--out", Path("link.dxf")});
+  for (const auto& output : outputs) {
+    std::vector<std::string> args = {"run", "E_RECT", "--drawing", Path("in.dxf"), "--input", "cancel"};
+    args.insert(args.end(), output.begin(), output.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(output);
+    EXPECT_TRUE(OneLine(r.err)) << r.err;
+    EXPECT_EQ(Contents(Path("in.dxf")), original);
+    EXPECT_FALSE(fs::exists(Path("x.dxf")));
+  }
+}
+
+TEST_F(Runner, UnwritableOutputsExitOneWithTheSystemsReason) {
+  const std::string missing = std::make_error_code(std::errc::no_such_file_or_directory).message();
+  const std::string directory = std::make_error_code(std::errc::is_a_directory).message();
+  const struct {
+    std::vector<std::string> output;
+    std::string message;
+  } cases[] = {
+      {{"--out", Path("missing/out.dxf")}, "cannot write " + Path("missing/out.dxf") + ": " + missing},
+      {{"--out", dir.string()}, "cannot write " + dir.string() + ": " + directory},
+      {{"--svg", Path("missing/out.svg")}, "cannot write " + Path("missing/out.svg") + ": " + missing},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all"};
+    args.insert(args.end(), c.output.begin(), c.output.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "zelm3-cli: " + c.message + "\n");
+  }
+  EXPECT_TRUE(fs::is_empty(dir)) << "no temporary file is left";
+}
+
+TEST_F(Runner, AnExistingOutputIsReplacedWhole) {
+  std::ofstream(Path("out.dxf"), std::ios::binary) << std::string(1 << 20, 'x');
+  const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--out",
+                           Path("out.dxf"), "--svg", Path("out.svg")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(simcad::ReadDxfFile(Path("out.dxf")).modelSpace.size(),
+            simcad::ReadDxfFile(kPlate).modelSpace.size() + 1);
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"out.dxf", "out.svg"}));
+}
+
+TEST_F(Runner, AnswersAreCheckedBeforeTheDrawingIsLoaded) {
+  const Result r = RunCli({"run", "E_RECT", "--drawing", Path("missing.dxf"), "--input", "click 1,2"});
+  EXPECT_EQ(r.code, 2) << r.err;
+  EXPECT_NE(r.err.find("click 1,2"), std::string::npos) << r.err;
+}
+
+TEST_F(Runner, ErrorLinesShowTheFileWithControlCharactersEscaped) {
+  std::ofstream(Path("hostile.dxf"), std::ios::binary)
+      << "0\r\r\nSECTION\r\r\n2\r\r\nENTITIES\r\r\n0\r\r\nLINE\r\r\n10\r\r\n"
+      << std::string("\x1B]0;pwned\x07\x1B[2J\r\0tail", 20) << "\r\r\n";
+  const std::string escapedName = Path("name\x1B[31m.dxf");
+  const Result hostile = RunCli({"run", "E_RECT", "--drawing", Path("hostile.dxf")});
+  const Result missing = RunCli({"run", "E_RECT", "--drawing", escapedName});
+  EXPECT_EQ(hostile.code, 3);
+  EXPECT_EQ(hostile.err, "zelm3-cli: cannot read " + Path("hostile.dxf") +
+                             ": line 8: group 10: '\\x1B]0;pwned\\x07\\x1B[2J\\x0D\\x00tail' is not a number\n");
+  EXPECT_EQ(missing.code, 3);
+  EXPECT_NE(missing.err.find("name\\x1B[31m.dxf"), std::string::npos) << missing.err;
+  for (const std::string& line : {hostile.err, missing.err}) {
+    EXPECT_TRUE(OneLine(line)) << line;
+    EXPECT_TRUE(std::none_of(line.begin(), line.end() - 1, [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    })) << line;
+  }
 }
 
 TEST_F(Runner, TargetsThatCannotBeReachedLeaveTheDrawingAsItWas) {

@@ -1,7 +1,9 @@
 #pragma once
 // Reading and writing the stand-in CAD's drawings as ASCII DXF.
 //
-// The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015).
+// The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015), or
+// R2007 (AC1021) for drawings read from R2007 and later files, which hold UTF-8. Older files
+// are read and written in the code page their $DWGCODEPAGE names (see text_codec.h).
 // What the drawing model does not hold (linetypes, text styles, layouts, objects, attributes
 // of block references, vertex widths of old-style polylines) is dropped on reading.
 //
@@ -22,12 +24,14 @@
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "simcad/drawing.h"
 
 namespace zelm::simcad {
 
-// Malformed or unreadable DXF input. The message starts with "line N: " when a line is known.
+// Malformed or unreadable DXF input. The message starts with "line N: " when a line is known;
+// it is one printable line, whatever bytes of the file it quotes (see PrintableText).
 class DxfError : public std::runtime_error {
  public:
   explicit DxfError(const std::string& message);
@@ -38,12 +42,20 @@ class DxfError : public std::runtime_error {
   int line_ = 0;
 };
 
+// A drawing ends with its EOF record; what follows it is not read. Input without it, or
+// without any section, is not a drawing.
 Drawing ReadDxf(std::istream& in);
+// A file that cannot be opened gives DxfError with the system's reason alone.
 Drawing ReadDxfFile(const std::filesystem::path& path);
 
 // Throws std::invalid_argument for drawings that cannot be written (an OtherEntity without a
 // type, a coordinate that is not finite) and DxfError when the file cannot be written.
 void WriteDxf(const Drawing& drawing, std::ostream& out);
 void WriteDxfFile(const Drawing& drawing, const std::filesystem::path& path);
+
+// Writes a whole file through a temporary file in the same folder that is renamed into place,
+// so that a failed write leaves the old file as it was; through a symbolic link, the file it
+// names. Throws DxfError "cannot write PATH: REASON" with the system's reason.
+void ReplaceFileContents(const std::filesystem::path& path, std::string_view content);
 
 }  // namespace zelm::simcad

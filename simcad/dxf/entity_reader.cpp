@@ -29,8 +29,8 @@ std::size_t SkipApplicationGroup(const Record& record, std::size_t start) {
     if (record.groups[i].code == 102 && TrimmedValue(record.groups[i]) == "}") return i + 1;
   }
   throw DxfError(record.groups[start].line, "102 group '" +
-                                                record.groups[start].value.substr(0, 40) +
-                                                "' is not closed in this " + record.type);
+                                                Excerpt(record.groups[start].value) +
+                                                "' is not closed in this " + Excerpt(record.type));
 }
 
 bool OpensApplicationGroup(const Group& group) {

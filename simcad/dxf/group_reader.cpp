@@ -8,7 +8,6 @@
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/numbers.h"
-#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {
 namespace {
@@ -23,18 +22,71 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
+// "EOF", also with the DOS end-of-file mark (Ctrl-Z) or NUL padding on its line.
+bool IsEndOfFile(std::string_view type) {
+  while (!type.empty() && (type.back() == '\x1A' || type.back() == '\0')) type.remove_suffix(1);
+  return Trim(type) == "EOF";
+}
+
 bool IsBinaryDxfSentinel(std::string_view firstLine) {
   return firstLine.starts_with("AutoCAD Binary DXF");
 }
 
 }  // namespace
 
-GroupReader::GroupReader(std::istream& in) : in_(in) {}
+GroupReader::GroupReader(std::istream& in, std::uint64_t largestInput)
+    : in_(*in.rdbuf()), largestInput_(largestInput) {}
+
+int GroupReader::Take() {
+  const int c = in_.sbumpc();
+  if (c != std::char_traits<char>::eof() && ++bytes_ > largestInput_) {
+    throw DxfError(line_, "the file goes on past " + std::to_string(largestInput_ >> 20) +
+                              " MiB, the most a drawing may hold here");
+  }
+  return c;
+}
 
 bool GroupReader::ReadLine(std::string& text) {
-  if (!std::getline(in_, text)) return false;
+  constexpr int kEnd = std::char_traits<char>::eof();
+  text.clear();
+  if (emptyLinesAhead_ > 0) {
+    --emptyLinesAhead_;
+    ++line_;
+    return true;
+  }
+  if (in_.sgetc() == kEnd) return false;
   ++line_;
-  if (!text.empty() && text.back() == '\r') text.pop_back();
+  for (int c = Take(); c != kEnd; c = Take()) {
+    if (c == '\n' && lineEnd_ != LineEnd::kCr) {
+      lineEnd_ = LineEnd::kLf;
+      break;
+    }
+    if (c == '\r' && lineEnd_ == LineEnd::kCr) break;
+    if (c == '\r' && lineEnd_ == LineEnd::kUnknown) {
+      // The first line end decides: CR LF (also CR CR LF, from a second conversion) or CR alone.
+      int returns = 1;
+      while (in_.sgetc() == '\r') {
+        Take();
+        ++returns;
+      }
+      if (in_.sgetc() == '\n') {
+        Take();
+        lineEnd_ = LineEnd::kLf;
+      } else {
+        lineEnd_ = LineEnd::kCr;
+        emptyLinesAhead_ = returns - 1;
+      }
+      break;
+    }
+    text.push_back(static_cast<char>(c));
+    if (text.size() > kLongestLine) {
+      throw DxfError(line_, "the line is longer than " + std::to_string(kLongestLine) +
+                                " bytes: this is not a drawing");
+    }
+  }
+  if (lineEnd_ == LineEnd::kLf) {
+    while (!text.empty() && text.back() == '\r') text.pop_back();
+  }
   if (line_ == 1 && text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   return true;
 }
@@ -47,22 +99,24 @@ std::optional<Group> GroupReader::ReadPair() {
   }
   const std::string_view trimmed = Trim(codeText);
   // A blank last line is a common artefact of editors, not a group.
-  if (trimmed.empty() && in_.peek() == std::char_traits<char>::eof()) return std::nullopt;
+  if (trimmed.empty() && in_.sgetc() == std::char_traits<char>::eof()) return std::nullopt;
   int code = 0;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), code);
   if (error != std::errc{} || end != trimmed.data() + trimmed.size()) {
     throw DxfError(line_,
-                   "group code '" + std::string(trimmed.substr(0, 40)) + "' is not an integer");
+                   "group code '" + Excerpt(trimmed) + "' is not an integer");
   }
   if (code < 0 || code > kLastGroupCode) {
     throw DxfError(line_, "group code " + std::to_string(code) + " is out of range");
   }
   Group group;
   group.code = code;
-  if (!ReadLine(group.value)) {
+  std::string raw;
+  if (!ReadLine(raw)) {
     throw DxfError(line_, "group code " + std::to_string(code) +
                               " has no value line (the file ends; odd number of lines)");
   }
+  group.value = encoding_.Decode(raw);
   group.line = line_;
   return group;
 }
@@ -93,6 +147,11 @@ std::optional<Record> GroupReader::NextRecord() {
   if (record.type.empty()) throw DxfError(head->line, "record without a type (empty group 0)");
   for (char& c : record.type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   record.line = head->line;
+  // Nothing after the end of the file is read: padding, a DOS end-of-file mark, anything.
+  if (IsEndOfFile(record.type)) {
+    record.type = "EOF";
+    return record;
+  }
   while (std::optional<Group> group = Next()) {
     if (group->code == 0) {
       PushBack(std::move(*group));
@@ -131,7 +190,7 @@ double ToDouble(const Group& group) {
   const std::optional<double> value = ParseDouble(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not a number");
+                                   Excerpt(group.value) + "' is not a number");
   }
   return *value;
 }
@@ -140,7 +199,7 @@ std::int64_t ToInteger(const Group& group) {
   const std::optional<std::int64_t> value = ParseInteger(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not an integer");
+                                   Excerpt(group.value) + "' is not an integer");
   }
   return *value;
 }
@@ -158,7 +217,7 @@ std::uint64_t ToHandle(const Group& group) {
   const std::optional<std::uint64_t> value = ParseHandle(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not a hexadecimal handle");
+                                   Excerpt(group.value) + "' is not a hexadecimal handle");
   }
   return *value;
 }
@@ -167,12 +226,12 @@ double ToRadians(const Group& group) {
   const std::optional<double> value = RadiansFromDegreeText(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   group.value.substr(0, 40) + "' is not an angle in degrees");
+                                   Excerpt(group.value) + "' is not an angle in degrees");
   }
   return *value;
 }
 
-std::string ToText(const Group& group) { return DecodeDxfText(group.value); }
+std::string ToText(const Group& group) { return DecodeEscapes(group.value); }
 
 void CheckValue(const Group& group) {
   switch (KindOfCode(group.code)) {

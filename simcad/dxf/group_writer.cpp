@@ -4,7 +4,6 @@
 #include <string>
 
 #include "simcad/dxf/numbers.h"
-#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {
 
@@ -12,7 +11,7 @@ void GroupWriter::Raw(int code, std::string_view value) {
   out_ << std::setw(3) << code << '\n' << value << '\n';
 }
 
-void GroupWriter::Text(int code, std::string_view utf8) { Raw(code, EncodeDxfText(utf8)); }
+void GroupWriter::Text(int code, std::string_view utf8) { Raw(code, encoding_.Encode(utf8)); }
 
 void GroupWriter::Number(int code, double value) { Raw(code, FormatDouble(value)); }
 

@@ -6,16 +6,17 @@
 #include <string_view>
 
 #include "simcad/drawing.h"
+#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {
 
 class GroupWriter {
  public:
-  explicit GroupWriter(std::ostream& out) : out_(out) {}
+  GroupWriter(std::ostream& out, const TextEncoding& encoding) : out_(out), encoding_(encoding) {}
 
   // The value as it is; it must be one line of ASCII already.
   void Raw(int code, std::string_view value);
-  // Model text (UTF-8), escaped for an R2000 file.
+  // Model text (UTF-8), in the file's encoding.
   void Text(int code, std::string_view utf8);
   void Number(int code, double value);
   void Integer(int code, std::int64_t value);
@@ -26,6 +27,7 @@ class GroupWriter {
 
  private:
   std::ostream& out_;
+  TextEncoding encoding_;
 };
 
 }  // namespace zelm::simcad::dxf

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace zelm::simcad::dxf {
@@ -229,6 +230,11 @@ std::optional<double> RadiansFromDegreeText(std::string_view text) {
 
 std::string DegreeTextFromRadians(double radians) {
   const DoubleDouble degrees = Multiply({radians, 0.0}, kDegreesPerRadian);
+  // Past about 3e306 radians the degrees overflow; such an angle is written as its remainder
+  // of one turn, which reads back as the same direction.
+  if (std::isfinite(radians) && !std::isfinite(degrees.hi)) {
+    return DegreeTextFromRadians(std::fmod(radians, 2.0 * std::numbers::pi));
+  }
   std::string text = FormatDouble(degrees.hi);
   if (RadiansFromDegreeText(text) == radians) return text;
   const std::optional<Decimal> decimal = DecimalOf(degrees);

@@ -20,7 +20,8 @@ std::string FormatDouble(double value);
 std::string FormatHandle(std::uint64_t handle);
 
 std::optional<double> RadiansFromDegreeText(std::string_view text);
-// Degrees as text such that RadiansFromDegreeText gives back exactly `radians`.
+// Degrees as text such that RadiansFromDegreeText gives back exactly `radians`; an angle too
+// large for degrees (past about 3e306 radians) is reduced to one turn first.
 std::string DegreeTextFromRadians(double radians);
 
 }  // namespace zelm::simcad::dxf

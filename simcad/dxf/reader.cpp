@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <fstream>
 #include <limits>
 #include <set>
 #include <string_view>
+#include <system_error>
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/entity_reader.h"
@@ -14,10 +17,13 @@
 
 namespace zelm::simcad {
 
-DxfError::DxfError(const std::string& message) : std::runtime_error(message) {}
+// Messages quote the file: they are made printable here, so that no byte of it reaches a
+// terminal as it is and a NUL byte does not cut the message short.
+DxfError::DxfError(const std::string& message) : std::runtime_error(dxf::PrintableText(message)) {}
 
 DxfError::DxfError(int line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + message), line_(line) {}
+    : std::runtime_error("line " + std::to_string(line) + ": " + dxf::PrintableText(message)),
+      line_(line) {}
 
 namespace dxf {
 namespace {
@@ -47,6 +53,24 @@ std::string_view Trim(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// R2007 (AC1021) and later files hold UTF-8.
+bool HoldsUtf8(std::string_view version) {
+  int number = 0;
+  if (!version.starts_with("AC")) return false;
+  const auto [end, error] = std::from_chars(version.data() + 2, version.data() + version.size(), number);
+  return error == std::errc{} && end == version.data() + version.size() && number >= 1021;
+}
+
+// The code page as the file names it, when that name can be written back as it is.
+std::string CodePageName(std::string_view name) {
+  constexpr std::size_t kLongestName = 32;
+  const bool plain = !name.empty() && name.size() <= kLongestName &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+                     });
+  return plain ? std::string(name) : std::string("ANSI_1252");
+}
+
 const Group* FindGroup(const Record& record, int code) {
   for (const Group& group : record.groups) {
     if (group.code == code) return &group;
@@ -59,12 +83,22 @@ class DxfParser {
   explicit DxfParser(std::istream& in) : groups_(in) {}
 
   Drawing Parse() {
-    while (std::optional<Record> record = NextRecord()) {
-      if (record->type == "EOF") break;
+    bool anySection = false;
+    while (true) {
+      std::optional<Record> record = NextRecord();
+      if (!record && groups_.line() == 0) throw DxfError("the file is empty");
+      if (!record) {
+        throw DxfError(groups_.line(), "the file ends without its EOF record (it was cut short)");
+      }
+      if (record->type == "EOF") {
+        if (!anySection) throw DxfError(record->line, "EOF before any section: not a drawing");
+        break;
+      }
       if (record->type != "SECTION") {
-        throw DxfError(record->line, "expected SECTION, found " + record->type.substr(0, 40));
+        throw DxfError(record->line, "expected SECTION, found " + Excerpt(record->type));
       }
       ReadSection(*record);
+      anySection = true;
     }
     EnsureLayerZero();
     AssignHandles();
@@ -93,7 +127,7 @@ class DxfParser {
     const Group* name = FindGroup(section, 2);
     if (name == nullptr) throw DxfError(section.line, "SECTION without a name (group 2)");
     const std::string_view sectionName = Trim(name->value);
-    const std::string context = "section " + std::string(sectionName.substr(0, 40)) + " (line " +
+    const std::string context = "section " + Excerpt(sectionName) + " (line " +
                                 std::to_string(section.line) + ")";
     if (sectionName == "HEADER") {
       ReadHeader(section);
@@ -109,13 +143,18 @@ class DxfParser {
     }
   }
 
-  // The header's variables are the groups of the SECTION record itself.
+  // The header's variables are the groups of the SECTION record itself. Texts after it are
+  // read in the encoding it gives.
   void ReadHeader(const Record& section) {
     for (std::size_t i = 0; i + 1 < section.groups.size(); ++i) {
-      if (section.groups[i].code == 9 && Trim(section.groups[i].value) == "$HANDSEED") {
-        handseed_ = ToHandle(section.groups[i + 1]);
-      }
+      if (section.groups[i].code != 9) continue;
+      const std::string_view variable = Trim(section.groups[i].value);
+      const Group& value = section.groups[i + 1];
+      if (variable == "$HANDSEED") handseed_ = ToHandle(value);
+      if (variable == "$ACADVER") drawing_.utf8 = HoldsUtf8(Trim(value.value));
+      if (variable == "$DWGCODEPAGE") drawing_.codePage = CodePageName(Trim(value.value));
     }
+    groups_.SetEncoding(TextEncoding(drawing_.codePage, drawing_.utf8));
   }
 
   void SkipSection(const std::string& context) {
@@ -142,7 +181,7 @@ class DxfParser {
         if (!openTable) throw DxfError(record.line, "ENDTAB without TABLE");
         openTable.reset();
       } else if (!openTable) {
-        throw DxfError(record.line, record.type.substr(0, 40) + " outside a TABLE");
+        throw DxfError(record.line, Excerpt(record.type) + " outside a TABLE");
       } else if (record.type == "LAYER") {
         ReadLayer(record);
       }
@@ -165,7 +204,7 @@ class DxfParser {
       Record record = TakeRecord(context);
       if (record.type == "ENDSEC") return;
       if (record.type != "BLOCK") {
-        throw DxfError(record.line, record.type.substr(0, 40) + " outside a BLOCK");
+        throw DxfError(record.line, Excerpt(record.type) + " outside a BLOCK");
       }
       ReadBlock(record);
     }
@@ -182,7 +221,7 @@ class DxfParser {
       if (g.code == 30) block.basePoint.z = ToDouble(g);
     }
     const std::string context =
-        "BLOCK " + block.name.substr(0, 40) + " (line " + std::to_string(head.line) + ")";
+        "BLOCK " + Excerpt(block.name) + " (line " + std::to_string(head.line) + ")";
     while (true) {
       Record record = TakeRecord(context);
       if (record.type == "ENDBLK") break;
@@ -231,7 +270,7 @@ class DxfParser {
           return followers;
         }
         throw DxfError(record.line, head.type + " at line " + std::to_string(head.line) +
-                                        " has no SEQEND (found " + record.type.substr(0, 40) + ")");
+                                        " has no SEQEND (found " + Excerpt(record.type) + ")");
       }
       followers.push_back(std::move(record));
     }
@@ -285,8 +324,13 @@ Drawing ReadDxf(std::istream& in) {
 }
 
 Drawing ReadDxfFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    throw DxfError(std::make_error_code(std::errc::is_a_directory).message());
+  }
+  errno = 0;
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw DxfError("cannot open " + path.string());
+  if (!in) throw DxfError(errno != 0 ? std::generic_category().message(errno) : "cannot open the file");
   return ReadDxf(in);
 }
 

@@ -1,20 +1,51 @@
 #include "simcad/dxf/text_codec.h"
 
 #include <algorithm>
-#include <array>
+#include <cctype>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
+
+#include "simcad/dxf/code_pages.h"
 
 namespace zelm::simcad::dxf {
+
+// Characters of a code page back to its bytes: one byte up to 0xFF, else lead * 256 + trail.
+class ReverseCodePage {
+ public:
+  explicit ReverseCodePage(const CodePageTable& table) {
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+      if (const char16_t c = table.high[byte - 0x80]) bytes_.emplace(c, static_cast<std::uint16_t>(byte));
+    }
+    if (table.pairs == nullptr) return;
+    const std::uint16_t* readOnlyEnd = table.readOnly + table.readOnlyCount;
+    for (unsigned index = 0; index < 0x80 * 0x100; ++index) {
+      const char16_t c = table.pairs[index];
+      const auto pair = static_cast<std::uint16_t>(0x8000 + index);
+      if (c != 0 && std::find(table.readOnly, readOnlyEnd, pair) == readOnlyEnd) bytes_.emplace(c, pair);
+    }
+  }
+
+  // Appends the bytes of `c`; false when the code page has none.
+  bool Append(std::string& out, char32_t c) const {
+    if (c > 0xFFFF) return false;
+    const auto found = bytes_.find(static_cast<char16_t>(c));
+    if (found == bytes_.end()) return false;
+    if (found->second > 0xFF) out += static_cast<char>(found->second >> 8);
+    out += static_cast<char>(found->second & 0xFF);
+    return true;
+  }
+
+ private:
+  std::unordered_map<char16_t, std::uint16_t> bytes_;
+};
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 bytes 0x80..0x9F; the rest of the upper half is Latin-1.
-constexpr std::array<char32_t, 32> kCp1252High = {
-    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -66,20 +97,15 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& pos) {
   return c;
 }
 
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     if (!NextUtf8(text, pos)) return false;
   }
   return true;
-}
-
-std::string FromCp1252(std::string_view text) {
-  std::string out;
-  for (const char byte : text) {
-    const auto b = static_cast<unsigned char>(byte);
-    AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : char32_t{b});
-  }
-  return out;
 }
 
 int HexDigit(char c) {
@@ -103,6 +129,111 @@ std::optional<char32_t> EscapeAt(std::string_view text, std::size_t pos) {
 
 bool IsHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void AppendEscape(std::string& out, char32_t unit) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += "\\U+";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+}
+
+
+void AppendEscaped(std::string& out, char32_t c) {
+  if (c >= 0x10000) {
+    AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
+    AppendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+  } else {
+    AppendEscape(out, c);
+  }
+}
+
+void AppendInCodePage(std::string& out, std::string_view raw, const CodePageTable& table) {
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(raw[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      continue;
+    }
+    char32_t c = table.high[byte - 0x80];
+    if (c == 0 && table.pairs != nullptr && i + 1 < raw.size()) {
+      const auto trail = static_cast<unsigned char>(raw[i + 1]);
+      c = table.pairs[(byte - 0x80) * 0x100 + trail];
+      if (c != 0) ++i;
+    }
+    AppendUtf8(out, c == 0 ? kReplacement : c);
+  }
+}
+
+const CodePageTable* FindCodePage(std::string_view name) {
+  const auto equal = [&](const char* known) {
+    return std::equal(name.begin(), name.end(), known, known + std::char_traits<char>::length(known),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  };
+  const CodePageTable* end = kCodePageTables + kCodePageTableCount;
+  const CodePageTable* found =
+      std::find_if(kCodePageTables, end, [&](const CodePageTable& t) { return equal(t.name); });
+  return found == end ? nullptr : found;
+}
+
+// Built once per code page, on first use, and kept for the process.
+const ReverseCodePage& ReverseOf(const CodePageTable& table) {
+  static std::mutex mutex;
+  static std::map<const CodePageTable*, std::unique_ptr<ReverseCodePage>> built;
+  const std::lock_guard lock(mutex);
+  std::unique_ptr<ReverseCodePage>& reverse = built[&table];
+  if (!reverse) reverse = std::make_unique<ReverseCodePage>(table);
+  return *reverse;
+}
+
+}  // namespace
+
+TextEncoding::TextEncoding(std::string_view codePage, bool utf8) : utf8_(utf8) {
+  const CodePageTable* windows1252 = FindCodePage("ANSI_1252");
+  const CodePageTable* table = FindCodePage(codePage);
+  table_ = table != nullptr ? table : windows1252;
+  guessUtf8_ = table_ == windows1252;
+  reverse_ = utf8 ? nullptr : &ReverseOf(*table_);
+}
+
+std::string TextEncoding::Decode(std::string_view raw) const {
+  if (IsAscii(raw) || ((utf8_ || guessUtf8_) && IsValidUtf8(raw))) return std::string(raw);
+  std::string out;
+  AppendInCodePage(out, raw, *table_);
+  return out;
+}
+
+std::string TextEncoding::Encode(std::string_view utf8) const {
+  std::string encoded = Encode(utf8, /*useCodePage=*/true);
+  // Where the reader takes values that are valid UTF-8 as UTF-8, code page bytes that happen
+  // to form UTF-8 would read back as other characters: those texts are escaped instead.
+  const bool misread = !utf8_ && guessUtf8_ && !IsAscii(encoded) && IsValidUtf8(encoded);
+  return misread ? Encode(utf8, /*useCodePage=*/false) : encoded;
+}
+
+std::string TextEncoding::Encode(std::string_view utf8, bool useCodePage) const {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < utf8.size()) {
+    const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
+    char32_t c = kReplacement;
+    if (decoded) {
+      c = *decoded;
+    } else {
+      ++pos;
+    }
+    const bool startsEscape = c == '\\' && EscapeAt(utf8, pos - 1).has_value();
+    const bool control = c < 0x20 || c == 0x7F;
+    if (c < 0x80 && !control && !startsEscape) {
+      out += static_cast<char>(c);
+    } else if (control || startsEscape || !useCodePage) {
+      AppendEscaped(out, c);
+    } else if (utf8_) {
+      AppendUtf8(out, c);
+    } else if (!reverse_->Append(out, c)) {
+      AppendEscaped(out, c);
+    }
+  }
+  return out;
+}
 
 std::string DecodeEscapes(std::string_view text) {
   std::string out;
@@ -131,63 +262,47 @@ std::string DecodeEscapes(std::string_view text) {
   return out;
 }
 
-void AppendEscape(std::string& out, char32_t unit) {
+namespace {
+
+bool ActsOnDisplay(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 ||
+         (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+void AppendHex(std::string& out, const char* prefix, char32_t value, int digits) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  out += "\\U+";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHex[(value >> shift) & 0xF];
 }
 
-// The Windows-1252 byte of a character, if it has one.
-std::optional<char> Cp1252Byte(char32_t c) {
-  if (c >= 0xA0 && c <= 0xFF) return static_cast<char>(c);
-  for (std::size_t i = 0; i < kCp1252High.size(); ++i) {
-    if (kCp1252High[i] == c && c != kReplacement) return static_cast<char>(0x80 + i);
-  }
-  return std::nullopt;
-}
+}  // namespace
 
-std::string Encode(std::string_view utf8, bool useCodePage) {
+std::string PrintableText(std::string_view text) {
   std::string out;
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
-    char32_t c = kReplacement;
-    if (decoded) {
-      c = *decoded;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t start = pos;
+    const std::optional<char32_t> c = NextUtf8(text, pos);
+    if (!c) {
+      AppendHex(out, "\\x", static_cast<unsigned char>(text[pos++]), 2);
+    } else if (ActsOnDisplay(*c)) {
+      if (*c < 0x80) {
+        AppendHex(out, "\\x", *c, 2);
+      } else {
+        AppendHex(out, "\\u", *c, 4);
+      }
     } else {
-      ++pos;
-    }
-    const bool startsEscape = c == '\\' && EscapeAt(utf8, pos - 1).has_value();
-    const std::optional<char> codePageByte = useCodePage ? Cp1252Byte(c) : std::nullopt;
-    if (c >= 0x20 && c < 0x7F && !startsEscape) {
-      out += static_cast<char>(c);
-    } else if (codePageByte) {
-      out += *codePageByte;
-    } else if (c >= 0x10000) {
-      AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
-      AppendEscape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      AppendEscape(out, c);
+      out.append(text.substr(start, pos - start));
     }
   }
   return out;
 }
 
-}  // namespace
-
-std::string DecodeDxfText(std::string_view raw) {
-  if (raw.find('\\') == std::string_view::npos && IsValidUtf8(raw)) return std::string(raw);
-  return DecodeEscapes(IsValidUtf8(raw) ? std::string(raw) : FromCp1252(raw));
-}
-
-std::string EncodeDxfText(std::string_view utf8) {
-  std::string encoded = Encode(utf8, /*useCodePage=*/true);
-  // Code page bytes that happen to form UTF-8 would be read back as UTF-8.
-  const bool ambiguous =
-      std::any_of(encoded.begin(), encoded.end(),
-                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-      IsValidUtf8(encoded);
-  return ambiguous ? Encode(utf8, /*useCodePage=*/false) : encoded;
+std::string Excerpt(std::string_view text, std::size_t limit) {
+  std::size_t pos = 0;
+  for (std::size_t count = 0; count < limit && pos < text.size(); ++count) {
+    if (!NextUtf8(text, pos)) ++pos;
+  }
+  return PrintableText(text.substr(0, pos)) + (pos < text.size() ? "..." : "");
 }
 
 }  // namespace zelm::simcad::dxf

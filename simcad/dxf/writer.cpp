@@ -1,11 +1,11 @@
-// Writing R2000 (AC1015) DXF: the header, the tables every R2000 reader expects, the blocks,
-// the entities with their subclass markers and owners, and the root dictionary. Text styles,
+// Writing R2000 (AC1015) DXF, or R2007 (AC1021) for drawings that hold UTF-8: the header, the
+// tables every R2000 reader expects, the blocks, the entities with their subclass markers and
+// owners, and the root dictionary. Text styles,
 // dimension styles and applications that kept entities name get plain table entries, so that
 // the names resolve; their original settings are not part of the model.
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -125,8 +125,8 @@ std::size_t CommonGroupsPosition(const std::vector<std::pair<int, std::string>>&
 
 class DxfWriter {
  public:
-  DxfWriter(const Drawing& drawing, std::ostream& body)
-      : drawing_(drawing), handles_(drawing), out_(body) {}
+  DxfWriter(const Drawing& drawing, const TextEncoding& encoding, std::ostream& body)
+      : drawing_(drawing), handles_(drawing), out_(body, encoding) {}
 
   // Writes everything after the header; the header needs the handle seed known only then.
   void WriteBody() {
@@ -540,13 +540,13 @@ class DxfWriter {
   std::uint64_t groupDictionary_ = 0;
 };
 
-void WriteHeader(GroupWriter& out, std::uint64_t seed) {
+void WriteHeader(GroupWriter& out, const Drawing& drawing, std::uint64_t seed) {
   out.Raw(0, "SECTION");
   out.Raw(2, "HEADER");
   out.Raw(9, "$ACADVER");
-  out.Raw(1, "AC1015");
+  out.Raw(1, drawing.utf8 ? "AC1021" : "AC1015");
   out.Raw(9, "$DWGCODEPAGE");
-  out.Raw(3, "ANSI_1252");
+  out.Text(3, drawing.codePage);
   out.Raw(9, "$INSBASE");
   out.Point(10, {});
   out.Raw(9, "$HANDSEED");
@@ -558,21 +558,19 @@ void WriteHeader(GroupWriter& out, std::uint64_t seed) {
 }  // namespace dxf
 
 void WriteDxf(const Drawing& drawing, std::ostream& out) {
+  const dxf::TextEncoding encoding(drawing.codePage, drawing.utf8);
   std::ostringstream body;
-  dxf::DxfWriter writer(drawing, body);
+  dxf::DxfWriter writer(drawing, encoding, body);
   writer.WriteBody();
-  dxf::GroupWriter header(out);
-  dxf::WriteHeader(header, writer.Seed());
+  dxf::GroupWriter header(out, encoding);
+  dxf::WriteHeader(header, drawing, writer.Seed());
   out << body.str();
 }
 
 void WriteDxfFile(const Drawing& drawing, const std::filesystem::path& path) {
   std::ostringstream text;
   WriteDxf(drawing, text);
-  std::ofstream file(path, std::ios::binary);
-  file << text.str();
-  file.close();
-  if (!file) throw DxfError("cannot write " + path.string());
+  ReplaceFileContents(path, text.str());
 }
 
 }  // namespace zelm::simcad

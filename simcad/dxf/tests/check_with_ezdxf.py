@@ -1,5 +1,7 @@
 """Checks with ezdxf, an independent DXF reader, that the files our writer produces read back
-with the same entities and values, and that ezdxf's audit finds nothing to repair in them.
+with the same entities and values, and that ezdxf's audit finds nothing to repair in them;
+and that drawings in a code page (Shift-JIS) and in UTF-8, written by ezdxf, come back from
+our round trip with the texts and layer names ezdxf read in them.
 
 usage: check_with_ezdxf.py FIXTURE SAMPLES_DIR WORK_DIR
 FIXTURE is the dxf_ezdxf_fixture tool; it writes each DXF with a JSON account of its content.
@@ -132,7 +134,8 @@ def check_entities(doc, what, ours, theirs):
 def check_file(dxf_path, json_path):
     ours = json.loads(pathlib.Path(json_path).read_text(encoding="utf-8"))
     doc = ezdxf.readfile(dxf_path)
-    same("version", "AC1015", doc.dxfversion)
+    same("version", "AC1021" if ours["utf8"] else "AC1015", doc.dxfversion)
+    same("code page", ours["code_page"], doc.header.get("$DWGCODEPAGE"))
     theirs = {(l.dxf.name, l.dxf.color) for l in doc.layers}
     if not any(l["name"] == "Defpoints" for l in ours["layers"]):
         theirs.discard(("Defpoints", 7))  # ezdxf adds it to every drawing it loads
@@ -153,20 +156,65 @@ def check_file(dxf_path, json_path):
         raise Mismatch("audit: " + "; ".join(problems[:10]))
 
 
+# Texts and layer names that a code page holds, with the bytes that lose them when read in
+# the wrong one: Shift-JIS lead bytes 0x81, 0x8D, 0x8F, 0x90, 0x9D, trail bytes that are a
+# backslash, half-width katakana, NEC and IBM extensions, a user-defined character.
+SHIFT_JIS_TEXTS = ["図面の寸法、高さ", "出口", "ソフト表示能力", "ｱｲｳｴｵ", "①②Ⅲ", "髙﨑", "～−＼", "\ue000", "戞"]
+SHIFT_JIS_LAYERS = ["壁-外部", "寸法線", "ソ表"]
+# R2007 and later hold UTF-8, characters outside the BMP included.
+UTF8_TEXTS = ["日本語テキスト", "Ελληνικά and Кириллица", "emoji \U0001F600\U0001F3D7", "\U00020BB7野家", "Café €"]
+UTF8_LAYERS = ["レイヤー\U0001F600", "Straße"]
+
+
+def encoded_drawing(path, version, encoding, texts, layers):
+    doc = ezdxf.new(version)
+    doc.encoding = encoding  # ezdxf sets $DWGCODEPAGE from it
+    msp = doc.modelspace()
+    for i, name in enumerate(layers):
+        doc.layers.add(name, color=i + 1)
+        msp.add_line((0, i), (1, i), dxfattribs={"layer": name})
+    for i, text in enumerate(texts):
+        msp.add_text(text, dxfattribs={"insert": (0, 10 + i), "height": 1, "layer": layers[i % len(layers)]})
+    doc.saveas(path)
+
+
+def texts_and_layers(doc):
+    return ([e.dxf.text for e in doc.modelspace().query("TEXT")],
+            sorted(l.dxf.name for l in doc.layers))
+
+
+def check_round_trip(source, written):
+    """ezdxf reads the same texts and layer names before and after our round trip, with no
+    escapes where the file's encoding holds the character."""
+    same("texts and layers", texts_and_layers(ezdxf.readfile(source)),
+         texts_and_layers(ezdxf.readfile(written)))
+    raw = pathlib.Path(written).read_bytes()
+    if b"\\U+" in raw:
+        raise Mismatch("escapes in the written file: " + repr(raw[raw.index(b"\\U+") - 20:][:60]))
+
+
 def main():
     fixture, samples, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     work.mkdir(parents=True, exist_ok=True)
-    jobs = [("every-kind", ["every-kind"])]
+    jobs = [("every-kind", ["every-kind"], None)]
+    encoded = [("shift-jis", "R2000", "cp932", SHIFT_JIS_TEXTS, SHIFT_JIS_LAYERS),
+               ("utf-8", "R2018", "cp1252", UTF8_TEXTS, UTF8_LAYERS)]
+    for name, version, encoding, texts, layers in encoded:
+        source = work / f"{name}.dxf"
+        encoded_drawing(source, version, encoding, texts, layers)
+        jobs.append((name, ["convert", str(source)], source))
     if samples.is_dir():
-        jobs += [(p.name, ["convert", str(p)]) for p in sorted(samples.glob("*.dxf"))]
+        jobs += [(p.name, ["convert", str(p)], None) for p in sorted(samples.glob("*.dxf"))]
     else:
         print(f"no sample folder at {samples}; checking the built drawing only")
     failed = 0
-    for name, args in jobs:
+    for name, args, round_trip in jobs:
         dxf_path, json_path = work / f"{name}.written.dxf", work / f"{name}.json"
         try:
             subprocess.run([fixture, *args, str(dxf_path), str(json_path)], check=True)
             check_file(str(dxf_path), str(json_path))
+            if round_trip:
+                check_round_trip(str(round_trip), str(dxf_path))
             print(f"ok    {name}")
         except (Mismatch, subprocess.CalledProcessError, ezdxf.DXFError) as error:
             failed += 1

@@ -158,6 +158,8 @@ void WriteEntities(Json& j, const std::vector<Entity>& entities) {
 
 void WriteDrawing(Json& j, const Drawing& d) {
   j.out() << '{';
+  j.Key("code_page"); j.String(d.codePage); j.out() << ',';
+  j.Key("utf8"); j.out() << (d.utf8 ? "true" : "false") << ',';
   j.Key("layers"); j.out() << '[';
   for (std::size_t i = 0; i < d.layers.size(); ++i) {
     j.out() << (i ? ",{" : "{");

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <istream>
 #include <numbers>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/group_reader.h"
 #include "simcad/dxf/tests/dxf_text.h"
+#include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad {
 namespace {
@@ -202,7 +206,8 @@ TEST(dxf_read, DuplicateAndMissingHandlesBecomeUnique) {
       Section("BLOCKS", Groups({{0, "BLOCK"}, {2, "B"}, {10, "0"}, {20, "0"},
                                 {0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "ENDBLK"}})) +
       Section("ENTITIES", Groups({{0, "LINE"}, {5, "2A"}}) + line + Groups({{0, "LINE"}}) + line +
-                              Groups({{0, "LINE"}, {5, "1000"}}) + line);
+                              Groups({{0, "LINE"}, {5, "1000"}}) + line) +
+      Groups({{0, "EOF"}});
   const Drawing d = Read(text);
   ASSERT_EQ(d.modelSpace.size(), 3u);
   EXPECT_EQ(d.blocks.at("B").entities[0].handle, 0x2Au) << "the first holder keeps it";
@@ -224,14 +229,25 @@ struct ToleranceCase {
 TEST(dxf_read, ToleratesWhatRealFilesContain) {
   const std::string line = Groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"},
                                    {11, "4"}, {21, "5"}, {31, "6"}});
-  std::string crlf;
-  for (const char c : EntitiesOnly(line)) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const auto withLineEnds = [](const std::string& text, const std::string& end) {
+    std::string out;
+    for (const char c : text) out += c == '\n' ? end : std::string(1, c);
+    return out;
+  };
   const ToleranceCase cases[] = {
-      {"CRLF line ends", crlf},
+      {"CRLF line ends", withLineEnds(EntitiesOnly(line), "\r\n")},
+      {"CR CR LF line ends", withLineEnds(EntitiesOnly(line), "\r\r\n")},
+      {"CR line ends", withLineEnds(EntitiesOnly(line), "\r")},
+      {"CR line ends and an empty first value",
+       withLineEnds(Groups({{999, ""}}) + EntitiesOnly(line), "\r")},
+      {"blank lines after EOF", EntitiesOnly(line) + "\n\n\n"},
+      {"a DOS end-of-file mark after EOF", EntitiesOnly(line) + "\x1A"},
+      {"a DOS end-of-file mark on the EOF line", EntitiesOnly(line).substr(0, EntitiesOnly(line).size() - 1) + "\x1A"},
+      {"NUL padding after EOF", EntitiesOnly(line) + std::string(5000, '\0')},
+      {"anything after EOF", EntitiesOnly(line) + "garbage\n0\nLINE\n"},
       {"spaces around group codes",
        "  0\nSECTION\n  2\nENTITIES\n  0 \nLINE\n 8\n0\n 10  \n1\n20\n2\n30\n3\n11\n4\n21\n5\n31\n6\n"
        "  0\nENDSEC\n  0\nEOF\n"},
-      {"no EOF", Section("ENTITIES", line)},
       {"comments", Groups({{999, "written by hand"}}) + EntitiesOnly(line)},
       {"a byte order mark", "\xEF\xBB\xBF" + EntitiesOnly(line)},
       {"a blank last line", EntitiesOnly(line) + "\n"},
@@ -271,6 +287,44 @@ TEST(dxf_read, TextIsDecodedToUtf8) {
     ASSERT_EQ(d.modelSpace.size(), 1u);
     EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, c.expected);
     EXPECT_EQ(d.modelSpace[0].layer, c.expected);
+  }
+}
+
+TEST(dxf_read, TextIsReadInTheFilesEncoding) {
+  const struct {
+    const char* version;
+    const char* codePage;
+    const char* raw;
+    const char* expected;
+  } cases[] = {
+      // Shift-JIS lead bytes 0x90, 0x96, 0x8D, 0x8F; trail bytes that are a backslash; half-width
+      // katakana; an NEC special character.
+      {"AC1015", "ANSI_932", "\x90\x7D\x96\xCA \x83\x5C\x95\x5C \xB1 \x87\x40", "図面 ソ表 ｱ ①"},
+      {"AC1009", "ansi_932", "\x8D\x82\x8F\x6F", "高出"},
+      {"AC1015", "ANSI_936", "\xD6\xD0\xCE\xC4 \x80", "中文 €"},
+      {"AC1018", "ANSI_949", "\xC7\xD1\xB1\xB9", "한국"},
+      {"AC1018", "ANSI_950", "\xA4\xA4\xA4\xE5", "中文"},
+      {"AC1015", "ANSI_1251", "\xCF\xF0\xE8\xE2\xE5\xF2", "Привет"},
+      {"AC1015", "ANSI_1253", "\xD9\xEC\xDD\xE3\xE1", "Ωμέγα"},
+      {"AC1015", "ANSI_1250", "\x8A\xE8", "Šč"},
+      // Bytes that are no character survive as a character of their own.
+      {"AC1015", "ANSI_1252", "\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
+      {"AC1015", "ANSI_932", "\\U+00E9\x82\xA0", "éあ"},
+      {"AC1015", "ANSI_932", "\x82", "\xEF\xBF\xBD"},  // a lead byte without its trail
+      // From R2007 on, UTF-8 whatever the code page; invalid UTF-8 is read in the code page.
+      {"AC1021", "ANSI_932", "日本 \xF0\x9F\x98\x80", "日本 \xF0\x9F\x98\x80"},
+      {"AC1027", "ANSI_932", "\x93\xFA\x96\x7B", "日本"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const Drawing d = Read(Section("HEADER", Groups({{9, "$ACADVER"}, {1, c.version},
+                                                     {9, "$DWGCODEPAGE"}, {3, c.codePage}})) +
+                           EntitiesOnly(Groups({{0, "TEXT"}, {8, c.raw}, {1, c.raw}})));
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, c.expected);
+    EXPECT_EQ(d.modelSpace[0].layer, c.expected);
+    EXPECT_EQ(d.codePage, c.codePage);
+    EXPECT_EQ(d.utf8, std::string_view(c.version) >= "AC1021");
   }
 }
 
@@ -343,8 +397,15 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
       {"binary DXF", "AutoCAD Binary DXF\r\n\x1a", 1, "binary DXF"},
       {"handle seed too large",
        Groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$HANDSEED"}, {5, "FFFFFFFFFFFFFFFF"}, {0, "ENDSEC"}}) +
-           head + Groups({{0, "LINE"}, {0, "ENDSEC"}}),
-       18, "handles are exhausted"},
+           head + Groups({{0, "LINE"}, {0, "ENDSEC"}, {0, "EOF"}}),
+       20, "handles are exhausted"},
+      {"cut after a section", head + Groups({{0, "ENDSEC"}}), 6, "ends without its EOF record"},
+      {"cut after a section and a blank line", head + Groups({{0, "ENDSEC"}}) + "\n", 7,
+       "ends without its EOF record"},
+      {"no section", Groups({{0, "EOF"}}), 2, "EOF before any section"},
+      {"a line longer than any drawing's", head + "1\n" + std::string(100000, 'x') + "\n", 6,
+       "longer than 65536 bytes"},
+      {"NUL bytes and no line end", std::string(100000, '\0'), 1, "longer than 65536 bytes"},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -360,8 +421,74 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
   }
 }
 
-TEST(dxf_read, MissingFileIsADxfError) {
+TEST(dxf_read, ErrorMessagesShowTheFileWithControlCharactersEscaped) {
+  const std::string head = Groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}});
+  const struct {
+    std::string value;
+    const char* shown;
+  } cases[] = {
+      {"\x1B]0;title\x07\x1B[2J", "'\\x1B]0;title\\x07\\x1B[2J' is not a number"},
+      {std::string("1\0" "2 after a NUL", 15), "'1\\x002 after a NUL' is not a number"},
+      {"1\r2", "'1\\x0D2' is not a number"},
+      {"\xE2\x80\xAE reversed \xC2\x85", "'\\u202E reversed \\u0085' is not a number"},
+      {std::string(50, '7') + "x", "'7777777777777777777777777777777777777777...' is not a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    try {
+      Read(head + "10\n" + c.value + "\n");
+      ADD_FAILURE() << "no error";
+    } catch (const DxfError& error) {
+      EXPECT_EQ(std::string(error.what()), "line 8: group 10: " + std::string(c.shown));
+    }
+  }
+}
+
+TEST(dxf_read, PrintableTextEscapesWhatActsOnATerminal) {
+  EXPECT_EQ(dxf::PrintableText("plain, Größe 図面 \\U+0041"), "plain, Größe 図面 \\U+0041");
+  EXPECT_EQ(dxf::PrintableText("\t\n\x7F\xFF"), "\\x09\\x0A\\x7F\\xFF");
+  EXPECT_EQ(dxf::PrintableText("\xE2\x80\xA8\xE2\x81\xA6"), "\\u2028\\u2066");
+  EXPECT_EQ(dxf::PrintableText(dxf::PrintableText("\x1B")), "\\x1B") << "printable text stays as it is";
+  EXPECT_EQ(dxf::Excerpt("図面図面", 2), "図面...") << "cut between characters";
+}
+
+TEST(dxf_read, EmptyInputAndFilesThatAreNoDrawingsAreDxfErrors) {
+  EXPECT_THROW(Read(""), DxfError);
   EXPECT_THROW(ReadDxfFile("/nonexistent/drawing.dxf"), DxfError);
+  EXPECT_THROW(ReadDxfFile(std::filesystem::temp_directory_path()), DxfError);
+}
+
+// An endless input: the same comment again and again.
+class EndlessComments : public std::streambuf {
+ public:
+  EndlessComments() { Refill(); }
+
+ private:
+  int_type underflow() override {
+    Refill();
+    return traits_type::to_int_type(*gptr());
+  }
+  void Refill() {
+    if (chunk_.empty()) {
+      for (int i = 0; i < 4096; ++i) chunk_ += "999\nendless\n";
+    }
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+  }
+  std::string chunk_;
+};
+
+TEST(dxf_read, ReadingStopsAtTheLargestInput) {
+  EndlessComments endless;
+  std::istream in(&endless);
+  dxf::GroupReader reader(in, std::uint64_t{3} << 20);
+  try {
+    while (reader.Next()) {
+    }
+    ADD_FAILURE() << "no error";
+  } catch (const DxfError& error) {
+    EXPECT_NE(std::string(error.what()).find("goes on past 3 MiB"), std::string::npos) << error.what();
+    EXPECT_EQ(error.line(), (3 << 20) / 12 * 2 + 1) << "each comment takes 12 bytes in two lines";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <bit>
 #include <cmath>
@@ -114,6 +115,61 @@ TEST(dxf_write, TextOutsideAsciiAndControlCharactersRoundTrip) {
   }
 }
 
+TEST(dxf_write, TextIsWrittenInTheDrawingsEncoding) {
+  const struct {
+    const char* codePage;
+    bool utf8;
+    const char* value;
+    const char* written;
+  } cases[] = {
+      {"ANSI_932", false, "図面 ソ表 ｱ ①", "\x90\x7D\x96\xCA \x83\x5C\x95\x5C \xB1 \x87\x40"},
+      {"ANSI_932", false, "é and \xF0\x9F\x98\x80", "\\U+00E9 and \\U+D83D\\U+DE00"},  // outside the code page
+      {"ANSI_936", false, "中文 €", "\xD6\xD0\xCE\xC4 \x80"},
+      {"ANSI_1251", false, "Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {"ANSI_1252", false, "\u0081\u008D", "\x81\x8D"},
+      {"UNDEFINED", false, "Café", "Caf\xE9"},  // a code page without a table: Windows-1252
+      {"ANSI_1252", true, "日本 \xF0\x9F\x98\x80 Ω", "日本 \xF0\x9F\x98\x80 Ω"},
+      {"ANSI_932", true, "tab\there \\U+0041", "tab\\U+0009here \\U+005CU+0041"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    Drawing d = dxf_test::EveryKindDrawing();
+    d.codePage = c.codePage;
+    d.utf8 = c.utf8;
+    std::get<Text>(d.modelSpace[10].shape).value = c.value;
+    d.modelSpace[10].layer = c.value;
+    d.layers.push_back(Layer{c.value, 3});
+    const std::string text = Write(d);
+    EXPECT_NE(text.find("\n  1\n" + std::string(c.written) + "\n"), std::string::npos) << "the text";
+    EXPECT_NE(text.find("\n  8\n" + std::string(c.written) + "\n"), std::string::npos) << "the layer";
+    EXPECT_NE(text.find(std::string("$ACADVER\n  1\n") + (c.utf8 ? "AC1021" : "AC1015")), std::string::npos);
+    EXPECT_NE(text.find(std::string("$DWGCODEPAGE\n  3\n") + c.codePage + "\n"), std::string::npos);
+    EXPECT_EQ(Read(text), d);
+  }
+}
+
+TEST(dxf_write, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
+  const double kTurn = 2 * std::numbers::pi;
+  Drawing d;
+  d.layers.push_back(Layer{"0", 7});
+  Entity arc;
+  arc.dxfType = "ARC";
+  arc.handle = 0x100;
+  arc.shape = Arc{{0, 0, 0}, 1.0, 1e307, -std::numeric_limits<double>::max()};
+  d.modelSpace.push_back(arc);
+  const Drawing back = Read(Write(d));
+  ASSERT_EQ(back.modelSpace.size(), 1u);
+  const Arc& written = std::get<Arc>(back.modelSpace[0].shape);
+  EXPECT_EQ(written.startAngle, std::fmod(1e307, kTurn));
+  EXPECT_EQ(written.endAngle, std::fmod(-std::numeric_limits<double>::max(), kTurn));
+
+  // The largest angle a file can hold reads as about 3e306 radians, which writes back as degrees.
+  const std::string largest = dxf_test::Groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "ARC"}, {40, "1"},
+                                                {50, "1.7976931348623157e308"}, {51, "-1.7976931348623157e308"},
+                                                {0, "ENDSEC"}, {0, "EOF"}});
+  EXPECT_NO_THROW(Write(Read(largest)));
+}
+
 TEST(dxf_write, UnwritableDrawingsAreRefused) {
   Drawing notFinite = dxf_test::EveryKindDrawing();
   std::get<Line>(notFinite.modelSpace[0].shape).end.x = std::numeric_limits<double>::infinity();
@@ -132,6 +188,52 @@ TEST(dxf_write, FilesRoundTripAndUnwritablePathsThrow) {
   EXPECT_EQ(ReadDxfFile(path), d);
   std::filesystem::remove(path);
   EXPECT_THROW(WriteDxfFile(d, path / "no" / "such" / "folder.dxf"), DxfError);
+}
+
+TEST(dxf_write, FilesAreReplacedWholeOrNotAtAll) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / "zelm_dxf_replace_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+  };
+  std::ofstream(dir / "old.dxf", std::ios::binary) << "the old contents";
+  ReplaceFileContents(dir / "old.dxf", "new");
+  EXPECT_EQ(contents(dir / "old.dxf"), "new");
+
+  std::error_code error;
+  fs::create_symlink(dir / "old.dxf", dir / "link.dxf", error);
+  if (!error) {
+    ReplaceFileContents(dir / "link.dxf", "through the link");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dxf")) << "the link stays";
+    EXPECT_EQ(contents(dir / "old.dxf"), "through the link");
+    fs::remove(dir / "link.dxf");
+  }
+
+  const struct {
+    fs::path path;
+    std::string reason;
+  } failures[] = {
+      {dir / "missing" / "out.dxf", std::make_error_code(std::errc::no_such_file_or_directory).message()},
+      {dir, std::make_error_code(std::errc::is_a_directory).message()},
+  };
+  for (const auto& f : failures) {
+    try {
+      ReplaceFileContents(f.path, "x");
+      ADD_FAILURE() << "no error for " << f.path;
+    } catch (const DxfError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot write " + f.path.string() + ": " + f.reason);
+    }
+  }
+  EXPECT_EQ(entries(), std::set<std::string>{"old.dxf"}) << "no temporary file is left";
+  fs::remove_all(dir);
 }
 
 TEST(dxf_numbers, DegreesAndRadiansConvertExactly) {
