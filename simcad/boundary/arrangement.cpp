@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 #include "simcad/boundary/box_tree.h"
 #include "simcad/shapes/vec_math.h"
@@ -42,34 +41,41 @@ class UnionFind {
   std::vector<std::uint32_t> parent_;
 };
 
-// Points within eps of each other, also through chains, become one: a grid of eps-sized cells,
-// each point compared with the points of its own and the eight neighbouring cells.
+double Distance2(Vec2 a, Vec2 b) { return Dot(a - b, a - b); }
+
+// Points within eps of each other, also through chains, become one. A grid of cells 16·eps wide
+// in an open-addressing table: a point is compared with the points of the cells that its eps
+// neighbourhood reaches, mostly its own cell alone.
 std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, std::uint32_t& count) {
   UnionFind sets(points.size());
-  auto cell = [&](double v) { return static_cast<std::int64_t>(std::floor(v / eps)); };
-  auto key = [](std::int64_t x, std::int64_t y) {
-    return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
-  };
-  std::unordered_map<std::uint64_t, std::uint32_t> head;  // cell -> last point put there
-  head.reserve(points.size());
+  const double eps2 = eps * eps;
+  const double cell = 16.0 * eps;
+  std::size_t capacity = 16;
+  while (capacity < 2 * points.size()) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  std::vector<std::uint64_t> cell_key(capacity);
+  std::vector<std::uint32_t> cell_head(capacity, kNone);  // the last point put in the cell
   std::vector<std::uint32_t> chain(points.size(), kNone);
+  auto slot_of = [&](std::int64_t x, std::int64_t y) {
+    const std::uint64_t k = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(y);
+    std::size_t slot = ((k ^ (k >> 31)) * 0xBF58476D1CE4E5B9ULL >> 20) & mask;
+    while (cell_head[slot] != kNone && cell_key[slot] != k) slot = (slot + 1) & mask;
+    cell_key[slot] = k;
+    return slot;
+  };
+  auto cell_of = [&](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
   for (std::uint32_t i = 0; i < points.size(); ++i) {
-    const std::int64_t cx = cell(points[i].x);
-    const std::int64_t cy = cell(points[i].y);
-    for (std::int64_t dx = -1; dx <= 1; ++dx) {
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const auto found = head.find(key(cx + dx, cy + dy));
-        if (found == head.end()) continue;
-        for (std::uint32_t j = found->second; j != kNone; j = chain[j]) {
-          if (Length(points[i] - points[j]) <= eps) sets.Join(i, j);
+    const Vec2 p = points[i];
+    for (std::int64_t x = cell_of(p.x - eps); x <= cell_of(p.x + eps); ++x) {
+      for (std::int64_t y = cell_of(p.y - eps); y <= cell_of(p.y + eps); ++y) {
+        for (std::uint32_t j = cell_head[slot_of(x, y)]; j != kNone; j = chain[j]) {
+          if (Distance2(p, points[j]) <= eps2) sets.Join(i, j);
         }
       }
     }
-    auto [slot, inserted] = head.try_emplace(key(cx, cy), i);
-    if (!inserted) {
-      chain[i] = slot->second;
-      slot->second = i;
-    }
+    const std::size_t slot = slot_of(cell_of(p.x), cell_of(p.y));
+    chain[i] = cell_head[slot];
+    cell_head[slot] = i;
   }
   std::vector<std::uint32_t> vertex(points.size(), kNone);
   count = 0;
@@ -79,12 +85,6 @@ std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, 
     vertex[i] = vertex[root];
   }
   return vertex;
-}
-
-Vec2 Rotated(Vec2 v, double angle) {
-  const double c = std::cos(angle);
-  const double s = std::sin(angle);
-  return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 
 double NormalAngle(double angle) {
@@ -110,65 +110,72 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   };
   std::vector<Vec2> points;
   std::vector<Split> splits;
+  // Points 2i and 2i + 1 are the ends of edge i; splits are the points met inside edges.
   points.reserve(edges.size() * 2);
-  splits.reserve(edges.size() * 2);
-  auto add = [&](std::uint32_t e, double param, Vec2 p) {
-    splits.push_back({e, param, static_cast<std::uint32_t>(points.size())});
-    points.push_back(p);
-  };
-  for (std::uint32_t i = 0; i < edges.size(); ++i) {
-    add(i, 0.0, edges[i].start);
-    add(i, ParamRange(edges[i]), edges[i].end);
+  for (const Edge& edge : edges) {
+    points.push_back(edge.start);
+    points.push_back(edge.end);
   }
   // A point near one of the edge's own ends merges with that end anyway: no split needed.
+  const double eps2 = eps * eps;
   auto split_at = [&](std::uint32_t e, Vec2 p) {
     const Edge& edge = edges[e];
-    if (Length(p - edge.start) <= eps || Length(p - edge.end) <= eps) return;
-    const Foot foot = NearestOn(edge, p);
-    if (foot.distance <= eps) add(e, foot.param, p);
+    const Box2& box = boxes[e];
+    if (p.x < box.min.x || p.x > box.max.x || p.y < box.min.y || p.y > box.max.y) return;
+    if (Distance2(p, edge.start) <= eps2 || Distance2(p, edge.end) <= eps2) return;
+    if (DistanceTo(edge, p) > eps) return;
+    splits.push_back({e, NearestOn(edge, p).param, static_cast<std::uint32_t>(points.size())});
+    points.push_back(p);
   };
   std::vector<Vec2> crossings;
-  for (std::uint32_t i = 0; i < edges.size(); ++i) {
-    tree.Query(boxes[i], [&](std::int64_t found) {
-      const auto j = static_cast<std::uint32_t>(found);
-      if (j <= i) return;
-      split_at(i, edges[j].start);
-      split_at(i, edges[j].end);
-      split_at(j, edges[i].start);
-      split_at(j, edges[i].end);
-      crossings.clear();
-      Crossings(edges[i], edges[j], eps, crossings);
-      for (const Vec2 p : crossings) {
-        split_at(i, p);
-        split_at(j, p);
-      }
-    });
-  }
+  tree.ForEachPair([&](std::int64_t first, std::int64_t second) {
+    const auto i = static_cast<std::uint32_t>(first);
+    const auto j = static_cast<std::uint32_t>(second);
+    split_at(i, edges[j].start);
+    split_at(i, edges[j].end);
+    split_at(j, edges[i].start);
+    split_at(j, edges[i].end);
+    crossings.clear();
+    Crossings(edges[i], edges[j], eps, crossings);
+    for (const Vec2 p : crossings) {
+      split_at(i, p);
+      split_at(j, p);
+    }
+  });
 
   Noded noded;
   std::uint32_t count = 0;
   const std::vector<std::uint32_t> vertex = Cluster(points, eps, count);
   noded.vertices.resize(count);
-  for (std::uint32_t i = points.size(); i-- > 0;) noded.vertices[vertex[i]] = points[i];
+  for (auto i = static_cast<std::uint32_t>(points.size()); i-- > 0;) noded.vertices[vertex[i]] = points[i];
 
   std::sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
     return a.edge != b.edge ? a.edge < b.edge : a.param < b.param;
   });
   std::vector<Link> links;
-  for (std::size_t from = 0; from < splits.size();) {
-    std::size_t to = from;
-    while (to < splits.size() && splits[to].edge == splits[from].edge) ++to;
-    const Edge& edge = edges[splits[from].edge];
-    std::size_t last = from;
-    for (std::size_t k = from + 1; k < to; ++k) {
-      const std::uint32_t a = vertex[splits[last].point];
-      const std::uint32_t b = vertex[splits[k].point];
-      if (a == b) continue;
-      const double turn = (splits[k].param - splits[last].param) * (edge.sweep < 0.0 ? -1.0 : 1.0);
-      links.push_back({a, b, edge.arc ? std::tan(turn / 4.0) : 0.0});
-      last = k;
-    }
-    from = to;
+  links.reserve(edges.size() + splits.size());
+  auto next_split = splits.begin();
+  for (std::uint32_t e = 0; e < edges.size(); ++e) {
+    const Edge& edge = edges[e];
+    const double turn = edge.sweep < 0.0 ? -1.0 : 1.0;
+    Split last{e, 0.0, 2 * e};
+    auto link_to = [&](const Split& split) {
+      const std::uint32_t a = vertex[last.point];
+      const std::uint32_t b = vertex[split.point];
+      if (a == b) return;
+      Link link{a, b, 0.0, {}};
+      link.curve.start = noded.vertices[a];
+      link.curve.end = noded.vertices[b];
+      if (edge.arc) {
+        link.bulge = std::tan(turn * (split.param - last.param) / 4.0);
+        link.curve = {noded.vertices[a], noded.vertices[b], true, edge.center, edge.radius,
+                      edge.start_angle + turn * last.param, turn * (split.param - last.param)};
+      }
+      links.push_back(link);
+      last = split;
+    };
+    for (; next_split != splits.end() && next_split->edge == e; ++next_split) link_to(*next_split);
+    link_to({e, ParamRange(edge), 2 * e + 1});
   }
 
   // One direction per pair of vertices, then duplicates next to each other.
@@ -176,22 +183,26 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
     if (link.from > link.to) {
       std::swap(link.from, link.to);
       link.bulge = -link.bulge;
+      link.curve = Reversed(link.curve);
     }
   }
-  std::sort(links.begin(), links.end(), [](const Link& a, const Link& b) {
+  std::vector<std::uint32_t> order(links.size());
+  std::iota(order.begin(), order.end(), 0U);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t i, std::uint32_t j) {
+    const Link& a = links[i];
+    const Link& b = links[j];
     if (a.from != b.from) return a.from < b.from;
     if (a.to != b.to) return a.to < b.to;
     return a.bulge < b.bulge;
   });
-  for (const Link& link : links) {
-    if (!noded.links.empty()) {
-      const Link& kept = noded.links.back();
-      const double half_chord = Length(noded.vertices[link.to] - noded.vertices[link.from]) / 2.0;
+  noded.links.reserve(links.size());
+  for (const std::uint32_t i : order) {
+    const Link& link = links[i];
+    if (!noded.links.empty() && noded.links.back().from == link.from &&
+        noded.links.back().to == link.to) {
       // Bulges this close put the arcs' middles within eps of each other.
-      if (kept.from == link.from && kept.to == link.to &&
-          std::abs(kept.bulge - link.bulge) * half_chord <= eps) {
-        continue;
-      }
+      const double half_chord = Length(noded.vertices[link.to] - noded.vertices[link.from]) / 2.0;
+      if (std::abs(noded.links.back().bulge - link.bulge) * half_chord <= eps) continue;
     }
     noded.links.push_back(link);
   }
@@ -234,11 +245,16 @@ void Faces::Build() {
   std::vector<double> curvature(halves);
   std::vector<std::uint32_t> degree(vertices_.size() + 1, 0);
   for (std::uint32_t h = 0; h < halves; ++h) {
-    const Vec2 chord = vertices_[Origin(h ^ 1U)] - vertices_[Origin(h)];
-    const double turn = 4.0 * std::atan(Bulge(h));
-    const Vec2 dir = Rotated(chord, -turn / 2.0);
+    // An arc leaves a vertex square to the radius that ends there: tangents of short arcs stay
+    // accurate, where a chord's direction would not.
+    const Edge curve = Geometry(h);
+    Vec2 dir = curve.end - curve.start;
+    if (curve.arc) {
+      const Vec2 radius = curve.start - curve.center;
+      dir = curve.sweep > 0.0 ? Vec2{-radius.y, radius.x} : Vec2{radius.y, -radius.x};
+      curvature[h] = (curve.sweep > 0.0 ? 1.0 : -1.0) / curve.radius;
+    }
     angle[h] = NormalAngle(std::atan2(dir.y, dir.x));
-    curvature[h] = 2.0 * std::sin(turn / 2.0) / Length(chord);
     ++degree[Origin(h) + 1];
   }
   out_start_.assign(vertices_.size() + 1, 0);
@@ -276,7 +292,6 @@ void Faces::Build() {
     if (cycle_of_[h] != kNone) continue;
     Cycle cycle;
     cycle.first = h;
-    cycle.box = BoxOf(Geometry(h));
     double twice_area = 0.0;
     double bulges = 0.0;
     std::uint32_t g = h;
@@ -286,9 +301,6 @@ void Faces::Build() {
       const Vec2 b = vertices_[Origin(g ^ 1U)];
       twice_area += Cross(a, b);
       bulges += BulgeSegmentArea(a, b, Bulge(g));
-      const Box2 box = BoxOf(Geometry(g));
-      cycle.box = {{std::min(cycle.box.min.x, box.min.x), std::min(cycle.box.min.y, box.min.y)},
-                   {std::max(cycle.box.max.x, box.max.x), std::max(cycle.box.max.y, box.max.y)}};
       g = Next(g);
     } while (g != h);
     cycle.area = twice_area / 2.0 + bulges;
@@ -314,8 +326,19 @@ double Faces::Bulge(std::uint32_t half_edge) const {
 }
 
 Edge Faces::Geometry(std::uint32_t half_edge) const {
-  return EdgeFromBulge(vertices_[Origin(half_edge)], vertices_[Origin(half_edge ^ 1U)],
-                       Bulge(half_edge));
+  const Edge& curve = links_[half_edge / 2].curve;
+  return (half_edge & 1U) ? Reversed(curve) : curve;
+}
+
+Box2 Faces::BoxOfCycle(std::uint32_t cycle) const {
+  const std::uint32_t first = cycles_[cycle].first;
+  Box2 box = BoxOf(Geometry(first));
+  for (std::uint32_t h = Next(first); h != first; h = Next(h)) {
+    const Box2 more = BoxOf(Geometry(h));
+    box = {{std::min(box.min.x, more.min.x), std::min(box.min.y, more.min.y)},
+           {std::max(box.max.x, more.max.x), std::max(box.max.y, more.max.y)}};
+  }
+  return box;
 }
 
 std::vector<std::uint32_t> Faces::Outgoing(std::uint32_t v) const {

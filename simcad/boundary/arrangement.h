@@ -10,11 +10,13 @@
 namespace zelm::simcad::boundary {
 
 // An edge of the arrangement between two vertices. Half-edge 2i runs from `from` to `to` with
-// `bulge`, half-edge 2i + 1 runs back with -bulge.
+// `bulge`, half-edge 2i + 1 runs back with -bulge. `curve` is the forward edge: its ends are the
+// vertices, an arc keeps the centre and radius of the curve it was cut from.
 struct Link {
   std::uint32_t from = 0;
   std::uint32_t to = 0;
   double bulge = 0.0;
+  Edge curve;
 };
 
 struct Noded {
@@ -39,7 +41,6 @@ class Faces {
   struct Cycle {
     std::uint32_t first = 0;  // a half-edge on it
     double area = 0.0;        // signed
-    Box2 box;
     std::uint32_t component = 0;
   };
 
@@ -51,6 +52,7 @@ class Faces {
   std::uint32_t Origin(std::uint32_t half_edge) const;
   double Bulge(std::uint32_t half_edge) const;
   Edge Geometry(std::uint32_t half_edge) const;
+  Box2 BoxOfCycle(std::uint32_t cycle) const;
 
   // The half-edges leaving vertex v, counter-clockwise by direction, then by curvature.
   std::vector<std::uint32_t> Outgoing(std::uint32_t v) const;

@@ -52,21 +52,21 @@ Extent ExtentOf(const std::vector<Piece2>& pieces) {
 class Locator {
  public:
   Locator(const Faces& faces, double eps)
-      : faces_(faces), eps_(eps), held_in_(faces.ComponentCount(), kUnknown) {
-    std::vector<Box2> boxes;
-    geometry_.reserve(faces.links().size());
-    for (std::uint32_t i = 0; i < faces.links().size(); ++i) {
-      geometry_.push_back(faces.Geometry(2 * i));
-      boxes.push_back(boundary::BoxOf(geometry_.back()));
-    }
-    tree_.emplace(boxes);
-  }
+      : faces_(faces), eps_(eps), held_in_(faces.ComponentCount(), kUnknown) {}
 
   std::int64_t FaceAt(Vec2 p) {
-    const auto [link, distance] = tree_->Nearest(
-        p, [&](std::int64_t i, Vec2 q) { return boundary::NearestOn(geometry_[i], q).distance; });
+    // One question: a straight scan costs less than building a tree for it.
+    std::int64_t link = -1;
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::uint32_t i = 0; i < faces_.links().size(); ++i) {
+      const double d = boundary::DistanceTo(faces_.links()[i].curve, p);
+      if (d < distance) {
+        distance = d;
+        link = i;
+      }
+    }
     if (link < 0) return kUnbounded;
-    const Edge& edge = geometry_[link];
+    const Edge& edge = faces_.links()[link].curve;
     const boundary::Foot foot = boundary::NearestOn(edge, p);
     const auto& ends = faces_.links()[link];
     std::optional<std::uint32_t> vertex;
@@ -131,7 +131,7 @@ class Locator {
     const std::uint32_t first = faces_.cycles()[cycle].first;
     std::uint32_t h = first;
     do {
-      const Edge edge = geometry_[h / 2];
+      const Edge& edge = faces_.links()[h / 2].curve;
       const Box2 box = boundary::BoxOf(edge);
       if (box.min.x < best.x) {
         if (edge.start.x == box.min.x) {
@@ -171,7 +171,7 @@ class Locator {
       best_half = static_cast<std::uint32_t>(2 * link + (down ? 0 : 1));
       best_vertex.reset();
     };
-    tree_->Query(ray, [&](std::int64_t link) {
+    Along(ray, [&](std::int64_t link) {
       const auto& ends = faces_.links()[link];
       if (faces_.cycles()[faces_.CycleOf(static_cast<std::uint32_t>(2 * link))].component ==
           component) {
@@ -179,7 +179,7 @@ class Locator {
       }
       take_vertex(ends.from);
       take_vertex(ends.to);
-      const Edge& edge = geometry_[link];
+      const Edge& edge = ends.curve;
       if (!edge.arc) {
         const double a = edge.start.y - from.y;
         const double b = edge.end.y - from.y;
@@ -200,11 +200,34 @@ class Locator {
     return best_half;
   }
 
+  // The links whose boxes meet `box`. The first few rays scan the links; a box tree over them
+  // pays off only when many figures ask.
+  template <class Visit>
+  void Along(const Box2& box, Visit&& visit) {
+    constexpr int kScans = 8;
+    if (!tree_ && ++scans_ > kScans) {
+      std::vector<Box2> boxes;
+      boxes.reserve(faces_.links().size());
+      for (const auto& link : faces_.links()) boxes.push_back(boundary::BoxOf(link.curve));
+      tree_.emplace(boxes);
+    }
+    if (tree_) {
+      tree_->Query(box, visit);
+      return;
+    }
+    for (std::uint32_t i = 0; i < faces_.links().size(); ++i) {
+      const Box2 b = boundary::BoxOf(faces_.links()[i].curve);
+      if (b.min.x <= box.max.x && box.min.x <= b.max.x && b.min.y <= box.max.y && box.min.y <= b.max.y) {
+        visit(static_cast<std::int64_t>(i));
+      }
+    }
+  }
+
   const Faces& faces_;
   double eps_;
-  std::vector<Edge> geometry_;  // of each link, forward
-  std::optional<boundary::BoxTree> tree_;
   std::vector<std::int64_t> held_in_;  // per component
+  int scans_ = 0;
+  std::optional<boundary::BoxTree> tree_;  // over the links, once many rays are cast
 };
 
 bool OnOneLine(const BulgeVertex& a, const BulgeVertex& b, Vec2 c, double eps) {
@@ -308,23 +331,22 @@ std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, V
   if (face == kUnbounded) return std::nullopt;
 
   const auto& outer = faces.cycles()[face];
-  std::vector<std::uint32_t> islands;
+  const Box2 outer_box = faces.BoxOfCycle(static_cast<std::uint32_t>(face));
+  std::vector<std::pair<Box2, std::uint32_t>> islands;
   for (std::uint32_t c = 0; c < faces.ComponentCount(); ++c) {
     if (c == outer.component) continue;
     const std::uint32_t outline = faces.OutlineOf(c);
-    if (!Inside(faces.cycles()[outline].box, outer.box, eps)) continue;
-    if (locator.FaceHolding(c) == face) islands.push_back(outline);
+    const Box2 box = faces.BoxOfCycle(outline);
+    if (Inside(box, outer_box, eps) && locator.FaceHolding(c) == face) islands.push_back({box, outline});
   }
-  std::sort(islands.begin(), islands.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const Box2& p = faces.cycles()[a].box;
-    const Box2& q = faces.cycles()[b].box;
-    return p.min.x != q.min.x ? p.min.x < q.min.x : p.min.y < q.min.y;
+  std::sort(islands.begin(), islands.end(), [](const auto& a, const auto& b) {
+    return a.first.min.x != b.first.min.x ? a.first.min.x < b.first.min.x : a.first.min.y < b.first.min.y;
   });
 
   TracedBoundary traced;
   traced.outer = Simplified(LoopOf(faces, static_cast<std::uint32_t>(face), false), eps);
-  for (const std::uint32_t island : islands) {
-    traced.islands.push_back(Simplified(LoopOf(faces, island, true), eps));
+  for (const auto& island : islands) {
+    traced.islands.push_back(Simplified(LoopOf(faces, island.second, true), eps));
   }
   return traced;
 }

@@ -41,34 +41,36 @@ BoxTree::BoxTree(const std::vector<Box2>& boxes) : boxes_(boxes), items_(boxes.s
   std::iota(items_.begin(), items_.end(), 0U);
   TileOrder(items_, [&](std::uint32_t i) -> const Box2& { return boxes_[i]; });
 
-  // Leaves over runs of items, then levels of parents until one root remains.
-  std::vector<std::uint32_t> level;
+  // Leaves over runs of items, then levels of parents over runs of tile-ordered children until
+  // one root remains. Each level lies contiguous in nodes_, the leaves first.
   for (std::size_t from = 0; from < items_.size(); from += kFanout) {
     Node node{boxes_[items_[from]], static_cast<std::uint32_t>(from),
               static_cast<std::uint32_t>(std::min(kFanout, items_.size() - from)), true};
     for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
       node.box = Enclosing(node.box, boxes_[items_[i]]);
     }
-    level.push_back(static_cast<std::uint32_t>(nodes_.size()));
     nodes_.push_back(node);
   }
-  while (level.size() > 1) {
-    TileOrder(level, [&](std::uint32_t i) -> const Box2& { return nodes_[i].box; });
-    // Children of one parent must be contiguous in nodes_: copy them there in tile order.
-    nodes_.reserve(nodes_.size() + level.size() + level.size() / kFanout + 1);
-    const auto base = static_cast<std::uint32_t>(nodes_.size());
-    for (const std::uint32_t i : level) nodes_.push_back(nodes_[i]);
-    std::vector<std::uint32_t> parents;
-    for (std::size_t from = 0; from < level.size(); from += kFanout) {
-      Node node{nodes_[base + from].box, base + static_cast<std::uint32_t>(from),
-                static_cast<std::uint32_t>(std::min(kFanout, level.size() - from)), false};
+  std::size_t begin = 0;
+  std::size_t end = nodes_.size();
+  while (end - begin > 1) {
+    std::vector<std::uint32_t> order(end - begin);
+    std::iota(order.begin(), order.end(), static_cast<std::uint32_t>(begin));
+    TileOrder(order, [&](std::uint32_t i) -> const Box2& { return nodes_[i].box; });
+    std::vector<Node> level;
+    level.reserve(order.size());
+    for (const std::uint32_t i : order) level.push_back(nodes_[i]);
+    std::copy(level.begin(), level.end(), nodes_.begin() + static_cast<std::ptrdiff_t>(begin));
+    for (std::size_t from = begin; from < end; from += kFanout) {
+      Node node{nodes_[from].box, static_cast<std::uint32_t>(from),
+                static_cast<std::uint32_t>(std::min(kFanout, end - from)), false};
       for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
         node.box = Enclosing(node.box, nodes_[i].box);
       }
-      parents.push_back(static_cast<std::uint32_t>(nodes_.size()));
       nodes_.push_back(node);
     }
-    level = std::move(parents);
+    begin = end;
+    end = nodes_.size();
   }
 }
 

@@ -21,6 +21,11 @@ class BoxTree {
   template <class Visit>
   void Query(const Box2& box, Visit&& visit) const;
 
+  // Calls visit(a, b) once for every pair of distinct items whose boxes meet. Each leaf asks the
+  // tree once for its own box, which costs far less than one question per item.
+  template <class Visit>
+  void ForEachPair(Visit&& visit) const;
+
   // The item nearest to p by distance(item, p), and that distance; {-1, inf} when empty.
   // distance must never be less than the distance from p to the item's box.
   template <class Distance>
@@ -57,6 +62,34 @@ void BoxTree::Query(const Box2& box, Visit&& visit) const {
         stack.push_back(i);
       } else if (Meets(boxes_[items_[i]], box)) {
         visit(static_cast<std::int64_t>(items_[i]));
+      }
+    }
+  }
+}
+
+template <class Visit>
+void BoxTree::ForEachPair(Visit&& visit) const {
+  std::vector<std::uint32_t> stack;
+  for (std::uint32_t leaf = 0; leaf < nodes_.size() && nodes_[leaf].leaf; ++leaf) {
+    const Node& mine = nodes_[leaf];
+    stack.assign(1, static_cast<std::uint32_t>(nodes_.size() - 1));
+    while (!stack.empty()) {
+      const std::uint32_t index = stack.back();
+      const Node& node = nodes_[index];
+      stack.pop_back();
+      if (!Meets(node.box, mine.box)) continue;
+      if (!node.leaf) {
+        for (std::uint32_t i = node.first; i < node.first + node.count; ++i) stack.push_back(i);
+        continue;
+      }
+      if (index < leaf) continue;  // that pair of leaves was handled from the other side
+      for (std::uint32_t a = mine.first; a < mine.first + mine.count; ++a) {
+        const std::uint32_t from = index == leaf ? a + 1 : node.first;
+        for (std::uint32_t b = from; b < node.first + node.count; ++b) {
+          if (Meets(boxes_[items_[a]], boxes_[items_[b]])) {
+            visit(static_cast<std::int64_t>(items_[a]), static_cast<std::int64_t>(items_[b]));
+          }
+        }
       }
     }
   }

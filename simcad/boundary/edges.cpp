@@ -11,6 +11,10 @@ using namespace shape_math;
 
 namespace {
 
+// sqrt of the dot product: several times cheaper than hypot, and no coordinate here comes near
+// overflow.
+double Norm(Vec2 v) { return std::sqrt(Dot(v, v)); }
+
 Vec2 Polar(Vec2 center, double radius, double angle) {
   return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)};
 }
@@ -28,7 +32,7 @@ Edge Arc(Vec2 center, double radius, double start_angle, double sweep) {
 }
 
 void AddCircular(const Conic2& conic, std::vector<Edge>& out) {
-  const double radius = Length(conic.u);
+  const double radius = Norm(conic.u);
   if (!(radius > 0.0)) return;
   const double u_angle = std::atan2(conic.u.y, conic.u.x);
   // With v a quarter turn clockwise of u the parameter runs clockwise.
@@ -64,7 +68,7 @@ double TurnFromStart(const Edge& arc, double angle) {
 }
 
 void KeepIfOnBoth(const Edge& a, const Edge& b, Vec2 p, double eps, std::vector<Vec2>& out) {
-  if (NearestOn(a, p).distance <= eps && NearestOn(b, p).distance <= eps) out.push_back(p);
+  if (DistanceTo(a, p) <= eps && DistanceTo(b, p) <= eps) out.push_back(p);
 }
 
 void SegmentSegment(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out) {
@@ -72,19 +76,19 @@ void SegmentSegment(const Edge& a, const Edge& b, double eps, std::vector<Vec2>&
   const Vec2 s = b.end - b.start;
   const double den = Cross(r, s);
   // Parallel: only their ends can meet, and those are split on separately.
-  if (std::abs(den) <= 1e-14 * Length(r) * Length(s)) return;
+  if (std::abs(den) <= 1e-14 * Norm(r) * Norm(s)) return;
   const Vec2 w = b.start - a.start;
   const double t = Cross(w, s) / den;
   const double u = Cross(w, r) / den;
-  const double slack_t = eps / Length(r);
-  const double slack_u = eps / Length(s);
+  const double slack_t = eps / Norm(r);
+  const double slack_u = eps / Norm(s);
   if (t < -slack_t || t > 1.0 + slack_t || u < -slack_u || u > 1.0 + slack_u) return;
   out.push_back(a.start + r * std::clamp(t, 0.0, 1.0));
 }
 
 void SegmentArc(const Edge& segment, const Edge& arc, double eps, std::vector<Vec2>& out) {
   const Vec2 d = segment.end - segment.start;
-  const double length = Length(d);
+  const double length = Norm(d);
   const Vec2 dir = d * (1.0 / length);
   const Vec2 to_center = arc.center - segment.start;
   const Vec2 foot = segment.start + dir * Dot(to_center, dir);
@@ -101,7 +105,7 @@ void SegmentArc(const Edge& segment, const Edge& arc, double eps, std::vector<Ve
 
 void ArcArc(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out) {
   const Vec2 between = b.center - a.center;
-  const double d = Length(between);
+  const double d = Norm(between);
   // One circle: overlaps are split at the arcs' ends.
   if (d <= eps && std::abs(a.radius - b.radius) <= eps) return;
   if (d == 0.0) return;
@@ -147,7 +151,7 @@ Edge EdgeFromBulge(Vec2 a, Vec2 b, double bulge) {
   if (bulge == 0.0) return Segment(a, b);
   const double turn = 4.0 * std::atan(bulge);
   const Vec2 chord = b - a;
-  const double length = Length(chord);
+  const double length = Norm(chord);
   // The centre lies off the chord's midpoint by (c/2)·cot(θ/2), to the left for a
   // counter-clockwise turn.
   const double off = length / 2.0 / std::tan(turn / 2.0);
@@ -158,6 +162,15 @@ Edge EdgeFromBulge(Vec2 a, Vec2 b, double bulge) {
   const Vec2 from = a - center;
   Edge edge{a, b, true, center, radius, std::atan2(from.y, from.x), turn};
   return edge;
+}
+
+Edge Reversed(const Edge& edge) {
+  Edge back = edge;
+  back.start = edge.end;
+  back.end = edge.start;
+  back.start_angle = edge.start_angle + edge.sweep;
+  back.sweep = -edge.sweep;
+  return back;
 }
 
 Box2 BoxOf(const Edge& edge) {
@@ -173,7 +186,7 @@ Box2 BoxOf(const Edge& edge) {
 }
 
 double ParamRange(const Edge& edge) {
-  return edge.arc ? std::abs(edge.sweep) : Length(edge.end - edge.start);
+  return edge.arc ? std::abs(edge.sweep) : Norm(edge.end - edge.start);
 }
 
 Vec2 PointAtParam(const Edge& edge, double param) {
@@ -182,7 +195,7 @@ Vec2 PointAtParam(const Edge& edge, double param) {
                  edge.start_angle + (edge.sweep < 0.0 ? -param : param));
   }
   const Vec2 d = edge.end - edge.start;
-  return edge.start + d * (param / Length(d));
+  return edge.start + d * (param / Norm(d));
 }
 
 Vec2 TangentAt(const Edge& edge, double param) {
@@ -192,7 +205,7 @@ Vec2 TangentAt(const Edge& edge, double param) {
     return Vec2{-std::sin(angle), std::cos(angle)} * turn;
   }
   const Vec2 d = edge.end - edge.start;
-  return d * (1.0 / Length(d));
+  return d * (1.0 / Norm(d));
 }
 
 Foot NearestOn(const Edge& edge, Vec2 p) {
@@ -201,18 +214,39 @@ Foot NearestOn(const Edge& edge, Vec2 p) {
     const double length2 = Dot(d, d);
     const double t = length2 > 0.0 ? std::clamp(Dot(p - edge.start, d) / length2, 0.0, 1.0) : 0.0;
     const Vec2 point = edge.start + d * t;
-    return {t * std::sqrt(length2), point, Length(p - point)};
+    return {t * std::sqrt(length2), point, Norm(p - point)};
   }
   const Vec2 from_center = p - edge.center;
   const double reach = std::abs(edge.sweep);
   const double turn = TurnFromStart(edge, std::atan2(from_center.y, from_center.x));
   if (turn <= reach) {
     const Vec2 point = PointAtParam(edge, turn);
-    return {turn, point, std::abs(Length(from_center) - edge.radius)};
+    return {turn, point, std::abs(Norm(from_center) - edge.radius)};
   }
-  const double to_start = Length(p - edge.start);
-  const double to_end = Length(p - edge.end);
+  const double to_start = Norm(p - edge.start);
+  const double to_end = Norm(p - edge.end);
   return to_start <= to_end ? Foot{0.0, edge.start, to_start} : Foot{reach, edge.end, to_end};
+}
+
+double DistanceTo(const Edge& edge, Vec2 p) {
+  if (!edge.arc) {
+    const Vec2 d = edge.end - edge.start;
+    const Vec2 w = p - edge.start;
+    const double length2 = Dot(d, d);
+    const double t = length2 > 0.0 ? std::clamp(Dot(w, d) / length2, 0.0, 1.0) : 0.0;
+    const Vec2 off = w - d * t;
+    return std::sqrt(Dot(off, off));
+  }
+  // Within the arc's angles: on the inner side of both end radii.
+  const Vec2 from_center = p - edge.center;
+  const double side = edge.sweep < 0.0 ? -1.0 : 1.0;
+  if (side * Cross(edge.start - edge.center, from_center) >= 0.0 &&
+      side * Cross(from_center, edge.end - edge.center) >= 0.0) {
+    return std::abs(std::sqrt(Dot(from_center, from_center)) - edge.radius);
+  }
+  const Vec2 to_start = p - edge.start;
+  const Vec2 to_end = p - edge.end;
+  return std::sqrt(std::min(Dot(to_start, to_start), Dot(to_end, to_end)));
 }
 
 void Crossings(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out) {
@@ -230,7 +264,7 @@ void Crossings(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out)
 double BulgeSegmentArea(Vec2 a, Vec2 b, double bulge) {
   if (bulge == 0.0) return 0.0;
   const double turn = 4.0 * std::atan(std::abs(bulge));
-  const double half_chord = Length(b - a) / 2.0;
+  const double half_chord = Norm(b - a) / 2.0;
   const double radius = half_chord / std::sin(turn / 2.0);
   const double area = radius * radius * (turn - std::sin(turn)) / 2.0;
   return bulge > 0.0 ? area : -area;

@@ -28,6 +28,9 @@ std::vector<Edge> EdgesOf(const std::vector<Piece2>& pieces, double chord_tolera
 // The edge from a to b with the given bulge (tan of a quarter of the signed turn).
 Edge EdgeFromBulge(Vec2 a, Vec2 b, double bulge);
 
+// The same curve travelled the other way.
+Edge Reversed(const Edge& edge);
+
 Box2 BoxOf(const Edge& edge);
 
 // Length of a segment, absolute turn of an arc: the range of the edge's parameter.
@@ -46,6 +49,9 @@ struct Foot {
 
 // The point of the edge nearest to p.
 Foot NearestOn(const Edge& edge, Vec2 p);
+
+// Its distance alone, without trigonometry (an arc of at most half a circle).
+double DistanceTo(const Edge& edge, Vec2 p);
 
 // Where the curves of a and b cross or touch, away from nothing: each point lies within eps of
 // both edges. Overlapping collinear or co-circular edges give no points here (their ends do the

@@ -2,10 +2,12 @@
 // is offset outward by d with rounded convex corners (the offset polyline: lines and arcs, concave
 // corners trimmed) plus a join circle at every convex corner, inside the frame rectangle 5 %
 // larger than the result; the point is picked between frame and result, as the command does.
-// GEOS unites the same shape tessellated (5° chords) as polygons. Prints one row per size with times measured in this run, and whether the
-// island's area agrees with GEOS's exact-as-possible round buffer of the polygon.
+// GEOS unites the same shape tessellated (5° chords) as polygons. Prints one row per size with
+// the median wall and thread-CPU times of this run (the machine is shared: CPU time is the
+// steadier figure), and whether the island's area agrees with GEOS's fine round buffer of the
+// polygon.
 //
-//   boundary_bench [sides...]   (default: 1000 10000 100000)
+//   boundary_bench [segments...]   (default: 1000 10000 100000 segments of the offset polyline)
 
 #include <geos_c.h>
 
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -189,6 +192,25 @@ double GeosOutlineArea(GEOSContextHandle_t h, const Workload& w) {
   return area;
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// About `segments` segments in the offset polyline: its convex corners add an arc each.
+Workload MakeWithSegments(int segments) {
+  Workload w = Make(segments * 2 / 3);
+  const auto sides = static_cast<int>(std::lround(static_cast<double>(segments) * w.polygon.size() /
+                                                  static_cast<double>(w.polyline.size())));
+  return Make(sides);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -199,20 +221,22 @@ int main(int argc, char** argv) {
   GEOSContext_setNoticeHandler_r(h, Quiet);
   GEOSContext_setErrorHandler_r(h, Quiet);
 
-  std::printf("%8s %9s %8s %5s %12s %9s %14s %10s  %s\n", "sides", "polyline", "pieces", "runs",
-              "boundary ms", "GEOS ms", "GEOS vertices", "GEOS/ours", "island area vs GEOS buffer (rel.)");
-  for (const int sides : sizes) {
-    const Workload w = Make(sides);
-    const int runs = sides <= 10000 ? 9 : 3;
-    std::vector<double> times;
+  std::printf("%9s %8s %5s %11s %10s %10s %14s %10s  %s\n", "polyline", "pieces", "runs", "ours ms",
+              "ours cpu", "GEOS ms", "GEOS vertices", "GEOS/ours", "island area vs GEOS buffer (rel.)");
+  for (const int segments : sizes) {
+    const Workload w = MakeWithSegments(segments);
+    const int runs = segments <= 10000 ? 9 : 3;
+    std::vector<double> wall;
+    std::vector<double> cpu;
     std::optional<TracedBoundary> traced;
     for (int r = 0; r < runs; ++r) {
       const auto start = Clock::now();
+      const double start_cpu = ThreadSeconds();
       traced = TraceBoundary(w.pieces, w.pick);
-      times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+      cpu.push_back(ThreadSeconds() - start_cpu);
+      wall.push_back(std::chrono::duration<double>(Clock::now() - start).count());
     }
-    std::sort(times.begin(), times.end());
-    const double ours = times[times.size() / 2];
+    const double ours = Median(wall);
     const auto [geos, geos_vertices] = GeosUnion(h, w);
     char check[96] = "no region";
     if (traced && traced->islands.size() == 1) {
@@ -223,8 +247,8 @@ int main(int argc, char** argv) {
     } else if (traced) {
       std::snprintf(check, sizeof check, "%zu islands", traced->islands.size());
     }
-    std::printf("%8d %9zu %8zu %5d %12.2f %9.2f %14zu %10.1f  %s\n", sides, w.polyline.size(),
-                w.pieces.size(), runs, ours * 1e3, geos * 1e3, geos_vertices, geos / ours, check);
+    std::printf("%9zu %8zu %5d %11.2f %10.2f %10.1f %14zu %10.1f  %s\n", w.polyline.size(), w.pieces.size(),
+                runs, ours * 1e3, Median(cpu) * 1e3, geos * 1e3, geos_vertices, geos / ours, check);
     std::fflush(stdout);
   }
   GEOS_finish_r(h);
