@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@
 
 namespace zelm::simcad {
 
+class CommandInterpreter;
+
 struct ViewBox {
   double minX = 0.0, minY = 0.0, maxX = 1.0, maxY = 1.0;
   friend bool operator==(const ViewBox&, const ViewBox&) = default;
@@ -23,6 +26,10 @@ struct ViewBox {
 class SimDocument {
  public:
   explicit SimDocument(std::string name = "Drawing1.dxf");
+  ~SimDocument();
+  // The command line holds on to its document.
+  SimDocument(const SimDocument&) = delete;
+  SimDocument& operator=(const SimDocument&) = delete;
 
   // Replaces the drawing by the file's; raises AutomationError with the reader's message.
   void Open(const std::filesystem::path& path);
@@ -42,6 +49,8 @@ class SimDocument {
   // Appends a new entity at the end of model space; returns its handle.
   std::uint64_t Add(Shape shape);
   void Erase(std::uint64_t handle);
+  // Puts an erased entity back, with its handle, at its former model-space position.
+  void Unerase(Entity entity, std::size_t index);
   // Adds or replaces a block definition.
   void DefineBlock(Block block);
 
@@ -63,6 +72,8 @@ class SimDocument {
   const std::string& CommandLine() const { return commandLine_; }
   const std::vector<std::string>& SentCommands() const { return sent_; }
   int Cancels() const { return cancels_; }
+  // What interprets the typed text: commands, AutoLISP, and every line it showed.
+  CommandInterpreter& Commands() { return *commands_; }
 
  private:
   void Reindex(std::size_t from);
@@ -77,6 +88,7 @@ class SimDocument {
   std::string commandLine_;
   std::vector<std::string> sent_;
   int cancels_ = 0;
+  std::unique_ptr<CommandInterpreter> commands_;
 };
 
 }  // namespace zelm::simcad
