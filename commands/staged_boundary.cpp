@@ -86,9 +86,10 @@ void StagedBoundary::Recover() noexcept {
 int StagedBoundary::Run(const std::function<void(double)>& onArea) {
   const std::vector<double> frame = FrameCorners(box_);
   ctx_.document.Call("SendCommand", FenceText(frame));
-  erased_ = true;
   try {
     ctx_.document.Call("SendCommand", std::string(kFenceEraseText));
+    // Only now: the restore text brings back whatever the CAD erased last, which must be ours.
+    erased_ = true;
 
     Variant vertices = Variant::DoubleArray(frame);
     frame_ = ctx_.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices));
