@@ -4,6 +4,7 @@
 
 #include "commands/offset/z_elmar.h"
 #include "commands/outline/outline2_command.h"
+#include "commands/outline/outline_command.h"
 #include "commands/rectangle/enclosing_rectangle.h"
 
 namespace zelm {
@@ -35,6 +36,9 @@ void TZELM_Form::Button23Click() {
   zElmarDrewOffsetPolyline_ = false;
   RunInCommandFrame(FrameVariant{500, true}, [this](CommandContext& ctx) { zElmarDrewOffsetPolyline_ = ZElmar(ctx); });
 }
+
+// The two ESC keys before OUTLINE are followed by a shorter wait.
+void TZELM_Form::Button28Click() { RunInCommandFrame(FrameVariant{200, false}, OutlineCommand); }
 
 void TZELM_Form::Button32Click() {
   lastError_.reset();

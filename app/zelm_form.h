@@ -26,6 +26,7 @@ class TZELM_Form : public FormControls {
 
   void Button30Click();  // E_RECT
   void Button23Click();  // Z_ELMAR
+  void Button28Click();  // OUTLINE
   // OUTLINE-2, in a frame of its own: errors before its selection set is ready are shown
   // in an error box, as the toolkit shows what reaches its message loop.
   void Button32Click();

@@ -12,6 +12,7 @@
 #include "cli/stand_in_host.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/text_codec.h"
+#include "simcad/command_line/command_interpreter.h"
 #include "simcad/shapes/svg.h"
 
 namespace zelm::cli {
@@ -27,12 +28,12 @@ constexpr const char* kUsage =
 struct CommandEntry {
   const char* name;
   const char* handler;
-  void (TZELM_Form::*click)();  // nullptr: not built yet
+  void (TZELM_Form::*click)();
 };
 
 const CommandEntry kCommands[] = {
     {"Z_ELMAR", "Button23Click", &TZELM_Form::Button23Click},
-    {"OUTLINE", "Button28Click", nullptr},
+    {"OUTLINE", "Button28Click", &TZELM_Form::Button28Click},
     {"OUTLINE-2", "Button32Click", &TZELM_Form::Button32Click},
     {"E_RECT", "Button30Click", &TZELM_Form::Button30Click},
 };
@@ -132,10 +133,6 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
                        " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
     return kExitUsage;
   }
-  if (!command->click) {
-    ErrorLine(err, std::string(command->name) + " (" + command->handler + ") is not built yet");
-    return kExitUsage;
-  }
   try {
     CheckOutputs(options);
   } catch (const std::invalid_argument& e) {
@@ -174,10 +171,6 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
 
   const std::set<std::uint64_t> before = host.Handles();
   (form.*(command->click))();
-  // Parts of a command that are not built yet, where the run reached them.
-  std::vector<std::string> notes;
-  if (command->click == &TZELM_Form::Button23Click && form.ZElmarDrewOffsetPolyline())
-    notes.push_back("the outline stage (the CAD's boundary command) is not built yet: the run ended after the offset polyline");
   const std::set<std::uint64_t> after = host.Handles();
   const std::vector<simcad::Entity> created = host.CreatedSince(before);
   std::vector<std::uint64_t> deleted;
@@ -200,7 +193,6 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     if (form.LastDiscardedError())
       out << " (the command ended early: " << simcad::dxf::PrintableText(*form.LastDiscardedError()) << ")";
     out << "\n";
-    for (const std::string& note : notes) out << "note: " << note << "\n";
     return kExitOk;
   }
 
@@ -230,8 +222,8 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
   json.EndArray();
   json.Key("commands").Strings(doc.SentCommands());
+  json.Key("command_line").Strings(doc.Commands().Output());
   json.Key("caption").String(form.Caption);
-  json.Key("notes").Strings(notes);
   json.Key("error");
   if (form.LastDiscardedError())
     json.String(*form.LastDiscardedError());

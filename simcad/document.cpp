@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "cadlink/member_table.h"
+#include "simcad/command_line/command_interpreter.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/shapes/extents.h"
 
@@ -24,16 +25,21 @@ std::map<std::string, Variant> DefaultVariables() {
       {"CMDECHO", Variant(std::int16_t{1})},  {"PICKBOX", Variant(std::int16_t{3})},
       {"OSMODE", Variant(std::int16_t{0})},   {"HPBOUND", Variant(std::int16_t{1})},
       {"PICKFIRST", Variant(std::int16_t{1})}, {"FILEDIA", Variant(std::int16_t{1})},
-      {"CLAYER", Variant("0")},
+      {"CLAYER", Variant("0")},             {"LASTPOINT", AutomationPoint()},
   };
 }
 
 }  // namespace
 
 SimDocument::SimDocument(std::string name)
-    : name_(std::move(name)), fullName_(name_), variables_(DefaultVariables()) {
+    : name_(std::move(name)),
+      fullName_(name_),
+      variables_(DefaultVariables()),
+      commands_(std::make_unique<CommandInterpreter>(*this)) {
   drawing_.layers.push_back(Layer{"0", 7});
 }
+
+SimDocument::~SimDocument() = default;
 
 void SimDocument::Open(const std::filesystem::path& path) {
   Drawing loaded;
@@ -109,6 +115,13 @@ void SimDocument::EraseAll(const std::vector<std::uint64_t>& handles) {
   Reindex(0);
 }
 
+void SimDocument::Unerase(Entity entity, std::size_t index) {
+  if (position_.count(entity.handle)) throw AutomationError(hresult::kFail, "Object is in the drawing");
+  index = std::min(index, drawing_.modelSpace.size());
+  drawing_.modelSpace.insert(drawing_.modelSpace.begin() + static_cast<std::ptrdiff_t>(index), std::move(entity));
+  Reindex(index);
+}
+
 void SimDocument::DefineBlock(Block block) {
   std::string name = block.name;
   drawing_.blocks[name] = std::move(block);
@@ -143,6 +156,8 @@ void SimDocument::ZoomPrevious() {
 Variant SimDocument::GetVariable(const std::string& name) const {
   const std::string key = UpperAscii(name);
   if (key == "DWGNAME") return name_;
+  if (key == "VIEWCTR") return AutomationPoint((view_.minX + view_.maxX) / 2, (view_.minY + view_.maxY) / 2, 0.0);
+  if (key == "VIEWSIZE") return view_.maxY - view_.minY;
   const auto it = variables_.find(key);
   if (it == variables_.end()) throw AutomationError(hresult::kInvalidArg, "Unknown system variable " + name);
   return it->second;
@@ -153,6 +168,11 @@ void SimDocument::SetVariable(const std::string& name, const Variant& value) {
   if (it == variables_.end()) throw AutomationError(hresult::kInvalidArg, "Unknown system variable " + name);
   if (it->second.type() == VarType::String) {
     it->second = value.ToString();
+  } else if (it->second.IsArray()) {
+    std::vector<double> point = value.ToDoubles();
+    if (point.size() < 2 || point.size() > 3) throw AutomationError(hresult::kInvalidArg, name + " takes a point");
+    point.resize(3, 0.0);
+    it->second = Variant::DoubleArray(std::move(point));
   } else {
     const std::int32_t v = value.ToInt();
     if (v < -32768 || v > 32767) throw AutomationError(hresult::kInvalidArg, "Value out of range for " + name);
@@ -163,16 +183,19 @@ void SimDocument::SetVariable(const std::string& name, const Variant& value) {
 void SimDocument::Type(std::string_view text) {
   sent_.emplace_back(text);
   for (char c : text) {
-    if (c == '\x1b')
+    if (c == '\x1b') {
       CancelCommandLine();
-    else
+    } else {
       commandLine_ += c;
+      commands_->Type(std::string_view(&c, 1));
+    }
   }
 }
 
 void SimDocument::CancelCommandLine() {
   commandLine_.clear();
   ++cancels_;
+  commands_->Cancel();
 }
 
 }  // namespace zelm::simcad

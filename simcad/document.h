@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@
 
 namespace zelm::simcad {
 
+class CommandInterpreter;
+
 struct ViewBox {
   double minX = 0.0, minY = 0.0, maxX = 1.0, maxY = 1.0;
   friend bool operator==(const ViewBox&, const ViewBox&) = default;
@@ -23,6 +26,10 @@ struct ViewBox {
 class SimDocument {
  public:
   explicit SimDocument(std::string name = "Drawing1.dxf");
+  ~SimDocument();
+  // The command line holds on to its document.
+  SimDocument(const SimDocument&) = delete;
+  SimDocument& operator=(const SimDocument&) = delete;
 
   // Replaces the drawing by the file's; raises AutomationError with the reader's message.
   void Open(const std::filesystem::path& path);
@@ -45,6 +52,8 @@ class SimDocument {
   // Erases every entity named, in one pass over model space; handles that name nothing are
   // passed over.
   void EraseAll(const std::vector<std::uint64_t>& handles);
+  // Puts an erased entity back, with its handle, at its former model-space position.
+  void Unerase(Entity entity, std::size_t index);
   // Adds or replaces a block definition.
   void DefineBlock(Block block);
 
@@ -66,6 +75,8 @@ class SimDocument {
   const std::string& CommandLine() const { return commandLine_; }
   const std::vector<std::string>& SentCommands() const { return sent_; }
   int Cancels() const { return cancels_; }
+  // What interprets the typed text: commands, AutoLISP, and every line it showed.
+  CommandInterpreter& Commands() { return *commands_; }
 
  private:
   void Reindex(std::size_t from);
@@ -80,6 +91,7 @@ class SimDocument {
   std::string commandLine_;
   std::vector<std::string> sent_;
   int cancels_ = 0;
+  std::unique_ptr<CommandInterpreter> commands_;
 };
 
 }  // namespace zelm::simcad

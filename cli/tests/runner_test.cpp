@@ -93,7 +93,6 @@ TEST_F(Runner, UsageErrorsExitTwoWithOneLine) {
       {"run", "E_RECT", "--drawing", kPlate.string(), "--colour", "red"},
       {"run", "E_RECT", "--drawing", kPlate.string(), "--input", "click 1,2"},
       {"run", "NO_SUCH", "--drawing", kPlate.string()},
-      {"run", "Button28Click", "--drawing", kPlate.string()},
   };
   for (const auto& args : cases) {
     const Result r = RunCli(args);

@@ -3,16 +3,14 @@
 // open corners with arcs of that distance about the polyline's vertices.
 //
 //   acquisition -> segment offset -> corner resolution -> corner points and offset polyline
-//
-// The outline stage that follows (the CAD's boundary command around the result, then the
-// clean-up) is not built yet: the run ends with the offset polyline.
+//   -> outline by the CAD's boundary command and clean-up
 
 #include "commands/command_context.h"
 
 namespace zelm {
 
 // The command's body, run inside the command frame. Returns whether the offset polyline was
-// drawn, that is, whether the run reached the end of its last built stage.
+// drawn, that is, whether the run went on to the outline stage.
 bool ZElmar(CommandContext& ctx);
 
 }  // namespace zelm

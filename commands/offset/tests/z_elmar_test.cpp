@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -39,21 +40,28 @@ bool Unchanged(const LwPolyline& a, const LwPolyline& b) {
          std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(LwVertex)) == 0;
 }
 
+// The offset stages' entities: the outline stage keeps them (CheckBox4 off) and its boundary,
+// drawn after the offset polyline, is left out of `created`.
 struct ZElmarRun {
   cli::StandInHost host;
   std::uint64_t picked = 0;
   LwPolyline original;
   std::vector<Entity> created;
+  std::size_t log = 0;  // log lines of the offset stages
 
   ZElmarRun(const LwPolyline& polyline, const std::string& pick, const std::string& distance) : original(polyline) {
     picked = host.Add(polyline);
     host.Answer(pick);
     host.form.Edit1.Text = distance;
+    host.form.CheckBox4.Checked = false;
   }
   void Click() {
     const std::set<std::uint64_t> before = host.Handles();
     host.form.Button23Click();
     created = host.CreatedSince(before);
+    const auto polyline = std::find_if(created.begin(), created.end(),
+                                       [](const Entity& e) { return e.dxfType == "LWPOLYLINE"; });
+    if (polyline != created.end()) created.erase(polyline + 1, created.end());
   }
   const LwPolyline& Picked() { return std::get<LwPolyline>(host.doc().Get(picked).shape); }
   std::vector<const Entity*> OfType(const std::string& type) const {
@@ -133,7 +141,10 @@ TEST(offset_command, LogIsClearedAndFilledLineByLine) {
     ZElmarRun run(c.polyline, "pick 5,0", c.distance);
     run.host.form.Memo1.Lines = {"from an earlier run"};
     run.Click();
-    EXPECT_EQ(run.host.form.Memo1.Lines, c.log) << c.name;
+    const std::vector<std::string>& log = run.host.form.Memo1.Lines;
+    ASSERT_GE(log.size(), c.log.size()) << c.name;
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + c.log.size()), c.log) << c.name;
+    EXPECT_EQ(log.back(), "アウトライン化終了") << c.name;
   }
 }
 
@@ -142,15 +153,20 @@ TEST(offset_command, PromptsOnceAndCancelsAfterThePickUnlessAutoCad) {
     ZElmarRun run(kRectangle, "pick 5,0", "2");
     run.Click();
     EXPECT_EQ(run.host.cad->Prompts(), (std::vector<std::string>{"閉じたポリラインを指示 : "}));
-    // The frame's two ESC characters, then the one after the pick.
-    EXPECT_EQ(run.host.doc().SentCommands(), (std::vector<std::string>{"\x1b\x1b", "\x1b"}));
+    // The frame's two ESC characters, then the one after the pick, then the outline stage's texts.
+    const std::vector<std::string>& sent = run.host.doc().SentCommands();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "\x1b\x1b");
+    EXPECT_EQ(sent[1], "\x1b");
+    EXPECT_EQ(sent[2].rfind("(setq ssf (ssget \"_F\"", 0), 0u);
   }
   {
     ZElmarRun run(kRectangle, "pick 5,0", "2");
     run.host.cad->RegisterIn(run.host.registry, "AutoCAD.Application");
     run.host.connection.TargetProgId = "AutoCAD.Application";
     run.Click();
-    EXPECT_TRUE(run.host.doc().SentCommands().empty());
+    // No ESC at all; the outline stage types only its texts.
+    for (const std::string& sent : run.host.doc().SentCommands()) EXPECT_EQ(sent.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.OfType("LWPOLYLINE").size(), 1u);
   }
 }

@@ -1,0 +1,85 @@
+// Z_ELMAR's last stage on the stand-in CAD: the CAD's boundary command around the offset result,
+// the outline kept, the construction entities deleted as CheckBox4 says, and the drawing restored
+// whatever fails.
+#include "commands/offset/outline_stage.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/stand_in_host.h"
+#include "commands/staged_boundary.h"
+#include "commands/tests/failing_cad.h"
+
+namespace zelm {
+namespace {
+
+using namespace zelm::simcad;
+
+LwPolyline Polygon(const std::vector<std::pair<double, double>>& xy) {
+  LwPolyline p;
+  p.closed = true;
+  for (const auto& [x, y] : xy) p.vertices.push_back(LwVertex{x, y, 0, 0, 0});
+  return p;
+}
+
+// A 20 by 10 rectangle offset by 2, and a line across the left side of the frame around it.
+struct Scene {
+  cli::StandInHost host;
+  std::uint64_t picked = host.Add(Polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}}));
+  std::uint64_t crossing = host.Add(Line{{-10, 5, 0}, {-1, 5, 0}});
+  Drawing before;
+
+  Scene() {
+    host.Answer("pick 5,0");
+    host.form.Edit1.Text = "2";
+    before = host.doc().drawing();
+  }
+  // The frame around the offset result's box (-2, -2)-(22, 12).
+  bool HasFrame() {
+    const std::vector<double> f = FrameCorners(OutlineBox{-2, -2, 22, 12});
+    const LwPolyline frame = Polygon({{f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}, {f[6], f[7]}});
+    for (std::size_t i = 0; i < host.doc().Count(); ++i)
+      if (const auto* p = std::get_if<LwPolyline>(&host.doc().At(i).shape); p && *p == frame) return true;
+    return false;
+  }
+};
+
+TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
+  Scene s;
+  s.host.form.Button23Click();
+  EXPECT_FALSE(s.host.form.LastDiscardedError()) << *s.host.form.LastDiscardedError();
+  const std::vector<double> frame = FrameCorners(OutlineBox{-2, -2, 22, 12});
+  const std::vector<std::string> sent = s.host.doc().SentCommands();
+  EXPECT_EQ(sent, (std::vector<std::string>{"\x1b\x1b", "\x1b", FenceText(frame), kFenceEraseText, "\x1b",
+                                            "-BOUNDARY\r-2.6,-2.35\r\r", "\x1b", kFenceRestoreText,
+                                            "\x1b\x1b\x1b\x1b"}));
+  EXPECT_EQ(s.host.form.Memo1.Lines.back(), "アウトライン化終了");
+  EXPECT_FALSE(s.HasFrame());
+  EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]);
+  EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);
+}
+
+TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
+  int calls = 0, erase = 0;
+  {
+    Scene dry;
+    const auto log = testing::TargetFailingCad(dry.host, 0);
+    dry.host.form.Button23Click();
+    ASSERT_FALSE(dry.host.form.LastDiscardedError());
+    calls = static_cast<int>(log->calls.size());
+    erase = testing::CallNumber(*log, "_erase");
+    ASSERT_GT(erase, 0);
+  }
+  for (int k = erase; k <= calls; ++k) {
+    Scene s;
+    const auto log = testing::TargetFailingCad(s.host, k);
+    s.host.form.Button23Click();
+    const std::string at = log->calls[static_cast<std::size_t>(k - 1)];
+    ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
+    EXPECT_FALSE(s.HasFrame()) << at;
+    EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;
+    EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]) << at;
+  }
+}
+
+}  // namespace
+}  // namespace zelm

@@ -1,0 +1,65 @@
+#include "commands/outline/outline_command.h"
+
+#include "commands/staged_boundary.h"
+
+namespace zelm {
+namespace {
+
+// The set of that name, emptied, or a new one.
+Variant OutlineSelectionSet(const Variant& document) {
+  const Variant sets = document.Get("SelectionSets");
+  const std::int32_t count = sets.Get("Count").ToInt();
+  for (std::int32_t i = 0; i < count; ++i) {
+    Variant set = sets.Call("Item", i);
+    if (set.Get("Name").ToString() == kOutlineSelectionSet) {
+      set.Call("Clear");
+      return set;
+    }
+  }
+  return sets.Call("Add", kOutlineSelectionSet);
+}
+
+void OutlineSelection(CommandContext& ctx, const Variant& selection) {
+  Variant filterTypes = Variant::Int16Array({0});
+  Variant filterData = Variant::VariantArrayOf({Variant("CIRCLE,LINE,LWPOLYLINE,ARC,INSERT")});
+  selection.Call("SelectOnScreen", Ref(filterTypes), Ref(filterData));
+  ctx.desktop.Sleep(200);
+
+  const std::int32_t count = selection.Get("Count").ToInt();
+  if (count == 0) return;
+  std::vector<Variant> shapes;
+  for (std::int32_t i = 0; i < count; ++i) shapes.push_back(selection.Call("Item", i));
+
+  StagedBoundary staged(ctx, BoundingBoxOf(shapes));
+  const int made = staged.Run(nullptr);
+  staged.DeleteFrame();
+  ctx.document.Call("Regen", 0);
+
+  if (made > 0) {
+    ctx.desktop.SetForegroundWindow(ctx.desktop.MainWindow());
+    if (ctx.form.CheckBox3.Checked) {
+      for (std::int32_t i = selection.Get("Count").ToInt() - 1; i >= 0; --i) selection.Call("Item", i).Call("Delete");
+      ctx.document.Call("Regen", 0);
+    }
+  }
+  ctx.cad.CancelSuffix(ctx.document, ctx.cadWindow);
+}
+
+}  // namespace
+
+void OutlineCommand(CommandContext& ctx) {
+  const Variant selection = OutlineSelectionSet(ctx.document);
+  try {
+    OutlineSelection(ctx, selection);
+  } catch (...) {
+    try {
+      selection.Call("Delete");
+    } catch (const std::exception&) {
+    }
+    throw;
+  }
+  selection.Call("Delete");
+  ctx.desktop.SetForegroundWindow(ctx.cadWindow);
+}
+
+}  // namespace zelm

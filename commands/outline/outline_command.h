@@ -1,0 +1,14 @@
+#pragma once
+// OUTLINE: the outer outline of the selected shapes, made by the CAD's own boundary command
+// staged around them; CheckBox3 deletes the selected shapes once an outline is made.
+
+#include "commands/command_context.h"
+
+namespace zelm {
+
+inline constexpr const char* kOutlineSelectionSet = "ssKage";
+
+// The command's body, run inside the command frame.
+void OutlineCommand(CommandContext& ctx);
+
+}  // namespace zelm

@@ -1,0 +1,68 @@
+#pragma once
+// The CAD's boundary command staged around a box of shapes, as OUTLINE and Z_ELMAR's outline
+// stage use it: a frame 5 % larger than the box, a fence erase of what crosses the frame, the
+// view zoomed to the frame, "-BOUNDARY" at a point between the frame and the box, the view
+// and the erased entities restored, and of the new boundaries the largest one below the box's
+// area kept.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "commands/command_context.h"
+
+namespace zelm {
+
+struct OutlineBox {
+  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+  double Width() const { return maxX - minX; }
+  double Height() const { return maxY - minY; }
+  double Area() const { return Width() * Height(); }
+};
+
+// The box of the bounding boxes of the objects, the first one setting all four bounds.
+OutlineBox BoundingBoxOf(const std::vector<Variant>& objects);
+
+// x0, y0 to x3, y3: lower left, lower right, upper right, upper left of the box widened by
+// 0.05 of its width and height on each side.
+std::vector<double> FrameCorners(const OutlineBox& box);
+// Halfway between the box's lower-left corner and the frame's.
+Variant BoundaryPickPoint(const OutlineBox& box, const std::vector<double>& frame);
+
+// The texts typed into the CAD, each with its closing carriage return.
+std::string FenceText(const std::vector<double>& frame);
+inline constexpr const char* kFenceEraseText = "(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r";
+inline constexpr const char* kFenceRestoreText = "(if (and ssf (> (sslength ssf) 0))(command \"_oops\"))(princ)\r";
+std::string BoundaryText(const Variant& point);
+
+// keep: the largest area below the box area (the first of equal ones); frame: the last one at
+// least the box area. -1 where there is none.
+struct BoundaryChoice {
+  int keep = -1;
+  int frame = -1;
+};
+BoundaryChoice ChooseBoundary(const std::vector<double>& areas, double boxArea);
+
+class StagedBoundary {
+ public:
+  StagedBoundary(CommandContext& ctx, const OutlineBox& box) : ctx_(ctx), box_(box) {}
+
+  // From the fence selection to the deletion of the boundaries not kept; each boundary's area
+  // goes to `onArea` as it is read. Returns how many boundaries the CAD's command added. An
+  // error after the erase puts the erased entities back and deletes the frame before it goes on.
+  int Run(const std::function<void(double)>& onArea);
+  // Deletes the frame polyline; on an error the erased entities come back first.
+  void DeleteFrame();
+
+ private:
+  void SingleCancel();
+  // Undoes the erase and the frame, whatever else fails meanwhile.
+  void Recover() noexcept;
+
+  CommandContext& ctx_;
+  OutlineBox box_;
+  bool erased_ = false;
+  Variant frame_;
+};
+
+}  // namespace zelm

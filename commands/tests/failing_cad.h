@@ -1,0 +1,56 @@
+#pragma once
+// A CAD application that fails on purpose: every automation call on it and on the objects it
+// hands out is counted and forwarded to the stand-in, except the one call numbered `failAt`,
+// which raises instead.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/stand_in_host.h"
+
+namespace zelm::testing {
+
+struct CallLog {
+  int failAt = 0;  // 0: none
+  std::vector<std::string> calls;  // member names; SendCommand with its text
+};
+
+class FailingObject : public Dispatch {
+ public:
+  FailingObject(std::shared_ptr<CallLog> log, DispatchPtr target) : log_(std::move(log)), target_(std::move(target)) {}
+  Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
+    std::string call(member);
+    if (call == "SendCommand" && !args.empty()) call += " " + args[0].ToString();
+    log_->calls.push_back(call);
+    if (static_cast<int>(log_->calls.size()) == log_->failAt)
+      throw AutomationError(hresult::kFail, "injected failure at " + call);
+    Variant result = target_->Invoke(member, kind, args);
+    if (result.IsObject()) return Variant(DispatchPtr(std::make_shared<FailingObject>(log_, result.ToObject())));
+    return result;
+  }
+
+ private:
+  std::shared_ptr<CallLog> log_;
+  DispatchPtr target_;
+};
+
+// Makes the host's target the failing wrapper of its stand-in.
+inline std::shared_ptr<CallLog> TargetFailingCad(cli::StandInHost& host, int failAt) {
+  auto log = std::make_shared<CallLog>();
+  log->failAt = failAt;
+  const char* classId = "{0F0F0F0F-0000-4000-8000-00000000FA11}";
+  host.registry.RegisterProgId("Failing.Application", classId);
+  host.registry.RegisterRunning(classId, Variant(DispatchPtr(std::make_shared<FailingObject>(log, host.cad))));
+  host.connection.TargetProgId = "Failing.Application";
+  return log;
+}
+
+// The number of the first call whose text contains `text`; 0 when there is none.
+inline int CallNumber(const CallLog& log, const std::string& text) {
+  for (std::size_t i = 0; i < log.calls.size(); ++i)
+    if (log.calls[i].find(text) != std::string::npos) return static_cast<int>(i) + 1;
+  return 0;
+}
+
+}  // namespace zelm::testing
