@@ -5,9 +5,11 @@
 
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "app/form_settings.h"
 #include "app/profile_file.h"
+#include "app/win32/strip_ids.h"
 #include "cadlink/target_list.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/dark_theme.h"
@@ -22,8 +24,6 @@ constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT
 
 enum class Kind { Button, Label, Edit, CheckBox, Memo };
 
-// Control ids: buttons 1000 + number, check boxes 2000 + number, edits 3000 + number,
-// labels 4000 + number, the memo 5001.
 struct ControlDef {
   int id;
   Kind kind;
@@ -33,22 +33,19 @@ struct ControlDef {
   bool checked;
 };
 
-constexpr int kButton1 = 1001, kButton23 = 1023, kButton28 = 1028, kButton30 = 1030, kButton32 = 1032;
-constexpr int kEdit1 = 3001, kEdit2 = 3002;
-constexpr int kCheckBox1 = 2001, kCheckBox3 = 2003, kCheckBox4 = 2004, kCheckBox5 = 2005;
-constexpr int kMemo1 = 5001;
+using namespace strip;
 
 // The command strip, in tab order.
 constexpr ControlDef kStrip[] = {
     {kButton23, Kind::Button, 0, 3, 125, 23, L"Z_ELMAR", L"ポリラインをR付きオフセット", false},
-    {4001, Kind::Label, 8, 31, 24, 13, L"距離", nullptr, false},
+    {kLabel1, Kind::Label, 8, 31, 24, 13, L"距離", nullptr, false},
     {kEdit1, Kind::Edit, 36, 28, 39, 24, L"10", nullptr, false},
     {kCheckBox4, Kind::CheckBox, 81, 28, 40, 17, L"削除", L"作成したオフセットラインを削除", true},
     {kButton28, Kind::Button, 127, 3, 57, 23, L"OUTLINE", L"選択図形をアウトライン化", false},
     {kCheckBox3, Kind::CheckBox, 133, 29, 45, 17, L"削除", L"選択した図形を削除", true},
     {kButton32, Kind::Button, 184, 3, 111, 23, L"OUTLINE-2",
      L"円、円弧、楕円、楕円弧を微小線分にして輪郭を作成", false},
-    {4002, Kind::Label, 190, 30, 29, 13, L"分割°", nullptr, false},
+    {kLabel2, Kind::Label, 190, 30, 29, 13, L"分割°", nullptr, false},
     {kEdit2, Kind::Edit, 220, 28, 25, 24, L"1", L"分割角度", false},
     {kCheckBox5, Kind::CheckBox, 251, 29, 45, 17, L"削除", L"選択した図形を削除", true},
     {kButton30, Kind::Button, 295, 3, 51, 23, L"E_RECT", L"選択図形を囲う矩形を描画", false},
@@ -87,7 +84,7 @@ constexpr PanelDef kPanel[] = {
     {1024, Kind::Button, L"3.オフセット２"},
     {1025, Kind::Button, L"Z-ELMAR-2A"},
     {kCheckBox1, Kind::CheckBox, L"オフセット描画"},
-    {2002, Kind::CheckBox, L"削除"},
+    {kCheckBox2, Kind::CheckBox, L"削除"},
     {1026, Kind::Button, L"OUTLINE-2"},
     {1027, Kind::Button, L"OUTLINE"},
     {1029, Kind::Button, L"Button29"},
@@ -343,7 +340,27 @@ void ZelmWindow::Button1Click() {
     ShowForm();
   }
   SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
-  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+  ReturnToTopmost();
+}
+
+void ZelmWindow::ReturnToTopmost() {
+  // Wine places a window whose owned popups (its tooltips) lie above it just below them
+  // instead of into the stay-on-top band; they are let go while the window moves.
+  struct Owned {
+    HWND owner;
+    std::vector<HWND> popups;
+  } owned{window_, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* found = reinterpret_cast<Owned*>(param);
+        if (GetWindow(window, GW_OWNER) == found->owner) found->popups.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&owned));
+  for (HWND popup : owned.popups) SetWindowLongPtrW(popup, GWLP_HWNDPARENT, 0);
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (HWND popup : owned.popups) SetWindowLongPtrW(popup, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(window_));
 }
 
 LRESULT CALLBACK ZelmWindow::EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {

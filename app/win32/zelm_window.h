@@ -45,6 +45,8 @@ class ZelmWindow {
   void FormCreate();
   void FormDestroy();
   void Button1Click();
+  // Puts the main window back into the stay-on-top band.
+  void ReturnToTopmost();
   // Runs a click handler of the portable form with the controls' current state, then shows
   // what it changed.
   void RunCommand(void (TZELM_Form::*handler)());

@@ -56,7 +56,7 @@ void TTargetCADForm::CreateControls() {
     return child;
   };
   // Creation order is the tab order.
-  make(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT, kListBox1);
+  make(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS, kListBox1);
   make(L"BUTTON", L"", BS_GROUPBOX, kGroupBox1);
   make(L"STATIC", L"名称 （説明）", SS_LEFT | SS_NOPREFIX, kLabel1);
   HWND edit1 = make(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kEdit1);
@@ -157,6 +157,8 @@ bool TTargetCADForm::ShowModal(HWND owner, const std::string& targetProgId) {
   if (open_ && msg.message == WM_QUIT) PostQuitMessage(static_cast<int>(msg.wParam));
   EnableWindow(owner, TRUE);
   ShowWindow(window_, SW_HIDE);
+  // Owned no longer: the stay-on-top band of one window must not carry the other along.
+  SetWindowLongPtrW(window_, GWLP_HWNDPARENT, 0);
   SetActiveWindow(owner);
   return ok_;
 }

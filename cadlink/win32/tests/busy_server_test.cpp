@@ -71,7 +71,7 @@ TEST(BusyServer, RetryLaterIsRetriedEverySecondUntilTaken) {
   BusyDispatch server(RPC_E_SERVERCALL_RETRYLATER, 2);
   Variant object{DispatchPtr(std::make_shared<ComDispatch>(&server))};
   const ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(object.Call("Anything").ToInt32(), 42);
+  EXPECT_EQ(object.Call("Anything").ToInt(), 42);
   EXPECT_EQ(server.calls, 3);
   EXPECT_GE(GetTickCount64() - start, 1900u);  // two waits of a second
 }
@@ -80,7 +80,7 @@ TEST(BusyServer, RetryLaterPassedOnAsTheExceptionCodeIsRetriedToo) {
   const auto inner = std::make_shared<BusyObject>();
   ComRef<IDispatch> adapter{DispatchAdapter::Create(inner)};
   Variant object{DispatchPtr(std::make_shared<ComDispatch>(adapter.get()))};
-  EXPECT_EQ(object.Call("Anything").ToInt32(), 7);
+  EXPECT_EQ(object.Call("Anything").ToInt(), 7);
   EXPECT_EQ(inner->calls, 3);
 }
 
