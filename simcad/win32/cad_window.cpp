@@ -69,6 +69,45 @@ std::vector<std::string> PanelLines(SimCadApplication& cad) {
   return lines;
 }
 
+void PaintDrawing(HDC dc, const RECT& area, const SimDocument& doc) {
+  const ViewMapping map = FitView(doc.View(), area);
+  HRGN clip = CreateRectRgnIndirect(&area);
+  SelectClipRgn(dc, clip);
+  HPEN pen = CreatePen(PS_SOLID, 1, kStroke);
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  std::vector<POINT> points;
+  for (std::size_t i = 0; i < doc.Count(); ++i) {
+    for (const std::vector<Vec2>& line : Tessellate(doc.At(i), doc.drawing(), kChordPx / map.scale)) {
+      points.clear();
+      for (const Vec2& p : line) points.push_back(map(p));
+      if (points.size() == 1) {
+        const POINT p = points[0];
+        Fill(dc, RECT{p.x - 1, p.y - 1, p.x + 2, p.y + 2}, kStroke);
+      } else if (!points.empty()) {
+        ::Polyline(dc, points.data(), static_cast<int>(points.size()));
+      }
+    }
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(pen);
+  SelectClipRgn(dc, nullptr);
+  DeleteObject(clip);
+}
+
+// The lines stand at the bottom of the area, the last one lowest.
+void PaintPanel(HDC dc, const RECT& area, const std::vector<std::string>& lines, LONG lineHeight) {
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, kPanelText);
+  LONG y = area.bottom - kMarginPx / 2 - static_cast<LONG>(lines.size()) * lineHeight;
+  for (const std::string& line : lines) {
+    const std::wstring text = WideFromUtf8(line);
+    RECT row{area.left + kMarginPx, y, area.right - kMarginPx, y + lineHeight};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &row,
+              DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    y += lineHeight;
+  }
+}
+
 }  // namespace
 
 CadWindow::CadWindow() {
@@ -82,20 +121,13 @@ CadWindow::CadWindow() {
   wc.lpszClassName = kClassName;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
-  font_ = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
   hwnd_ = CreateWindowExW(0, kClassName, L"SimCad", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                           800, 600, nullptr, nullptr, instance, this);
-  if (!hwnd_) {
-    const DWORD error = GetLastError();
-    if (font_) DeleteObject(font_);
-    throw AutomationError(HRESULT_FROM_WIN32(error), "Cannot create the window");
-  }
+  if (!hwnd_) throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the window");
 }
 
 CadWindow::~CadWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
-  if (font_) DeleteObject(font_);
 }
 
 void CadWindow::Show(SimCadApplication& cad) {
@@ -148,7 +180,10 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC memory = CreateCompatibleDC(dc);
       HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
       HGDIOBJ old = SelectObject(memory, bitmap);
-      Paint(memory, client);
+      if (cad_)
+        PaintCadView(memory, client, *cad_);
+      else
+        Fill(memory, client, kBackground);
       BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(bitmap);
@@ -167,63 +202,21 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-void CadWindow::Paint(HDC dc, const RECT& client) {
-  HGDIOBJ oldFont = SelectObject(dc, font_);
+void PaintCadView(HDC dc, const RECT& client, SimCadApplication& cad) {
+  HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
+  HGDIOBJ oldFont = SelectObject(dc, font);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   const LONG panelHeight = std::min<LONG>(client.bottom, kPanelLines * metrics.tmHeight + kMarginPx);
-  const RECT drawingArea{0, 0, client.right, client.bottom - panelHeight};
-  const RECT panelArea{0, client.bottom - panelHeight, client.right, client.bottom};
+  const RECT drawingArea{client.left, client.top, client.right, client.bottom - panelHeight};
+  const RECT panelArea{client.left, client.bottom - panelHeight, client.right, client.bottom};
   Fill(dc, drawingArea, kBackground);
   Fill(dc, panelArea, kPanelBackground);
-  if (cad_) {
-    PaintDrawing(dc, drawingArea);
-    PaintPanel(dc, panelArea);
-  }
+  PaintDrawing(dc, drawingArea, cad.ActiveDocument());
+  PaintPanel(dc, panelArea, PanelLines(cad), metrics.tmHeight);
   SelectObject(dc, oldFont);
-}
-
-void CadWindow::PaintDrawing(HDC dc, const RECT& area) {
-  const SimDocument& doc = cad_->ActiveDocument();
-  const ViewMapping map = FitView(doc.View(), area);
-  HRGN clip = CreateRectRgnIndirect(&area);
-  SelectClipRgn(dc, clip);
-  HPEN pen = CreatePen(PS_SOLID, 1, kStroke);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  std::vector<POINT> points;
-  for (std::size_t i = 0; i < doc.Count(); ++i) {
-    for (const std::vector<Vec2>& line : Tessellate(doc.At(i), doc.drawing(), kChordPx / map.scale)) {
-      points.clear();
-      for (const Vec2& p : line) points.push_back(map(p));
-      if (points.size() == 1) {
-        const POINT p = points[0];
-        const RECT dot{p.x - 1, p.y - 1, p.x + 2, p.y + 2};
-        Fill(dc, dot, kStroke);
-      } else if (!points.empty()) {
-        ::Polyline(dc, points.data(), static_cast<int>(points.size()));
-      }
-    }
-  }
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-}
-
-void CadWindow::PaintPanel(HDC dc, const RECT& area) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kPanelText);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  const std::vector<std::string> lines = PanelLines(*cad_);
-  LONG y = area.bottom - kMarginPx / 2 - static_cast<LONG>(lines.size()) * metrics.tmHeight;
-  for (const std::string& line : lines) {
-    const std::wstring text = WideFromUtf8(line);
-    RECT row{area.left + kMarginPx, y, area.right - kMarginPx, y + metrics.tmHeight};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &row,
-              DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    y += metrics.tmHeight;
-  }
+  DeleteObject(font);
 }
 
 void RunMessageLoop() {

@@ -28,14 +28,15 @@ class CadWindow {
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void Refresh();
-  void Paint(HDC dc, const RECT& client);
-  void PaintDrawing(HDC dc, const RECT& area);
-  void PaintPanel(HDC dc, const RECT& area);
 
   HWND hwnd_ = nullptr;
-  HFONT font_ = nullptr;
   SimCadApplication* cad_ = nullptr;
 };
+
+// What the window shows, drawn into any device context (the window paints through it): the
+// active drawing's view fitted into the area above a panel that holds the last prompts and
+// the command line's last lines.
+void PaintCadView(HDC dc, const RECT& client, SimCadApplication& cad);
 
 // Runs the thread's message loop until the window is gone (WM_QUIT).
 void RunMessageLoop();

@@ -256,7 +256,13 @@ TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
   wchar_t title[256] = {};
   GetWindowTextW(hwnd, title, 256);
   EXPECT_EQ(std::wstring(title), L"SimCad - Drawing1.dxf");
-  app.Get("ActiveDocument").Get("ModelSpace").Call("AddCircle", AutomationPoint(1, 2, 0), 3.0);
+  Variant doc = app.Get("ActiveDocument");
+  doc.Get("ModelSpace").Call("AddCircle", AutomationPoint(1, 2, 0), 3.0);
+  // ESC pressed in the window cancels what was typed at the command line.
+  doc.Call("SendCommand", "_CIRCLE\r");
+  DWORD_PTR ignored = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0, SMTO_NORMAL, kTimeoutMs, &ignored));
+  doc = Variant();
   app.Call("Quit");
   app = Variant();
   EXPECT_EQ(ExitCodeOf(process.get()), 0);
@@ -265,7 +271,8 @@ TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
   saved.Open(out);
   ASSERT_EQ(saved.Count(), 1u);
   EXPECT_EQ(saved.At(0).dxfType, "CIRCLE");
-  EXPECT_THAT(ReadFile(report), HasSubstr("\"type\":\"CIRCLE\"}],\"deleted\":[],\"prompts\":[]"));
+  EXPECT_THAT(ReadFile(report), HasSubstr("\"type\":\"CIRCLE\"}],\"deleted\":[],\"prompts\":[],"
+                                          "\"commands\":[\"_CIRCLE\\r\"],\"command_line\":[],"));
 }
 
 TEST_F(SimCadServerTest, CoCreateInstanceStartsTheRegisteredServer) {
