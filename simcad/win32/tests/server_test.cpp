@@ -275,6 +275,19 @@ TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
                                           "\"commands\":[\"_CIRCLE\\r\"],\"command_line\":[],"));
 }
 
+TEST_F(SimCadServerTest, ADrawingThatCannotBeSavedIsReportedAndFailsTheExit) {
+  const std::string out = File("no-such-folder\\out.dxf");
+  const std::string report = File("unsaved.json");
+  const Handle process = Start({"--save-on-exit", out, "--report", report});
+  Variant app = Connect(process.get());
+  ASSERT_TRUE(app.IsObject());
+  app.Call("Quit");
+  app = Variant();
+  EXPECT_EQ(ExitCodeOf(process.get()), 1);
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_THAT(ReadFile(report), HasSubstr("\"error\":\"cannot write "));
+}
+
 TEST_F(SimCadServerTest, CoCreateInstanceStartsTheRegisteredServer) {
   const CLSID clsid = ClsidFromProgId(kProgId);
   ComRef<IDispatch> object;
