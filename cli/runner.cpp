@@ -7,8 +7,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "cli/json.h"
 #include "cli/stand_in_host.h"
+#include "simcad/json_writer.h"
 #include "simcad/shapes/svg.h"
 
 namespace zelm::cli {
