@@ -11,6 +11,7 @@
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
+#include "app/win32/tests/png_writer.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/running_object.h"
 
@@ -313,6 +314,114 @@ TEST_F(Zelm3Test, AReadOnlySettingsFolderReportsTheFileAtExit) {
   ASSERT_TRUE(program->Exited(20s));
   EXPECT_FALSE(fs::exists(ini));
   EXPECT_EQ(ReadFile(targets), "Mine\tBricscadApp.AcadApplication\r\n");
+}
+
+// The stand-in CAD beside the strip, registered as SimCad.Application for the test's time.
+class Zelm3WithCadTest : public Zelm3Test {
+ protected:
+  static constexpr const char* kProgId = "SimCad.Application";
+  fs::path simcad = FromHostPath(ZELM_SIMCAD_EXE);
+  fs::path drawing = FromHostPath(ZELM_EXAMPLE_DRAWING);  // a plate with four holes
+  fs::path saved = folder / "out.dxf";
+  fs::path report = folder / "report.json";
+  std::unique_ptr<Program> cad;
+
+  void SetUp() override {
+    Zelm3Test::SetUp();
+    ASSERT_EQ(RunHostProgram("\"" + simcad.string() + "\" /RegServer"), 0);
+    WriteFile(ini, "[TargetCad]\r\nProgId=" + std::string(kProgId) + "\r\n[ZELM]\r\ndist=5\r\ndeg=10\r\n");
+  }
+  void TearDown() override {
+    cad.reset();
+    RunHostProgram("\"" + simcad.string() + "\" /UnregServer");
+    Zelm3Test::TearDown();
+  }
+
+  void StartCad(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--drawing", drawing.string(), "--save-on-exit", saved.string(), "--report",
+                               report.string()});
+    cad = std::make_unique<Program>(simcad, args, folder);
+    ASSERT_TRUE(WaitFor([] { return IsObjectRunning(kProgId); }, 30s)) << "simcad.exe did not come up";
+  }
+  // Closes the CAD's window as a user would; it saves the drawing and its report.
+  void CloseCad() {
+    HWND window = FindWindowOf(cad->Id(), L"", 10s);
+    ASSERT_NE(window, nullptr);
+    EXPECT_THAT(TextOf(window), StartsWith("SimCad - "));
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(cad->Exited(30s)) << "simcad.exe did not exit";
+    EXPECT_EQ(cad->ExitCode(), 0u);
+  }
+  bool RunCommand(int button, std::chrono::milliseconds finish = 60s) {
+    return ClickAndWaitForCommand(strip, Control(button), 10s, finish);
+  }
+  static int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(Zelm3WithCadTest, EveryCommandButtonWorksAcrossProcesses) {
+  StartCad({"--input", "select all", "--input", "pick 60,0", "--input", "select handles 34"});
+  Start();
+  EXPECT_TRUE(RunCommand(strip::kButton30)) << "E_RECT";
+  EXPECT_TRUE(RunCommand(strip::kButton23)) << "Z_ELMAR";
+  EXPECT_TRUE(RunCommand(strip::kButton32)) << "OUTLINE-2";
+  EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
+  // Both windows as the user sees them.
+  SetCursorPos(0, 0);
+  Sleep(700);
+  const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const Screenshot both = CaptureScreen(screen);
+  fs::create_directories(HereFolder() / "screenshots");
+  WritePng(HereFolder() / "screenshots" / "strip-and-cad.png", both.width, both.height, both.pixels);
+
+  Close();
+  EXPECT_THAT(ReadFile(ini), HasSubstr("[TargetCad]\r\nProgId=SimCad.Application\r\n"));
+  EXPECT_THAT(ReadFile(ini), HasSubstr("dist=5\r\ndeg=10\r\n"));
+  CloseCad();
+  const std::string result = ReadFile(report);
+  // The rectangle, the offset polyline and the traced outline of the hole, which is erased.
+  EXPECT_EQ(Count(result, "\"type\":\"LWPOLYLINE\""), 3) << result;
+  EXPECT_THAT(result, HasSubstr("\"deleted\":[\"34\"]"));
+  EXPECT_THAT(result, HasSubstr("\"error\":null"));
+  const std::string out = ReadFile(saved);
+  EXPECT_EQ(Count(out, "\nLWPOLYLINE\r\n") + Count(out, "\nLWPOLYLINE\n"), 4);
+  EXPECT_EQ(Count(out, "\nCIRCLE\r\n") + Count(out, "\nCIRCLE\n"), 3);
+}
+
+TEST_F(Zelm3WithCadTest, ACadAnsweringRetryLaterIsWaitedFor) {
+  StartCad({"--retry-later", "3", "--input", "select all"});
+  Start();
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_TRUE(RunCommand(strip::kButton30));
+  EXPECT_GE(GetTickCount64() - start, 3000u);  // it did wait for the busy CAD
+  EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
+  Close();
+  CloseCad();
+  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);
+}
+
+TEST_F(Zelm3WithCadTest, ACadThatDiesDuringACommandEndsItSilently) {
+  // A CAD busy for a minute keeps the command waiting; it dies meanwhile.
+  StartCad({"--retry-later", "60"});
+  Start();
+  IconicWatch watch(strip);
+  Click(Control(strip::kButton30));
+  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  Sleep(1500);
+  cad->Kill();
+  EXPECT_TRUE(WaitFor([&] { return !IsIconic(strip); }, 30s)) << "the strip did not come back";
+  EXPECT_EQ(FindMessageBox(program->Id(), 2s), nullptr);
+
+  // The strip still works: with a new CAD the command runs.
+  cad.reset();
+  StartCad({"--input", "select all"});
+  EXPECT_TRUE(RunCommand(strip::kButton30));
+  Close();
+  CloseCad();
+  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);
 }
 
 }  // namespace
