@@ -2,12 +2,29 @@
 
 #include <exception>
 
+#include "cadlink/target_list.h"
 #include "commands/offset/z_elmar.h"
 #include "commands/outline/outline2_command.h"
 #include "commands/outline/outline_command.h"
 #include "commands/rectangle/enclosing_rectangle.h"
 
 namespace zelm {
+
+namespace {
+std::string CaptionWith(const std::string& name) {
+  return std::string(kApplicationTitle) + " [ " + name + " ]";
+}
+}  // namespace
+
+void TZELM_Form::ApplyStartCaption(const std::optional<std::vector<std::string>>& targetList) {
+  if (!targetList) return;
+  if (const auto name = TargetNameFor(*targetList, cad_.TargetProgId)) Caption = CaptionWith(*name);
+}
+
+void TZELM_Form::ApplyTargetChoice(const std::string& name, const std::string& progId) {
+  cad_.TargetProgId = progId;
+  Caption = CaptionWith(name);
+}
 
 void TZELM_Form::RunInCommandFrame(const FrameVariant& variant,
                                    const std::function<void(CommandContext&)>& body) {

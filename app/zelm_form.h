@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cadlink/cad_connection.h"
 #include "cadlink/desktop.h"
@@ -23,6 +24,13 @@ struct FrameVariant {
 class TZELM_Form : public FormControls {
  public:
   TZELM_Form(CadConnection& cad, Desktop& desktop) : cad_(cad), desktop_(desktop) {}
+
+  // The caption at start: the title and the name of the first line of the target list that
+  // names the target; the design caption when the list is missing or no line names it.
+  void ApplyStartCaption(const std::optional<std::vector<std::string>>& targetList);
+  // OK in the target dialog: its ProgID becomes the target, its name goes into the caption.
+  void ApplyTargetChoice(const std::string& name, const std::string& progId);
+  std::string& TargetProgId() { return cad_.TargetProgId; }
 
   void Button30Click();  // E_RECT
   void Button23Click();  // Z_ELMAR

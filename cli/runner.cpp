@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "cli/json.h"
 #include "cli/stand_in_host.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/text_codec.h"
 #include "simcad/command_line/command_interpreter.h"
+#include "simcad/json_writer.h"
 #include "simcad/shapes/svg.h"
 
 namespace zelm::cli {

@@ -5,6 +5,7 @@
 
 #include "cadlink/member_table.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/retry_later.h"
 
 namespace zelm {
 namespace {
@@ -46,8 +47,8 @@ struct ExceptionInfo {
   }
 };
 
+// `info` has had its deferred fill-in.
 [[noreturn]] void RaiseException(std::string_view member, HRESULT hr, EXCEPINFO& info) {
-  if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
   // A 16-bit wCode is a Basic-style error number; it maps to the control facility.
   const std::int32_t code = info.scode != 0 ? info.scode
                             : info.wCode != 0 ? MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, info.wCode)
@@ -86,7 +87,8 @@ DISPID ComDispatch::IdOf(std::string_view member) {
   std::wstring name = WideFromUtf8(member);
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  const HRESULT hr = RetryWhileBusy(
+      [&] { return object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); });
   if (FAILED(hr))
     throw AutomationError(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")");
   ids_.emplace(std::move(key), id);
@@ -95,6 +97,14 @@ DISPID ComDispatch::IdOf(std::string_view member) {
 
 Variant ComDispatch::Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) {
   const DISPID id = IdOf(member);
+  for (;;) {
+    if (auto result = TryInvoke(member, id, kind, args)) return std::move(*result);
+    Sleep(kRetryLaterIntervalMs);
+  }
+}
+
+std::optional<Variant> ComDispatch::TryInvoke(std::string_view member, DISPID id, InvokeKind kind,
+                                              std::span<Variant> args) {
   const std::size_t n = args.size();
   std::vector<ComVariant> values;
   values.reserve(n);
@@ -131,7 +141,13 @@ Variant ComDispatch::Invoke(std::string_view member, InvokeKind kind, std::span<
       object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                       kind == InvokeKind::PropertyPut ? nullptr : &result.get(), &exception.info,
                       &argError);
-  if (hr == DISP_E_EXCEPTION) RaiseException(member, hr, exception.info);
+  if (IsRetryLater(hr)) return std::nullopt;
+  if (hr == DISP_E_EXCEPTION) {
+    if (exception.info.pfnDeferredFillIn) exception.info.pfnDeferredFillIn(&exception.info);
+    // A server may also pass its busy answer on as the exception's code.
+    if (IsRetryLater(exception.info.scode)) return std::nullopt;
+    RaiseException(member, hr, exception.info);
+  }
   if (FAILED(hr)) RaiseFailure(member, hr, argError, n);
 
   for (std::size_t i = 0; i < n; ++i)

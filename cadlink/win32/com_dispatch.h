@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,8 @@ class ComDispatch final : public Dispatch {
   // Methods and property reads go out as DISPATCH_METHOD | DISPATCH_PROPERTYGET, puts as
   // DISPATCH_PROPERTYPUT with the value last. Every argument except a Missing one travels
   // as VT_BYREF | VT_VARIANT, and whatever the callee leaves there comes back into args.
+  // A call the server answers with "retry later" is made again a second later, until the
+  // server takes it.
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
 
   // The wrapped interface, without a new reference.
@@ -32,6 +35,9 @@ class ComDispatch final : public Dispatch {
 
  private:
   DISPID IdOf(std::string_view member);
+  // One attempt; none when the server asked to retry later.
+  std::optional<Variant> TryInvoke(std::string_view member, DISPID id, InvokeKind kind,
+                                   std::span<Variant> args);
 
   IDispatch* object_;
   std::unordered_map<std::string, DISPID> ids_;  // by lower-case member name

@@ -4,6 +4,7 @@
 
 #include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/retry_later.h"
 
 namespace zelm {
 namespace {
@@ -50,7 +51,7 @@ Variant GetActiveObjectByProgId(const std::string& progId) {
   HRESULT hr = GetActiveObject(clsid, nullptr, object.put());
   if (FAILED(hr)) throw AutomationError(hr, "No running object for '" + progId + "'");
   ComRef<IDispatch> dispatch;
-  hr = object->QueryInterface(IID_IDispatch, dispatch.put_void());
+  hr = RetryWhileBusy([&] { return object->QueryInterface(IID_IDispatch, dispatch.put_void()); });
   if (FAILED(hr))
     throw AutomationError(hr, "The running object for '" + progId + "' has no IDispatch");
   return FromDispatch(dispatch.get());
@@ -59,10 +60,9 @@ Variant GetActiveObjectByProgId(const std::string& progId) {
 bool IsObjectRunning(const std::string& progId) {
   const CLSID clsid = ClsidFromProgId(progId);
   ComRef<IUnknown> object;
-  const HRESULT hr = GetActiveObject(clsid, nullptr, object.put());
-  if (hr == MK_E_UNAVAILABLE) return false;
-  if (FAILED(hr)) throw AutomationError(hr, "Cannot query the running object for '" + progId + "'");
-  return true;
+  // Whatever keeps the table from handing out the object (not registered there, a stale
+  // entry of a server that died) means that the target does not run.
+  return SUCCEEDED(GetActiveObject(clsid, nullptr, object.put()));
 }
 
 ActiveObjectRegistration::ActiveObjectRegistration(const CLSID& clsid, IUnknown* object) {

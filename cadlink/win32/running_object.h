@@ -17,7 +17,8 @@ namespace zelm {
 // MK_E_UNAVAILABLE when no such object is running.
 Variant GetActiveObjectByProgId(const std::string& progId);
 
-// Whether an object for the ProgID's CLSID is running; raises for an unregistered ProgID.
+// Whether an object for the ProgID's CLSID is running: any failure of the running-object
+// request counts as not running. Raises for an unregistered ProgID.
 bool IsObjectRunning(const std::string& progId);
 
 // The platform's registry for the CAD connection: ProgIDs from the Windows registry,

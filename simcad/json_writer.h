@@ -1,12 +1,12 @@
 #pragma once
-// A small streaming JSON writer: enough for the runner's report.
+// A small streaming JSON writer: enough for the reports of the runner and the stand-in CAD.
 
 #include <cstdio>
 #include <ostream>
 #include <string_view>
 #include <vector>
 
-namespace zelm::cli {
+namespace zelm {
 
 class JsonWriter {
  public:
@@ -99,4 +99,4 @@ class JsonWriter {
   bool afterKey_ = false;
 };
 
-}  // namespace zelm::cli
+}  // namespace zelm

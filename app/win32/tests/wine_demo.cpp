@@ -1,0 +1,105 @@
+// The strip beside the stand-in CAD, for people to watch: starts simcad.exe with the example
+// drawing and scripted answers, starts zelm3.exe beside its window, presses the four command
+// buttons in turn, takes a screenshot of both windows, closes both (the CAD saves the
+// drawing) and says where everything went.
+//
+//   zelm3_demo.exe HOST_OUTPUT_FOLDER
+#include <windows.h>
+#include <objbase.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "app/win32/strip_ids.h"
+#include "app/win32/tests/desktop_driver.h"
+#include "app/win32/tests/png_writer.h"
+#include "cadlink/win32/running_object.h"
+
+namespace {
+
+using namespace zelm;
+using namespace zelm::test;
+
+struct Step {
+  int button;
+  const char* name;
+};
+
+int Demo(const std::string& hostOutput) {
+  const fs::path out = FromHostPath(hostOutput);
+  const fs::path simcad = FromHostPath(ZELM_SIMCAD_EXE);
+  const fs::path strip = out / "strip";
+  fs::create_directories(strip);
+  fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe", fs::copy_options::overwrite_existing);
+  WriteFile(strip / "TargetCAD_APIVersion.txt", "SimCad (stand-in)\tSimCad.Application\r\n");
+
+  if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0) throw std::runtime_error("simcad.exe /RegServer failed");
+  Program cad(simcad,
+              {"--drawing", FromHostPath(ZELM_EXAMPLE_DRAWING).string(), "--input", "select all", "--input",
+               "pick 60,0", "--input", "select handles 34", "--input", "select handles 35", "--save-on-exit",
+               (out / "drawing.dxf").string(), "--report", (out / "report.json").string()},
+              out);
+  if (!WaitFor([] { return IsObjectRunning("SimCad.Application"); }, 30s)) throw std::runtime_error("simcad.exe did not start");
+  HWND cadWindow = FindWindowOf(cad.Id(), L"", 10s);
+  RECT cadRect{};
+  GetWindowRect(cadWindow, &cadRect);
+
+  // The strip to the right of the CAD window.
+  WriteFile(strip / "zelm3.ini", "[Form]\r\nLeft=" + std::to_string(cadRect.right + 8) + "\r\nTop=" +
+                                     std::to_string(cadRect.top) +
+                                     "\r\n[TargetCad]\r\nProgId=SimCad.Application\r\n[ZELM]\r\ndist=5\r\ndeg=10\r\n");
+  Program zelm3(strip / "zelm3.exe", {}, strip);
+  HWND main = FindWindowOf(zelm3.Id(), L"TZELM_Form", 30s);
+  if (!main) throw std::runtime_error("zelm3.exe did not start");
+
+  const Step steps[] = {{strip::kButton30, "E_RECT (select all)"},
+                        {strip::kButton23, "Z_ELMAR (pick 60,0, distance 5)"},
+                        {strip::kButton32, "OUTLINE-2 (select the hole 34, 10 degrees)"},
+                        {strip::kButton28, "OUTLINE (select the hole 35)"}};
+  for (const Step& step : steps) {
+    Sleep(800);
+    const bool ran = ClickAndWaitForCommand(main, GetDlgItem(main, step.button), 5s, 60s);
+    std::printf("%-45s %s\n", step.name, ran ? "ran" : "did nothing");
+  }
+
+  SetCursorPos(0, 0);
+  Sleep(800);
+  RECT stripRect{};
+  GetWindowRect(main, &stripRect);
+  RECT both{};
+  UnionRect(&both, &cadRect, &stripRect);
+  both.left = std::max(0L, both.left);
+  both.top = std::max(0L, both.top);
+  both.right = std::min<LONG>(GetSystemMetrics(SM_CXSCREEN), both.right);
+  both.bottom = std::min<LONG>(GetSystemMetrics(SM_CYSCREEN), both.bottom);
+  const Screenshot shot = CaptureScreen(both);
+  WritePng(out / "screenshot.png", shot.width, shot.height, shot.pixels);
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  zelm3.Exited(30s);
+  PostMessageW(cadWindow, WM_CLOSE, 0, 0);
+  const bool saved = cad.Exited(30s) && cad.ExitCode() == 0;
+  RunHostProgram("\"" + simcad.string() + "\" /UnregServer");
+  std::printf("drawing:    %s/drawing.dxf\nreport:     %s/report.json\nscreenshot: %s/screenshot.png\n",
+              hostOutput.c_str(), hostOutput.c_str(), hostOutput.c_str());
+  return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: zelm3_demo HOST_OUTPUT_FOLDER\n");
+    return 2;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
+  int result = 1;
+  try {
+    result = Demo(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "zelm3_demo: %s\n", e.what());
+  }
+  CoUninitialize();
+  return result;
+}

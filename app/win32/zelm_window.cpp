@@ -1,0 +1,427 @@
+#include "app/win32/zelm_window.h"
+
+#include <commctrl.h>
+#include <uxtheme.h>
+
+#include <exception>
+#include <stdexcept>
+#include <vector>
+
+#include "app/form_settings.h"
+#include "app/profile_file.h"
+#include "app/win32/strip_ids.h"
+#include "cadlink/target_list.h"
+#include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/dark_theme.h"
+
+namespace zelm {
+namespace {
+
+constexpr int kClientWidth = 351;
+constexpr int kClientHeight = 54;
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_TOPMOST | WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
+
+enum class Kind { Button, Label, Edit, CheckBox, Memo };
+
+struct ControlDef {
+  int id;
+  Kind kind;
+  int left, top, width, height;  // design pixels at 96 dpi
+  const wchar_t* caption;
+  const wchar_t* hint;  // tooltip, or none
+  bool checked;
+};
+
+using namespace strip;
+
+// The command strip, in tab order.
+constexpr ControlDef kStrip[] = {
+    {kButton23, Kind::Button, 0, 3, 125, 23, L"Z_ELMAR", L"ポリラインをR付きオフセット", false},
+    {kLabel1, Kind::Label, 8, 31, 24, 13, L"距離", nullptr, false},
+    {kEdit1, Kind::Edit, 36, 28, 39, 24, L"10", nullptr, false},
+    {kCheckBox4, Kind::CheckBox, 81, 28, 40, 17, L"削除", L"作成したオフセットラインを削除", true},
+    {kButton28, Kind::Button, 127, 3, 57, 23, L"OUTLINE", L"選択図形をアウトライン化", false},
+    {kCheckBox3, Kind::CheckBox, 133, 29, 45, 17, L"削除", L"選択した図形を削除", true},
+    {kButton32, Kind::Button, 184, 3, 111, 23, L"OUTLINE-2",
+     L"円、円弧、楕円、楕円弧を微小線分にして輪郭を作成", false},
+    {kLabel2, Kind::Label, 190, 30, 29, 13, L"分割°", nullptr, false},
+    {kEdit2, Kind::Edit, 220, 28, 25, 24, L"1", L"分割角度", false},
+    {kCheckBox5, Kind::CheckBox, 251, 29, 45, 17, L"削除", L"選択した図形を削除", true},
+    {kButton30, Kind::Button, 295, 3, 51, 23, L"E_RECT", L"選択図形を囲う矩形を描画", false},
+    {kButton1, Kind::Button, 295, 27, 51, 23, L"CAD", L"ターゲットCAD変更", false},
+};
+
+// The development panel, in its designed order; placed below the client area, never seen.
+struct PanelDef {
+  int id;
+  Kind kind;
+  const wchar_t* caption;
+};
+constexpr PanelDef kPanel[] = {
+    {1002, Kind::Button, L"Caption"},
+    {kMemo1, Kind::Memo, L"Memo1"},
+    {1003, Kind::Button, L"ZOOM ALL"},
+    {1004, Kind::Button, L"IDコマンド"},
+    {1005, Kind::Button, L"GetPoint"},
+    {1006, Kind::Button, L"GetEntity"},
+    {1007, Kind::Button, L"SelectOnScreen"},
+    {1008, Kind::Button, L"SelectAll"},
+    {1009, Kind::Button, L"AddCircle"},
+    {1010, Kind::Button, L"開いて閉じる"},
+    {1011, Kind::Button, L"SelectFence"},
+    {1012, Kind::Button, L"SelectCross"},
+    {1013, Kind::Button, L"GetBoundingBox"},
+    {1014, Kind::Button, L"ZOOM ALL"},
+    {1015, Kind::Button, L"２点間の角度、距離"},
+    {1016, Kind::Button, L"閉領域内の座標"},
+    {1017, Kind::Button, L"Z_ELMAR"},
+    {1018, Kind::Button, L"LWP-ZELM"},
+    {1019, Kind::Button, L"2円、円弧の交点"},
+    {1020, Kind::Button, L"取得確認"},
+    {1021, Kind::Button, L"円弧の周長"},
+    {1022, Kind::Button, L"OUTLINE"},
+    {1024, Kind::Button, L"3.オフセット２"},
+    {1025, Kind::Button, L"Z-ELMAR-2A"},
+    {kCheckBox1, Kind::CheckBox, L"オフセット描画"},
+    {kCheckBox2, Kind::CheckBox, L"削除"},
+    {1026, Kind::Button, L"OUTLINE-2"},
+    {1027, Kind::Button, L"OUTLINE"},
+    {1029, Kind::Button, L"Button29"},
+    {1100, Kind::Button, L"button100"},
+    {1101, Kind::Button, L"button101"},
+    {1031, Kind::Button, L"Angle3P"},
+};
+constexpr int kPanelTop = 64;
+constexpr int kPanelColumns = 4;
+
+// The panel's place for entry i: buttons and check boxes in a grid, the memo below it.
+RECT PanelPlace(std::size_t index) {
+  std::size_t cell = 0;
+  for (std::size_t i = 0; i < index; ++i)
+    if (kPanel[i].kind != Kind::Memo) ++cell;
+  const int rows = static_cast<int>((std::size(kPanel) - 1 + kPanelColumns - 1) / kPanelColumns);
+  if (kPanel[index].kind == Kind::Memo) return {2, kPanelTop + rows * 26, 347, 89};
+  const int col = static_cast<int>(cell % kPanelColumns);
+  const int row = static_cast<int>(cell / kPanelColumns);
+  return {2 + col * 87, kPanelTop + row * 26, 85, 23};
+}
+
+// The grey frames of the four groups.
+constexpr RECT kShapes[] = {{2, 3, 123, 49}, {127, 3, 57, 49}, {184, 3, 111, 49}, {295, 3, 51, 49}};
+
+HWND MakeControl(HWND parent, HINSTANCE instance, Kind kind, int id, const wchar_t* caption, bool tabStop) {
+  const wchar_t* cls = L"BUTTON";
+  DWORD style = WS_CHILD | WS_VISIBLE | (tabStop ? WS_TABSTOP : 0);
+  DWORD exStyle = 0;
+  switch (kind) {
+    case Kind::Button: style |= BS_OWNERDRAW; break;
+    case Kind::CheckBox: style |= BS_AUTOCHECKBOX; break;
+    case Kind::Label:
+      cls = L"STATIC";
+      style |= SS_LEFT | SS_NOPREFIX;
+      break;
+    case Kind::Edit:
+      cls = L"EDIT";
+      style |= ES_RIGHT | ES_AUTOHSCROLL;
+      exStyle = WS_EX_CLIENTEDGE;
+      break;
+    case Kind::Memo:
+      cls = L"EDIT";
+      style |= ES_MULTILINE | ES_AUTOVSCROLL | ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
+      exStyle = WS_EX_CLIENTEDGE;
+      break;
+  }
+  HWND child = CreateWindowExW(exStyle, cls, caption, style, 0, 0, 0, 0, parent,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
+  // Unthemed check boxes take the dark colours.
+  if (kind == Kind::CheckBox) SetWindowTheme(child, L"", L"");
+  return child;
+}
+
+std::wstring Wide(const std::string& text) { return WideFromUtf8(text); }
+
+void ShowError(HWND owner, const std::string& text) {
+  MessageBoxW(owner, Wide(text).c_str(), Wide(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
+    : instance_(instance), executable_(std::move(executable)) {
+  form_.Memo1.Lines = {"Memo1"};
+  WNDCLASSEXW cls{};
+  cls.cbSize = sizeof cls;
+  cls.lpfnWndProc = WindowProc;
+  cls.hInstance = instance_;
+  cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  cls.hbrBackground = dark::Brush(dark::kWindow);
+  cls.lpszClassName = kClassName;
+  RegisterClassExW(&cls);
+  window_ = CreateWindowExW(kExStyle, kClassName, L"LWP-Z_ELMAR", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                            kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
+  if (!window_) throw std::runtime_error("Cannot create the main window");
+  desktop_.SetMainWindow(window_);
+  dpi_ = static_cast<int>(GetDpiForWindow(window_));
+  CreateControls();
+  CreateTooltips();
+  Layout();
+  FormCreate();
+  targetForm_ = std::make_unique<TTargetCADForm>(instance_, executable_.parent_path() / kTargetListFileName,
+                                                 kApplicationTitle);
+}
+
+ZelmWindow::~ZelmWindow() {
+  if (window_) DestroyWindow(window_);
+}
+
+void ZelmWindow::Show(int showCommand) {
+  ShowWindow(window_, showCommand);
+  UpdateWindow(window_);
+}
+
+int ZelmWindow::RunMessageLoop() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (window_ && IsDialogMessageW(window_, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+void ZelmWindow::CreateControls() {
+  for (const ControlDef& c : kStrip) {
+    HWND child = MakeControl(window_, instance_, c.kind, c.id, c.caption, c.kind != Kind::Label);
+    if (c.kind == Kind::CheckBox) SendMessageW(child, BM_SETCHECK, c.checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (c.kind == Kind::Edit) SetWindowSubclass(child, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  }
+  for (const PanelDef& p : kPanel) MakeControl(window_, instance_, p.kind, p.id, p.caption, true);
+}
+
+void ZelmWindow::CreateTooltips() {
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
+                             instance_, nullptr);
+  for (const ControlDef& c : kStrip) {
+    if (!c.hint) continue;
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = window_;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(window_, c.id));
+    tool.lpszText = const_cast<wchar_t*>(c.hint);
+    SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+}
+
+SIZE ZelmWindow::OuterSize() const {
+  RECT frame{0, 0, dark::Scale(kClientWidth, dpi_), dark::Scale(kClientHeight, dpi_)};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
+  return {frame.right - frame.left, frame.bottom - frame.top};
+}
+
+void ZelmWindow::Layout() {
+  const auto place = [&](int id, int left, int top, int width, int height, int fontHeight) {
+    HWND child = GetDlgItem(window_, id);
+    SetWindowPos(child, nullptr, dark::Scale(left, dpi_), dark::Scale(top, dpi_), dark::Scale(width, dpi_),
+                 dark::Scale(height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dark::Tahoma(fontHeight, dpi_)), TRUE);
+  };
+  for (const ControlDef& c : kStrip) place(c.id, c.left, c.top, c.width, c.height, c.kind == Kind::Edit ? 13 : 11);
+  for (std::size_t i = 0; i < std::size(kPanel); ++i) {
+    const RECT r = PanelPlace(i);
+    place(kPanel[i].id, r.left, r.top, r.right, r.bottom, 11);
+  }
+  const SIZE size = OuterSize();
+  SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(window_, nullptr, TRUE);
+}
+
+void ZelmWindow::Paint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window_, &ps);
+  for (const RECT& s : kShapes) {
+    const RECT r{dark::Scale(s.left, dpi_), dark::Scale(s.top, dpi_), dark::Scale(s.left + s.right, dpi_),
+                 dark::Scale(s.top + s.bottom, dpi_)};
+    FillRect(dc, &r, dark::Brush(dark::kShape));
+    FrameRect(dc, &r, dark::Brush(dark::kShapeEdge));
+  }
+  EndPaint(window_, &ps);
+}
+
+void ZelmWindow::FormCreate() {
+  const ProfileFile ini(SettingsPathFor(executable_));
+  const SIZE size = OuterSize();
+  const WindowPosition pos =
+      LoadFormSettings(ini, desktop_.Screen(), {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_,
+                       cad_.TargetProgId);
+  SetWindowPos(window_, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  dark::SetWindowText(GetDlgItem(window_, kEdit1), form_.Edit1.Text);
+  dark::SetWindowText(GetDlgItem(window_, kEdit2), form_.Edit2.Text);
+  for (const auto& [id, box] : {std::pair{kCheckBox3, &form_.CheckBox3}, std::pair{kCheckBox4, &form_.CheckBox4},
+                                std::pair{kCheckBox5, &form_.CheckBox5}})
+    SendMessageW(GetDlgItem(window_, id), BM_SETCHECK, box->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
+  try {
+    form_.ApplyStartCaption(ReadTargetList(executable_.parent_path() / kTargetListFileName));
+  } catch (const std::exception& e) {
+    // The rest of the start is skipped: the design caption stays and no filter is registered.
+    ShowError(window_, e.what());
+    return;
+  }
+  ShowForm();
+  filter_ = new TMessageFilter;
+  filter_->RegisterFilter();
+}
+
+void ZelmWindow::FormDestroy() {
+  if (filter_) {
+    filter_->RevokeFilter();
+    filter_->Release();
+    filter_ = nullptr;
+  }
+  ReadControls();
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  GetWindowPlacement(window_, &placement);
+  try {
+    ProfileFile ini(SettingsPathFor(executable_));
+    SaveFormSettings(ini, {placement.rcNormalPosition.left, placement.rcNormalPosition.top}, form_,
+                     cad_.TargetProgId);
+  } catch (const std::exception& e) {
+    ShowError(nullptr, e.what());
+  }
+}
+
+void ZelmWindow::ReadControls() {
+  form_.Edit1.Text = dark::WindowText(GetDlgItem(window_, kEdit1));
+  form_.Edit2.Text = dark::WindowText(GetDlgItem(window_, kEdit2));
+  const auto checked = [&](int id) { return SendMessageW(GetDlgItem(window_, id), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+  form_.CheckBox1.Checked = checked(kCheckBox1);
+  form_.CheckBox3.Checked = checked(kCheckBox3);
+  form_.CheckBox4.Checked = checked(kCheckBox4);
+  form_.CheckBox5.Checked = checked(kCheckBox5);
+}
+
+void ZelmWindow::ShowForm() {
+  if (dark::WindowText(window_) != form_.Caption) dark::SetWindowText(window_, form_.Caption);
+  std::string memo;
+  for (const std::string& line : form_.Memo1.Lines) memo += (memo.empty() ? "" : "\r\n") + line;
+  HWND memoWindow = GetDlgItem(window_, kMemo1);
+  if (dark::WindowText(memoWindow) != memo) dark::SetWindowText(memoWindow, memo);
+}
+
+void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
+  ReadControls();
+  busy_ = true;
+  try {
+    (form_.*handler)();
+  } catch (...) {
+    busy_ = false;
+    throw;
+  }
+  busy_ = false;
+  ShowForm();
+}
+
+void ZelmWindow::Button1Click() {
+  busy_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{busy_};
+  HWND dialog = targetForm_->Handle();
+  constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+  if (targetForm_->ShowModal(window_, cad_.TargetProgId)) {
+    form_.ApplyTargetChoice(targetForm_->NameText(), targetForm_->ProgIdText());
+    ShowForm();
+  }
+  SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+  ReturnToTopmost();
+}
+
+void ZelmWindow::ReturnToTopmost() {
+  // Wine places a window whose owned popups (its tooltips) lie above it just below them
+  // instead of into the stay-on-top band; they are let go while the window moves.
+  struct Owned {
+    HWND owner;
+    std::vector<HWND> popups;
+  } owned{window_, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM param) -> BOOL {
+        auto* found = reinterpret_cast<Owned*>(param);
+        if (GetWindow(window, GW_OWNER) == found->owner) found->popups.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&owned));
+  for (HWND popup : owned.popups) SetWindowLongPtrW(popup, GWLP_HWNDPARENT, 0);
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (HWND popup : owned.popups) SetWindowLongPtrW(popup, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(window_));
+}
+
+LRESULT CALLBACK ZelmWindow::EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  if (message == WM_SETFOCUS) dark::CloseInputMethod(edit);
+  return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ZelmWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<ZelmWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    self->window_ = window;
+  }
+  auto* self = reinterpret_cast<ZelmWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  try {
+    return self->Handle(window, message, wParam, lParam);
+  } catch (const std::exception& e) {
+    // What reaches the message loop is shown in an error box, as the toolkit does.
+    ShowError(window, e.what());
+    return 0;
+  }
+}
+
+LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) != BN_CLICKED) break;
+      // Wine's COM dispatches window messages while a call into the CAD waits; a second
+      // command must not start inside the first.
+      if (busy_) return 0;
+      switch (LOWORD(wParam)) {
+        case kButton23: RunCommand(&TZELM_Form::Button23Click); return 0;
+        case kButton32: RunCommand(&TZELM_Form::Button32Click); return 0;
+        case kButton30: RunCommand(&TZELM_Form::Button30Click); return 0;
+        case kButton1: Button1Click(); return 0;
+        default: return 0;
+      }
+    case WM_PAINT: Paint(); return 0;
+    case WM_DRAWITEM: dark::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: return dark::StaticColours(reinterpret_cast<HDC>(wParam), dark::kShape);
+    case WM_CTLCOLOREDIT: return dark::FieldColours(reinterpret_cast<HDC>(wParam));
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wParam);
+      Layout();
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_CLOSE:
+      if (busy_) return 0;
+      break;
+    case WM_DESTROY:
+      FormDestroy();
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY: window_ = nullptr; break;
+    default: break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace zelm

@@ -1,0 +1,40 @@
+#pragma once
+// The program's COM message filter: incoming calls are accepted, a busy CAD's retry-later
+// rejection is retried after a second without limit, every other rejection cancels the call,
+// and the program's own window messages wait while a call into the CAD is under way.
+
+#include <windows.h>
+#include <objbase.h>
+
+namespace zelm {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"  // released through IUnknown only
+class TMessageFilter final : public IMessageFilter {
+ public:
+  // Starts with one reference, held by its creator.
+  TMessageFilter() = default;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
+                                             LPINTERFACEINFO info) override;
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK callee, DWORD tickCount, DWORD rejectType) override;
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK callee, DWORD tickCount, DWORD pendingType) override;
+
+  // Becomes the filter of the calling thread; keeps the one it replaces in FOldFilter.
+  void RegisterFilter();
+  // Puts FOldFilter back (none removes filtering).
+  void RevokeFilter();
+
+ private:
+  ~TMessageFilter() = default;
+
+  LONG refs_ = 1;
+  IMessageFilter* FOldFilter = nullptr;
+};
+#pragma GCC diagnostic pop
+
+}  // namespace zelm

@@ -1,0 +1,24 @@
+#pragma once
+// A CAD application busy with a command of its own answers calls with "retry later". The
+// message filter asks COM to retry such a call after a second, but Wine's COM never asks
+// the filter, so the bridge retries those calls itself, once a second and without limit.
+
+#include <windows.h>
+
+namespace zelm {
+
+inline constexpr DWORD kRetryLaterIntervalMs = 1000;
+
+inline bool IsRetryLater(HRESULT hr) { return hr == RPC_E_SERVERCALL_RETRYLATER; }
+
+// Runs `call` until it answers anything but retry-later.
+template <class Call>
+HRESULT RetryWhileBusy(Call&& call) {
+  for (;;) {
+    const HRESULT hr = call();
+    if (!IsRetryLater(hr)) return hr;
+    Sleep(kRetryLaterIntervalMs);
+  }
+}
+
+}  // namespace zelm

@@ -1,0 +1,62 @@
+#pragma once
+// The target dialog: the list of target applications with the name and ProgID edits and
+// the add, delete and change buttons. Created once, hidden between showings; its list and
+// edits keep their contents.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cadlink/target_list.h"
+
+namespace zelm {
+
+class TTargetCADForm {
+ public:
+  // Creates the hidden dialog; `applicationTitle` captions its error boxes.
+  TTargetCADForm(HINSTANCE instance, std::filesystem::path listFile, std::string applicationTitle);
+  ~TTargetCADForm();
+  TTargetCADForm(const TTargetCADForm&) = delete;
+  TTargetCADForm& operator=(const TTargetCADForm&) = delete;
+
+  HWND Handle() const { return window_; }
+
+  // Shows the dialog modally over `owner`; true when it was closed with OK.
+  bool ShowModal(HWND owner, const std::string& targetProgId);
+  // The edits' texts, as the caller takes them after OK.
+  std::string NameText() const;
+  std::string ProgIdText() const;
+
+  static constexpr const wchar_t* kClassName = L"TTargetCADForm";
+
+ private:
+  enum Id : int { kListBox1 = 101, kButton1, kButton2, kGroupBox1, kLabel1, kEdit1, kLabel2, kEdit2,
+                  kSpeedButton1, kSpeedButton2, kSpeedButton3 };
+
+  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR self);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void Layout();
+  // Runs one of the editor's actions with the edits' texts, then shows its result; an error
+  // is shown in the toolkit's way and leaves the screen as the editor left it.
+  template <class Action>
+  void Run(Action&& action);
+  void ReadEdits();
+  void ShowEditor();
+  void Close(bool ok);
+
+  HWND Control(Id id) const { return GetDlgItem(window_, id); }
+
+  HINSTANCE instance_;
+  std::string title_;
+  TargetListEditor editor_;
+  HWND window_ = nullptr;
+  int dpi_ = 96;
+  bool open_ = false;
+  bool ok_ = false;
+};
+
+}  // namespace zelm

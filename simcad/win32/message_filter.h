@@ -1,0 +1,48 @@
+#pragma once
+// The server's COM message filter: it tells the window that an automation call came in, so
+// that the picture follows the drawing while clients change it.
+
+#include <windows.h>
+#include <objbase.h>
+
+namespace zelm::simcad {
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ServerMessageFilter final : public IMessageFilter {
+ public:
+  // Every incoming call is accepted, and `window` receives `notification` (posted, so it
+  // arrives once the call has run).
+  ServerMessageFilter(HWND window, UINT notification);
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+  ULONG STDMETHODCALLTYPE AddRef() override;
+  ULONG STDMETHODCALLTYPE Release() override;
+
+  DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
+                                             LPINTERFACEINFO info) override;
+  // The server makes no outgoing calls of its own but the ones a client asks for while it
+  // waits; those are never retried and wait in the default way.
+  DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK callee, DWORD tickCount, DWORD rejectType) override;
+  DWORD STDMETHODCALLTYPE MessagePending(HTASK callee, DWORD tickCount, DWORD pendingType) override;
+
+ private:
+  LONG refs_ = 1;
+  HWND window_;
+  UINT notification_;
+};
+#pragma GCC diagnostic pop
+
+// Installs a filter for the calling thread while it lives, and puts the earlier one back.
+class MessageFilterRegistration {
+ public:
+  explicit MessageFilterRegistration(IMessageFilter* filter);
+  ~MessageFilterRegistration();
+  MessageFilterRegistration(const MessageFilterRegistration&) = delete;
+  MessageFilterRegistration& operator=(const MessageFilterRegistration&) = delete;
+
+ private:
+  IMessageFilter* previous_ = nullptr;
+};
+
+}  // namespace zelm::simcad
