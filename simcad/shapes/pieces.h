@@ -27,7 +27,7 @@ struct Conic3 {
   Vec3 v;
   double start = 0.0;
   double sweep = 0.0;
-  std::optional<Vec3> anchor;
+  std::optional<Vec3> anchor = std::nullopt;
 };
 
 using Piece = std::variant<Vec3, Segment3, Conic3>;
@@ -49,7 +49,7 @@ struct Conic2 {
   Vec2 v;
   double start = 0.0;
   double sweep = 0.0;
-  std::optional<Vec2> anchor;  // as for Conic3
+  std::optional<Vec2> anchor = std::nullopt;  // as for Conic3
 };
 
 using Piece2 = std::variant<Vec2, Segment2, Conic2>;
