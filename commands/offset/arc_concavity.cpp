@@ -33,8 +33,8 @@ void Widen(Box2d& b, const FPoint2d& p) {
   b.maxY = std::max(b.maxY, p[1]);
 }
 
-Box2d Grown(Box2d b, double margin) {
-  return {b.minX - margin, b.minY - margin, b.maxX + margin, b.maxY + margin};
+Box2d Grown(Box2d b, double marginX, double marginY) {
+  return {b.minX - marginX, b.minY - marginY, b.maxX + marginX, b.maxY + marginY};
 }
 
 // Whether the counter-clockwise arc from start to end passes direction `angle`, generously.
@@ -111,21 +111,27 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   for (const FLineEnt& line : lines) boxes.push_back(BoxOf(line.stpt0, line.edpt0));
   for (const FArcEnt& arc : arcs) boxes.push_back(ArcBox(arc));
 
-  // A segment that misses a ray's box by less than this could still be counted through the
-  // tolerances of the intersection tests (1e-12 at shared ends, 1e-9 along a segment, 1e-5
-  // where a direction snaps to an axis, 1e-12 of angle on an arc) and rounding; the margin
-  // takes such segments in with plenty to spare, so the index never drops a crossing.
+  // How far beside a ray's box a segment can lie and still be counted. Along the ray the
+  // point-on-segment test (1e-9) and rounding over lengths up to the scale can stretch its
+  // ends. Across it the crossing lies on the ray's own line, and only these move it off a
+  // segment's box: a direction within 1e-5 of an axis snaps to the axis (at most 1e-5
+  // across), the 1e-12 of angle at an arc's ends (at most 1e-12 of the radius), the 1e-12 at
+  // shared ends, and rounding of a few units in the last place of the scale. Each margin takes
+  // such segments in with plenty to spare, so the index never drops a crossing; the across
+  // margin stays far below the test point's 0.001 off its arc, so a row of equal arcs beside
+  // a ray is not taken in.
   double scale = 2 * diagonal;
   for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
   for (const FArcEnt& arc : arcs) scale = std::max(scale, arc.hankei0);
-  const double margin = 1e-4 + 1e-9 * 4 * scale;
+  const double across = 1e-4 + 1e-11 * scale;
+  const double along = 1e-4 + 1e-9 * 4 * scale;
 
   bool moderate = scale < 1e150;
   for (const Box2d& b : boxes) moderate = moderate && IsFinite(b);
   // Where the numbers may overflow, the margin argument fails: every ray tries every segment.
   if (!moderate) return CountRayCrossingsLiteral(lines, arcs, diagonal);
 
-  for (Box2d& b : boxes) b = Grown(b, margin);
+  for (Box2d& b : boxes) b = Grown(b, across, across);
   const StripIndex rows(boxes, StripIndex::Across::Y);
   const StripIndex columns(std::move(boxes), StripIndex::Across::X);
   const std::int32_t lineCount = static_cast<std::int32_t>(lines.size());
@@ -138,8 +144,8 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
     RayCrossings crossings{};
     for (int k = 0; k < 4; ++k) {
       const FPoint2d r = RayEnd(t, k, diagonal);
-      const Box2d ray = Grown(BoxOf(t, r), margin);
-      const bool horizontal = ray.maxX - ray.minX >= ray.maxY - ray.minY;
+      const bool horizontal = k % 2 == 0;
+      const Box2d ray = horizontal ? Grown(BoxOf(t, r), along, across) : Grown(BoxOf(t, r), across, along);
       (horizontal ? rows : columns).Find(ray, near);
       int count = 0;
       for (std::int32_t i : near) {
