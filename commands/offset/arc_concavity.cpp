@@ -11,15 +11,48 @@
 namespace zelm {
 namespace {
 
+// The picked segments as the rays see them, packed close for the many look-ups of the
+// indexed form.
+struct RayLine {
+  FPoint2d from, to;
+};
+struct RayArc {
+  FPoint2d center;
+  double radius, start, end;
+};
+RayLine Picked(const FLineEnt& line) { return {line.stpt0, line.edpt0}; }
+RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0}; }
+
 // The two intersection tests exactly as both forms make them.
-bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const FLineEnt& line) {
+bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const RayLine& line) {
   FPoint2d crossing{};
-  return LineIntersection(line.stpt0, line.edpt0, from, to, true, crossing);
+  return LineIntersection(line.from, line.to, from, to, true, crossing);
 }
-int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const FArcEnt& arc) {
+int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const RayArc& arc) {
   FPoint2d p1{};
   FPoint2d p2{};
-  return SegmentArcIntersection(from, to, arc.center, arc.hankei0, arc.stang0, arc.edang0, p1, p2);
+  return SegmentArcIntersection(from, to, arc.center, arc.radius, arc.start, arc.end, p1, p2);
+}
+
+// Cheap and certain: the circle of `arc` meets the line of ray k from `t` nowhere, or only
+// behind `t`, by more than every rounding and tolerance of the exact test (each far below
+// `slack`), so that test would count nothing. This is the usual case of a ray leaving the arc
+// it was cast from.
+bool SurelyMissed(const FPoint2d& t, int k, double rayLength, const RayArc& arc) {
+  const double dx = arc.center[0] - t[0];
+  const double dy = arc.center[1] - t[1];
+  const double ahead = k == 0 ? dx : k == 1 ? dy : k == 2 ? -dx : -dy;
+  const double beside = std::abs(k % 2 == 0 ? dy : dx);
+  const double r = arc.radius;
+  const double size = std::max({std::abs(arc.center[0]), std::abs(arc.center[1]), std::abs(t[0]), std::abs(t[1])});
+  const double slack = 1e-9 * (1 + size + r + rayLength);
+  // The exact test takes the ray's direction from its ends, which snaps to an axis only
+  // within 1e-5: a ray this short, or lost in the size of its coordinates, is left to it.
+  if (!(rayLength > 1e-4 + 1e-9 * size)) return false;
+  if (beside > r + 2 * slack) return true;
+  const double near = std::max(0.0, beside - slack);
+  const double reach = std::sqrt(std::max(0.0, (r + slack) * (r + slack) - near * near));
+  return ahead + reach < -slack;
 }
 
 Box2d BoxOf(const FPoint2d& p, const FPoint2d& q) {
@@ -94,8 +127,8 @@ std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& 
       const FPoint2d r = RayEnd(t, k, diagonal);
       int count = 0;
       for (const FLineEnt& line : lines)
-        if (RayMeetsLine(t, r, line)) ++count;
-      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, arc);
+        if (RayMeetsLine(t, r, Picked(line))) ++count;
+      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, Picked(arc));
       crossings[static_cast<std::size_t>(k)] = count;
     }
     result.push_back(crossings);
@@ -108,8 +141,20 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   // Boxes of every segment: lines first, then arcs, as the literal form tries them.
   std::vector<Box2d> boxes;
   boxes.reserve(lines.size() + arcs.size());
-  for (const FLineEnt& line : lines) boxes.push_back(BoxOf(line.stpt0, line.edpt0));
-  for (const FArcEnt& arc : arcs) boxes.push_back(ArcBox(arc));
+  std::vector<RayLine> pickedLines;
+  pickedLines.reserve(lines.size());
+  for (const FLineEnt& line : lines) {
+    pickedLines.push_back(Picked(line));
+    boxes.push_back(BoxOf(line.stpt0, line.edpt0));
+  }
+  std::vector<RayArc> pickedArcs;
+  pickedArcs.reserve(arcs.size());
+  double largestRadius = 0;
+  for (const FArcEnt& arc : arcs) {
+    pickedArcs.push_back(Picked(arc));
+    boxes.push_back(ArcBox(arc));
+    largestRadius = std::max(largestRadius, arc.hankei0);
+  }
 
   // How far beside a ray's box a segment can lie and still be counted. Along the ray the
   // point-on-segment test (1e-9) and rounding over lengths up to the scale can stretch its
@@ -120,9 +165,8 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   // such segments in with plenty to spare, so the index never drops a crossing; the across
   // margin stays far below the test point's 0.001 off its arc, so a row of equal arcs beside
   // a ray is not taken in.
-  double scale = 2 * diagonal;
+  double scale = std::max(2 * diagonal, largestRadius);
   for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
-  for (const FArcEnt& arc : arcs) scale = std::max(scale, arc.hankei0);
   const double across = 1e-4 + 1e-11 * scale;
   const double along = 1e-4 + 1e-9 * 4 * scale;
 
@@ -139,6 +183,7 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   std::vector<RayCrossings> result;
   result.reserve(arcs.size());
   std::vector<std::int32_t> near;
+  const double rayLength = 2 * diagonal;
   for (const FArcEnt& tested : arcs) {
     const FPoint2d t = ConcavityTestPoint(tested);
     RayCrossings crossings{};
@@ -150,9 +195,10 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
       int count = 0;
       for (std::int32_t i : near) {
         if (i < lineCount)
-          count += RayMeetsLine(t, r, lines[static_cast<std::size_t>(i)]) ? 1 : 0;
-        else
-          count += RayMeetsArc(t, r, arcs[static_cast<std::size_t>(i - lineCount)]);
+          count += RayMeetsLine(t, r, pickedLines[static_cast<std::size_t>(i)]) ? 1 : 0;
+        else if (const RayArc& arc = pickedArcs[static_cast<std::size_t>(i - lineCount)];
+                 !SurelyMissed(t, k, rayLength, arc))
+          count += RayMeetsArc(t, r, arc);
       }
       crossings[static_cast<std::size_t>(k)] = count;
     }

@@ -81,6 +81,7 @@ void ArcArc(FArcEnt& w, FArcEnt& z, bool ccw) {
 void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
   const bool ccw = outline.counterClockwise;
   const std::size_t count = outline.segments.size();
+  log.reserve(log.size() + count + 1);
   for (std::size_t d = 0; d < count; ++d) {
     const FLWPIndex& first = outline.segments[d];
     const FLWPIndex& second = outline.segments[d + 1 < count ? d + 1 : 0];

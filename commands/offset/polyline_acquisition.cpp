@@ -110,6 +110,13 @@ PickedOutline BuildSegmentLists(const PolylineReading& polyline) {
   PickedOutline outline;
   outline.counterClockwise = RunsCounterClockwise(polyline);
   outline.diagonal = OutlineDiagonal(v);
+  // The lists are sized once: growing them copies every record again.
+  std::size_t arcs = 0;
+  for (double bulge : polyline.bulges)
+    if (std::abs(bulge) > 1e-12) ++arcs;
+  outline.segments.reserve(n);
+  outline.arcs.reserve(arcs);
+  outline.lines.reserve(n - arcs);
   for (std::size_t d = 0; d < n; ++d) {
     const FPoint2d& s = v[d];
     // The last vertex of an open polyline repeats the first and starts no segment.

@@ -30,6 +30,10 @@ class StripIndex {
   double Low(const Box2d& b) const { return across_ == Across::X ? b.minX : b.minY; }
   double High(const Box2d& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
   std::int32_t StripOf(double value) const;
+  // An entry is a box's position, or its complement where the box began in an earlier strip.
+  const Box2d& BoxOf(std::int32_t entry) const {
+    return boxes_[static_cast<std::size_t>(entry < 0 ? ~entry : entry)];
+  }
   void SortCrowdedStrips();
 
   std::vector<Box2d> boxes_;
