@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "commands/offset/offset_tolerances.h"
 #include "commands/offset/strip_index.h"
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
@@ -45,10 +46,10 @@ bool SurelyMissed(const FPoint2d& t, int k, double rayLength, const RayArc& arc)
   const double beside = std::abs(k % 2 == 0 ? dy : dx);
   const double r = arc.radius;
   const double size = std::max({std::abs(arc.center[0]), std::abs(arc.center[1]), std::abs(t[0]), std::abs(t[1])});
-  const double slack = 1e-9 * (1 + size + r + rayLength);
+  const double slack = offset_tolerance::kMissSlackPerSize * (1 + size + r + rayLength);
   // The exact test takes the ray's direction from its ends, which snaps to an axis only
   // within 1e-5: a ray this short, or lost in the size of its coordinates, is left to it.
-  if (!(rayLength > 1e-4 + 1e-9 * size)) return false;
+  if (!(rayLength > offset_tolerance::kShortestClearRay + offset_tolerance::kMissSlackPerSize * size)) return false;
   if (beside > r + 2 * slack) return true;
   const double near = std::max(0.0, beside - slack);
   const double reach = std::sqrt(std::max(0.0, (r + slack) * (r + slack) - near * near));
@@ -76,7 +77,7 @@ bool Sweeps(double angle, double start, double end) {
   if (sweep < 0) sweep += kTwoPi;
   double along = angle - start;
   if (along < 0) along += kTwoPi;
-  return along <= sweep + 1e-9 || along >= kTwoPi - 1e-9;
+  return along <= sweep + offset_tolerance::kBoxSweepSlack || along >= kTwoPi - offset_tolerance::kBoxSweepSlack;
 }
 
 Box2d ArcBox(const FArcEnt& arc) {
@@ -102,7 +103,7 @@ FPoint2d ConcavityTestPoint(const FArcEnt& arc) {
   double sweep = arc.edang0 - arc.stang0;
   if (sweep < 0) sweep += kTwoPi;
   const double mid = arc.stang0 + sweep / 2;
-  return PolarPoint(arc.center, mid, arc.hankei0 + 0.001);
+  return PolarPoint(arc.center, mid, arc.hankei0 + offset_tolerance::kTestPointOutside);
 }
 
 FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal) {
@@ -167,8 +168,8 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   // a ray is not taken in.
   double scale = std::max(2 * diagonal, largestRadius);
   for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
-  const double across = 1e-4 + 1e-11 * scale;
-  const double along = 1e-4 + 1e-9 * 4 * scale;
+  const double across = offset_tolerance::kIndexMargin + offset_tolerance::kAcrossMarginPerScale * scale;
+  const double along = offset_tolerance::kIndexMargin + offset_tolerance::kAlongMarginPerScale * scale;
 
   bool moderate = scale < 1e150;
   for (const Box2d& b : boxes) moderate = moderate && IsFinite(b);
