@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "commands/offset/offset_tolerances.h"
 #include "commands/offset/strip_index.h"
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
@@ -11,15 +12,48 @@
 namespace zelm {
 namespace {
 
+// The picked segments as the rays see them, packed close for the many look-ups of the
+// indexed form.
+struct RayLine {
+  FPoint2d from, to;
+};
+struct RayArc {
+  FPoint2d center;
+  double radius, start, end;
+};
+RayLine Picked(const FLineEnt& line) { return {line.stpt0, line.edpt0}; }
+RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0}; }
+
 // The two intersection tests exactly as both forms make them.
-bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const FLineEnt& line) {
+bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const RayLine& line) {
   FPoint2d crossing{};
-  return LineIntersection(line.stpt0, line.edpt0, from, to, true, crossing);
+  return LineIntersection(line.from, line.to, from, to, true, crossing);
 }
-int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const FArcEnt& arc) {
+int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const RayArc& arc) {
   FPoint2d p1{};
   FPoint2d p2{};
-  return SegmentArcIntersection(from, to, arc.center, arc.hankei0, arc.stang0, arc.edang0, p1, p2);
+  return SegmentArcIntersection(from, to, arc.center, arc.radius, arc.start, arc.end, p1, p2);
+}
+
+// Cheap and certain: the circle of `arc` meets the line of ray k from `t` nowhere, or only
+// behind `t`, by more than every rounding and tolerance of the exact test (each far below
+// `slack`), so that test would count nothing. This is the usual case of a ray leaving the arc
+// it was cast from.
+bool SurelyMissed(const FPoint2d& t, int k, double rayLength, const RayArc& arc) {
+  const double dx = arc.center[0] - t[0];
+  const double dy = arc.center[1] - t[1];
+  const double ahead = k == 0 ? dx : k == 1 ? dy : k == 2 ? -dx : -dy;
+  const double beside = std::abs(k % 2 == 0 ? dy : dx);
+  const double r = arc.radius;
+  const double size = std::max({std::abs(arc.center[0]), std::abs(arc.center[1]), std::abs(t[0]), std::abs(t[1])});
+  const double slack = offset_tolerance::kMissSlackPerSize * (1 + size + r + rayLength);
+  // The exact test takes the ray's direction from its ends, which snaps to an axis only
+  // within 1e-5: a ray this short, or lost in the size of its coordinates, is left to it.
+  if (!(rayLength > offset_tolerance::kShortestClearRay + offset_tolerance::kMissSlackPerSize * size)) return false;
+  if (beside > r + 2 * slack) return true;
+  const double near = std::max(0.0, beside - slack);
+  const double reach = std::sqrt(std::max(0.0, (r + slack) * (r + slack) - near * near));
+  return ahead + reach < -slack;
 }
 
 Box2d BoxOf(const FPoint2d& p, const FPoint2d& q) {
@@ -33,8 +67,8 @@ void Widen(Box2d& b, const FPoint2d& p) {
   b.maxY = std::max(b.maxY, p[1]);
 }
 
-Box2d Grown(Box2d b, double margin) {
-  return {b.minX - margin, b.minY - margin, b.maxX + margin, b.maxY + margin};
+Box2d Grown(Box2d b, double marginX, double marginY) {
+  return {b.minX - marginX, b.minY - marginY, b.maxX + marginX, b.maxY + marginY};
 }
 
 // Whether the counter-clockwise arc from start to end passes direction `angle`, generously.
@@ -43,7 +77,7 @@ bool Sweeps(double angle, double start, double end) {
   if (sweep < 0) sweep += kTwoPi;
   double along = angle - start;
   if (along < 0) along += kTwoPi;
-  return along <= sweep + 1e-9 || along >= kTwoPi - 1e-9;
+  return along <= sweep + offset_tolerance::kBoxSweepSlack || along >= kTwoPi - offset_tolerance::kBoxSweepSlack;
 }
 
 Box2d ArcBox(const FArcEnt& arc) {
@@ -69,7 +103,7 @@ FPoint2d ConcavityTestPoint(const FArcEnt& arc) {
   double sweep = arc.edang0 - arc.stang0;
   if (sweep < 0) sweep += kTwoPi;
   const double mid = arc.stang0 + sweep / 2;
-  return PolarPoint(arc.center, mid, arc.hankei0 + 0.001);
+  return PolarPoint(arc.center, mid, arc.hankei0 + offset_tolerance::kTestPointOutside);
 }
 
 FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal) {
@@ -94,8 +128,8 @@ std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& 
       const FPoint2d r = RayEnd(t, k, diagonal);
       int count = 0;
       for (const FLineEnt& line : lines)
-        if (RayMeetsLine(t, r, line)) ++count;
-      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, arc);
+        if (RayMeetsLine(t, r, Picked(line))) ++count;
+      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, Picked(arc));
       crossings[static_cast<std::size_t>(k)] = count;
     }
     result.push_back(crossings);
@@ -108,24 +142,41 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   // Boxes of every segment: lines first, then arcs, as the literal form tries them.
   std::vector<Box2d> boxes;
   boxes.reserve(lines.size() + arcs.size());
-  for (const FLineEnt& line : lines) boxes.push_back(BoxOf(line.stpt0, line.edpt0));
-  for (const FArcEnt& arc : arcs) boxes.push_back(ArcBox(arc));
+  std::vector<RayLine> pickedLines;
+  pickedLines.reserve(lines.size());
+  for (const FLineEnt& line : lines) {
+    pickedLines.push_back(Picked(line));
+    boxes.push_back(BoxOf(line.stpt0, line.edpt0));
+  }
+  std::vector<RayArc> pickedArcs;
+  pickedArcs.reserve(arcs.size());
+  double largestRadius = 0;
+  for (const FArcEnt& arc : arcs) {
+    pickedArcs.push_back(Picked(arc));
+    boxes.push_back(ArcBox(arc));
+    largestRadius = std::max(largestRadius, arc.hankei0);
+  }
 
-  // A segment that misses a ray's box by less than this could still be counted through the
-  // tolerances of the intersection tests (1e-12 at shared ends, 1e-9 along a segment, 1e-5
-  // where a direction snaps to an axis, 1e-12 of angle on an arc) and rounding; the margin
-  // takes such segments in with plenty to spare, so the index never drops a crossing.
-  double scale = 2 * diagonal;
+  // How far beside a ray's box a segment can lie and still be counted. Along the ray the
+  // point-on-segment test (1e-9) and rounding over lengths up to the scale can stretch its
+  // ends. Across it the crossing lies on the ray's own line, and only these move it off a
+  // segment's box: a direction within 1e-5 of an axis snaps to the axis (at most 1e-5
+  // across), the 1e-12 of angle at an arc's ends (at most 1e-12 of the radius), the 1e-12 at
+  // shared ends, and rounding of a few units in the last place of the scale. Each margin takes
+  // such segments in with plenty to spare, so the index never drops a crossing; the across
+  // margin stays far below the test point's 0.001 off its arc, so a row of equal arcs beside
+  // a ray is not taken in.
+  double scale = std::max(2 * diagonal, largestRadius);
   for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
-  for (const FArcEnt& arc : arcs) scale = std::max(scale, arc.hankei0);
-  const double margin = 1e-4 + 1e-9 * 4 * scale;
+  const double across = offset_tolerance::kIndexMargin + offset_tolerance::kAcrossMarginPerScale * scale;
+  const double along = offset_tolerance::kIndexMargin + offset_tolerance::kAlongMarginPerScale * scale;
 
   bool moderate = scale < 1e150;
   for (const Box2d& b : boxes) moderate = moderate && IsFinite(b);
   // Where the numbers may overflow, the margin argument fails: every ray tries every segment.
   if (!moderate) return CountRayCrossingsLiteral(lines, arcs, diagonal);
 
-  for (Box2d& b : boxes) b = Grown(b, margin);
+  for (Box2d& b : boxes) b = Grown(b, across, across);
   const StripIndex rows(boxes, StripIndex::Across::Y);
   const StripIndex columns(std::move(boxes), StripIndex::Across::X);
   const std::int32_t lineCount = static_cast<std::int32_t>(lines.size());
@@ -133,20 +184,22 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   std::vector<RayCrossings> result;
   result.reserve(arcs.size());
   std::vector<std::int32_t> near;
+  const double rayLength = 2 * diagonal;
   for (const FArcEnt& tested : arcs) {
     const FPoint2d t = ConcavityTestPoint(tested);
     RayCrossings crossings{};
     for (int k = 0; k < 4; ++k) {
       const FPoint2d r = RayEnd(t, k, diagonal);
-      const Box2d ray = Grown(BoxOf(t, r), margin);
-      const bool horizontal = ray.maxX - ray.minX >= ray.maxY - ray.minY;
+      const bool horizontal = k % 2 == 0;
+      const Box2d ray = horizontal ? Grown(BoxOf(t, r), along, across) : Grown(BoxOf(t, r), across, along);
       (horizontal ? rows : columns).Find(ray, near);
       int count = 0;
       for (std::int32_t i : near) {
         if (i < lineCount)
-          count += RayMeetsLine(t, r, lines[static_cast<std::size_t>(i)]) ? 1 : 0;
-        else
-          count += RayMeetsArc(t, r, arcs[static_cast<std::size_t>(i - lineCount)]);
+          count += RayMeetsLine(t, r, pickedLines[static_cast<std::size_t>(i)]) ? 1 : 0;
+        else if (const RayArc& arc = pickedArcs[static_cast<std::size_t>(i - lineCount)];
+                 !SurelyMissed(t, k, rayLength, arc))
+          count += RayMeetsArc(t, r, arc);
       }
       crossings[static_cast<std::size_t>(k)] = count;
     }

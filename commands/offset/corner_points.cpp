@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "commands/offset/offset_texts.h"
+#include "commands/offset/offset_tolerances.h"
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
 
@@ -74,8 +75,8 @@ std::vector<FLWPoint> ListCornerPoints(const PickedOutline& outline, double dist
     const int k = ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1,
                                   j.edang1, p1, p2);
     log.push_back("N=" + std::to_string(k));
-    const bool endToStart = IsNear(f.edpt0, j.stpt0, 1e-9);
-    const bool startToEnd = IsNear(f.stpt0, j.edpt0, 1e-9);
+    const bool endToStart = IsNear(f.edpt0, j.stpt0, offset_tolerance::kSameVertex);
+    const bool startToEnd = IsNear(f.stpt0, j.edpt0, offset_tolerance::kSameVertex);
     // Two arcs alone share both vertices; the join belongs where the walk leaves F.
     const bool joinAtEnd = endToStart && !(startToEnd && !walked.fromStart);
     if (k != 0) {
@@ -88,11 +89,11 @@ std::vector<FLWPoint> ListCornerPoints(const PickedOutline& outline, double dist
       points.back().bulge = JoinBulge(f.stpt0, points.back().pt, WalkArc(j, ccw).first.pt, ccw);
     } else {
       // The arcs bulge opposite ways at the shared vertex: a whole circle rounds it.
-      if (IsNear(f.stpt0, j.stpt0, 1e-9)) {
+      if (IsNear(f.stpt0, j.stpt0, offset_tolerance::kSameVertex)) {
         log.push_back("C1");
         addJoinCircle(f.stpt0, distance);
       }
-      if (IsNear(f.edpt0, j.edpt0, 1e-9)) {
+      if (IsNear(f.edpt0, j.edpt0, offset_tolerance::kSameVertex)) {
         log.push_back("C2");
         addJoinCircle(f.edpt0, distance);
       }
@@ -107,13 +108,13 @@ void AddRoundedJoins(std::vector<FLWPoint>& points, bool counterClockwise) {
   for (std::size_t i = 0; i < m; ++i) {
     FLWPoint& p = points[i];
     const FLWPoint& q = points[i + 1 < m ? i + 1 : 0];
-    if (IsNear(p.pt, q.pt, 1e-9)) continue;
+    if (IsNear(p.pt, q.pt, offset_tolerance::kEndsMeet)) continue;
     FPoint2d centre{};
     if (p.arcFlag && !q.arcFlag)
       centre = q.kijun;
     else if (!p.arcFlag && q.arcFlag)
       centre = p.kijun;
-    else if (!p.arcFlag && !q.arcFlag && IsNear(p.kijun, q.kijun, 1e-9))
+    else if (!p.arcFlag && !q.arcFlag && IsNear(p.kijun, q.kijun, offset_tolerance::kSameVertex))
       centre = p.kijun;
     else
       continue;
@@ -126,7 +127,7 @@ std::vector<FLWPoint> RemoveCoincidentPoints(const std::vector<FLWPoint>& points
   std::vector<FLWPoint> kept;
   kept.reserve(m);
   for (std::size_t i = 0; i < m; ++i)
-    if (!IsNear(points[i].pt, points[i + 1 < m ? i + 1 : 0].pt, 1e-9)) kept.push_back(points[i]);
+    if (!IsNear(points[i].pt, points[i + 1 < m ? i + 1 : 0].pt, offset_tolerance::kEndsMeet)) kept.push_back(points[i]);
   return kept;
 }
 
@@ -156,7 +157,7 @@ bool DrawOffsetPolyline(CommandContext& ctx, const PickedOutline& outline, doubl
   }
   Variant vertices = Variant::DoubleArray(std::move(xy));
   Variant polyline = ctx.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices));
-  if (!IsNear(points.front().pt, points.back().pt, 1e-9)) polyline.Put("Closed", true);
+  if (!IsNear(points.front().pt, points.back().pt, offset_tolerance::kEndsMeet)) polyline.Put("Closed", true);
   for (std::size_t i = 0; i < points.size(); ++i) {
     Variant bulge = points[i].bulge;
     polyline.Call("SetBulge", static_cast<std::int32_t>(i), Ref(bulge));

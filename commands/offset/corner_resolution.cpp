@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/offset/offset_texts.h"
+#include "commands/offset/offset_tolerances.h"
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
 
@@ -36,7 +37,8 @@ void MoveExitEnd(FArcEnt& arc, bool counterClockwise, const FPoint2d& x) {
 
 // At a tangential joint both offsets end on the same point: nothing to trim.
 bool EndsMeet(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1, const FPoint2d& b2) {
-  return IsNear(a1, b1, 1e-9) || IsNear(a1, b2, 1e-9) || IsNear(a2, b1, 1e-9) || IsNear(a2, b2, 1e-9);
+  constexpr double tol = offset_tolerance::kEndsMeet;
+  return IsNear(a1, b1, tol) || IsNear(a1, b2, tol) || IsNear(a2, b1, tol) || IsNear(a2, b2, tol);
 }
 
 void LineLine(FLineEnt& a, FLineEnt& b) {
@@ -81,6 +83,7 @@ void ArcArc(FArcEnt& w, FArcEnt& z, bool ccw) {
 void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
   const bool ccw = outline.counterClockwise;
   const std::size_t count = outline.segments.size();
+  log.reserve(log.size() + count + 1);
   for (std::size_t d = 0; d < count; ++d) {
     const FLWPIndex& first = outline.segments[d];
     const FLWPIndex& second = outline.segments[d + 1 < count ? d + 1 : 0];

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "commands/offset/offset_texts.h"
+#include "commands/offset/offset_tolerances.h"
 #include "geometry/arcs.h"
 #include "geometry/primitives.h"
 
@@ -19,7 +20,7 @@ bool AllFinite(const std::vector<double>& values) {
 
 void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, const FPoint2d& t,
                    double bulge) {
-  if (std::abs(bulge) > 1e-12) {
+  if (std::abs(bulge) > offset_tolerance::kStraightBulge) {
     const Arc2d arc = BulgeToArc(s, t, bulge);
     FArcEnt a;
     a.index = d;
@@ -47,7 +48,8 @@ void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, co
 bool IsAcceptedPolyline(const std::vector<FPoint2d>& v, bool closed) {
   if (v.size() < 2) return false;
   if (closed) return true;
-  return std::abs(v.front()[0] - v.back()[0]) <= 1e-9 && std::abs(v.front()[1] - v.back()[1]) <= 1e-9;
+  return std::abs(v.front()[0] - v.back()[0]) <= offset_tolerance::kClosingGap &&
+         std::abs(v.front()[1] - v.back()[1]) <= offset_tolerance::kClosingGap;
 }
 
 double SignedArea(const PolylineReading& polyline) {
@@ -59,7 +61,7 @@ double SignedArea(const PolylineReading& polyline) {
     const FPoint2d& t = d < n - 1 ? v[d + 1] : (polyline.closed ? v[0] : v[n - 1]);
     area += (s[0] * t[1] - t[0] * s[1]) / 2;
     const double bulge = polyline.bulges[d];
-    if (std::abs(bulge) <= 1e-12) continue;
+    if (std::abs(bulge) <= offset_tolerance::kStraightBulge) continue;
     // The circular segment between chord and arc: on the chord's right for a positive bulge,
     // which widens a counter-clockwise outline.
     const double theta = 4 * std::atan(bulge);
@@ -83,8 +85,8 @@ bool RunsCounterClockwise(const PolylineReading& polyline) {
       prev = d - 1;
     }
   }
-  if (IsNear(v[prev], v[low], 1e-9)) prev = prev == 0 ? lastDistinct : prev - 1;
-  if (IsNear(v[next], v[low], 1e-9)) next = next == n - 1 ? (closed ? 0 : 1) : next + 1;
+  if (IsNear(v[prev], v[low], offset_tolerance::kSameVertex)) prev = prev == 0 ? lastDistinct : prev - 1;
+  if (IsNear(v[next], v[low], offset_tolerance::kSameVertex)) next = next == n - 1 ? (closed ? 0 : 1) : next + 1;
   const double towardsNext = DirectionAngle(v[low], v[next]);
   const double towardsPrev = DirectionAngle(v[low], v[prev]);
   // Both neighbours in one direction (two vertices, or a spike): only the arcs can tell.
@@ -110,11 +112,18 @@ PickedOutline BuildSegmentLists(const PolylineReading& polyline) {
   PickedOutline outline;
   outline.counterClockwise = RunsCounterClockwise(polyline);
   outline.diagonal = OutlineDiagonal(v);
+  // The lists are sized once: growing them copies every record again.
+  std::size_t arcs = 0;
+  for (double bulge : polyline.bulges)
+    if (std::abs(bulge) > offset_tolerance::kStraightBulge) ++arcs;
+  outline.segments.reserve(n);
+  outline.arcs.reserve(arcs);
+  outline.lines.reserve(n - arcs);
   for (std::size_t d = 0; d < n; ++d) {
     const FPoint2d& s = v[d];
     // The last vertex of an open polyline repeats the first and starts no segment.
     const FPoint2d& t = d < n - 1 ? v[d + 1] : (polyline.closed ? v[0] : v[n - 1]);
-    if (PlaneDistance(s, t) <= 1e-10) continue;
+    if (PlaneDistance(s, t) <= offset_tolerance::kZeroLength) continue;
     AppendSegment(outline, static_cast<std::int32_t>(d), s, t, polyline.bulges[d]);
   }
   return outline;

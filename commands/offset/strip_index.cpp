@@ -4,6 +4,12 @@
 #include <cmath>
 
 namespace zelm {
+namespace {
+
+// Strips with more boxes than this are searched through their two orders.
+constexpr std::int32_t kCrowded = 8;
+
+}  // namespace
 
 bool Overlaps(const Box2d& a, const Box2d& b) {
   return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
@@ -35,17 +41,43 @@ StripIndex::StripIndex(std::vector<Box2d> boxes, Across across) : boxes_(std::mo
     strips_ = 1;
   }
 
-  // Counting sort of (strip, box) pairs: one run of entries per strip.
+  // Counting sort of (strip, box) pairs: one run of entries per strip. A box is entered as
+  // itself in its first strip and as its complement (negative) in the strips it continues
+  // into, so that a search reports it once without working out its strips again.
   const auto strips = static_cast<std::size_t>(strips_);
+  std::vector<std::int32_t> firstStrip(boxes_.size());
+  std::vector<std::int32_t> lastStrip(boxes_.size());
   firstEntry_.assign(strips + 1, 0);
-  for (const Box2d& b : boxes_)
-    for (std::int32_t s = StripOf(Low(b)); s <= StripOf(High(b)); ++s) ++firstEntry_[static_cast<std::size_t>(s) + 1];
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    firstStrip[i] = StripOf(Low(boxes_[i]));
+    lastStrip[i] = StripOf(High(boxes_[i]));
+    for (std::int32_t s = firstStrip[i]; s <= lastStrip[i]; ++s) ++firstEntry_[static_cast<std::size_t>(s) + 1];
+  }
   for (std::size_t s = 0; s < strips; ++s) firstEntry_[s + 1] += firstEntry_[s];
   entries_.resize(static_cast<std::size_t>(firstEntry_.back()));
   std::vector<std::int32_t> next(firstEntry_.begin(), firstEntry_.end() - 1);
-  for (std::size_t i = 0; i < boxes_.size(); ++i)
-    for (std::int32_t s = StripOf(Low(boxes_[i])); s <= StripOf(High(boxes_[i])); ++s)
-      entries_[static_cast<std::size_t>(next[static_cast<std::size_t>(s)]++)] = static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i < boxes_.size(); ++i) {
+    const auto box = static_cast<std::int32_t>(i);
+    entries_[static_cast<std::size_t>(next[static_cast<std::size_t>(firstStrip[i])]++)] = box;
+    for (std::int32_t s = firstStrip[i] + 1; s <= lastStrip[i]; ++s)
+      entries_[static_cast<std::size_t>(next[static_cast<std::size_t>(s)]++)] = ~box;
+  }
+  SortCrowdedStrips();
+}
+
+void StripIndex::SortCrowdedStrips() {
+  const auto byLow = [this](std::int32_t a, std::int32_t b) { return Low(BoxOf(a)) < Low(BoxOf(b)); };
+  const auto byHigh = [this](std::int32_t a, std::int32_t b) { return High(BoxOf(a)) > High(BoxOf(b)); };
+  for (std::size_t s = 0; s + 1 < firstEntry_.size(); ++s) {
+    if (firstEntry_[s + 1] - firstEntry_[s] <= kCrowded) continue;
+    if (byHigh_.empty()) byHigh_.resize(entries_.size());
+    const auto begin = entries_.begin() + firstEntry_[s];
+    const auto end = entries_.begin() + firstEntry_[s + 1];
+    std::sort(begin, end, byLow);
+    const auto high = byHigh_.begin() + firstEntry_[s];
+    std::copy(begin, end, high);
+    std::sort(high, high + (end - begin), byHigh);
+  }
 }
 
 std::int32_t StripIndex::StripOf(double value) const {
@@ -57,16 +89,34 @@ std::int32_t StripIndex::StripOf(double value) const {
 
 void StripIndex::Find(const Box2d& query, std::vector<std::int32_t>& found) const {
   found.clear();
-  const std::int32_t first = StripOf(Low(query));
-  const std::int32_t last = StripOf(High(query));
+  const double low = Low(query);
+  const double high = High(query);
+  const std::int32_t first = StripOf(low);
+  const std::int32_t last = StripOf(high);
   for (std::int32_t s = first; s <= last; ++s) {
     const auto strip = static_cast<std::size_t>(s);
-    for (std::int32_t e = firstEntry_[strip]; e < firstEntry_[strip + 1]; ++e) {
-      const std::int32_t i = entries_[static_cast<std::size_t>(e)];
-      const Box2d& b = boxes_[static_cast<std::size_t>(i)];
+    const std::int32_t* begin = entries_.data() + firstEntry_[strip];
+    const std::int32_t* end = entries_.data() + firstEntry_[strip + 1];
+    if (end - begin > kCrowded) {
+      // Only boxes that begin below the query's high end and end above its low end can
+      // overlap it: the shorter of the two runs holds them all.
+      const std::int32_t* beginsBelow = std::upper_bound(
+          begin, end, high, [this](double v, std::int32_t e) { return v < Low(BoxOf(e)); });
+      const std::int32_t* byHigh = byHigh_.data() + firstEntry_[strip];
+      const std::int32_t* endsAbove = std::partition_point(
+          byHigh, byHigh + (end - begin), [this, low](std::int32_t e) { return High(BoxOf(e)) >= low; });
+      if (endsAbove - byHigh < beginsBelow - begin) {
+        end = endsAbove;
+        begin = byHigh;
+      } else {
+        end = beginsBelow;
+      }
+    }
+    for (const std::int32_t* e = begin; e != end; ++e) {
       // A box in several of the strips searched is reported from the first of them only.
-      if (s != std::max(first, StripOf(Low(b)))) continue;
-      if (Overlaps(b, query)) found.push_back(i);
+      if (*e < 0 && s != first) continue;
+      const std::int32_t i = *e < 0 ? ~*e : *e;
+      if (Overlaps(boxes_[static_cast<std::size_t>(i)], query)) found.push_back(i);
     }
   }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Boxes sorted into parallel strips across one axis, so that a thin axis-parallel ray need
-// only look at the boxes of the one or two strips it runs in.
+// only look at the boxes of the one or two strips it runs in. Within a crowded strip the boxes
+// are also ordered by where they begin and by where they end across the strip, so that a ray
+// passing just beside many of them (a row of equal arcs under it) does not visit them all.
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +30,11 @@ class StripIndex {
   double Low(const Box2d& b) const { return across_ == Across::X ? b.minX : b.minY; }
   double High(const Box2d& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
   std::int32_t StripOf(double value) const;
+  // An entry is a box's position, or its complement where the box began in an earlier strip.
+  const Box2d& BoxOf(std::int32_t entry) const {
+    return boxes_[static_cast<std::size_t>(entry < 0 ? ~entry : entry)];
+  }
+  void SortCrowdedStrips();
 
   std::vector<Box2d> boxes_;
   Across across_;
@@ -35,7 +42,8 @@ class StripIndex {
   double width_ = 1;
   std::int32_t strips_ = 1;
   std::vector<std::int32_t> firstEntry_;  // per strip, into entries_; one more at the end
-  std::vector<std::int32_t> entries_;
+  std::vector<std::int32_t> entries_;    // per strip: by Low ascending where crowded, else in box order
+  std::vector<std::int32_t> byHigh_;     // per crowded strip: by High descending; same layout
 };
 
 }  // namespace zelm

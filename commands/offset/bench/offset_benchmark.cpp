@@ -1,5 +1,6 @@
 // Timings of Z_ELMAR's first three stages on wavy closed rings of many segments, every other
-// one an arc, and of the two forms of the arc concavity test.
+// one an arc, and of the two forms of the arc concavity test, also on a zigzag band of arcs
+// whose rays run right beside rows of equal arcs.
 #include <benchmark/benchmark.h>
 
 #include "commands/offset/arc_concavity.h"
@@ -23,9 +24,9 @@ void AcquireOffsetResolve(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(state.range(0));
 }
 
-template <auto Count>
+template <auto Count, auto Shape = offset_shapes::WavyRing>
 void Concavity(benchmark::State& state) {
-  const PickedOutline outline = BuildSegmentLists(offset_shapes::WavyRing(static_cast<int>(state.range(0))));
+  const PickedOutline outline = BuildSegmentLists(Shape(static_cast<int>(state.range(0))));
   int inward = 0;
   for (auto _ : state) {
     const std::vector<RayCrossings> crossings = Count(outline.lines, outline.arcs, outline.diagonal);
@@ -49,6 +50,12 @@ BENCHMARK(Concavity<CountRayCrossingsLiteral>)
     ->Name("ConcavityLiteral")
     ->Arg(1000)
     ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Concavity<CountRayCrossings, offset_shapes::ZigzagBand>)
+    ->Name("ConcavityIndexedZigzag")
+    ->Arg(25000)
+    ->Arg(100000)
+    ->Arg(200000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -73,6 +73,15 @@ PolylineReading WavyRing(int segments) {
   return Polyline(vertices);
 }
 
+PolylineReading ZigzagBand(int segments) {
+  const int half = segments / 2;
+  std::vector<Vertex> vertices;
+  for (int i = 0; i < half; ++i) vertices.push_back({double(i), 0.02 * (i % 2), i % 2 == 0 ? 0.2 : -0.2});
+  for (int i = segments - half - 1; i >= 0; --i)
+    vertices.push_back({double(i), -1 - 0.02 * (i % 2), i % 2 == 0 ? 0.2 : -0.2});
+  return Polyline(vertices);
+}
+
 PolylineReading RandomGridPolyline(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> count(2, 14);
   std::uniform_int_distribution<int> grid(-6, 6);

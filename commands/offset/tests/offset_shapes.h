@@ -33,6 +33,11 @@ PolylineReading RandomOutwardPolyline(std::mt19937_64& rng, bool counterClockwis
 // A closed wavy ring of n segments, every other one an arc bulging out or in.
 PolylineReading WavyRing(int segments);
 
+// A closed band of n segments, all arcs with bulges +0.2 and -0.2 in turn: a shallow zigzag
+// to the right and a lower one back. The arcs of each kind lie side by side at one height, so
+// a ray from just beyond one of them runs right past all the others.
+PolylineReading ZigzagBand(int segments);
+
 // Random polylines for comparing the two forms of the concavity test: coordinates on a coarse
 // grid (so that rays run exactly through vertices and along segments), lines and arcs of every
 // bulge, both orientations, self-crossings allowed.
