@@ -8,6 +8,7 @@
 // the same results through indexes that the contour loop keeps from one contour to the next.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,27 @@
 #include "commands/outline/spatial_index.h"
 
 namespace zelm {
+
+// The inside test's pieces that both forms share.
+// Whether the end E keeps the ray from P at angle theta: it lies in that direction within tol.
+bool BlocksRay(double theta, const TAcadPoint& P, const TAcadPoint& E, double tol);
+// Whether P lies on segment s by the inside test's rules: near an end, or at the foot of the
+// perpendicular from P and on the segment.
+bool OnContourSegment(const TAcadPoint& P, const TLineEnt& s, double tol);
+// The inside test's verdict once its ray from P to `far` is chosen: P lies on a segment, or
+// the ray crosses the segments at an odd number of distinct points. Looks at the contour's
+// segments in the order of `ids`, or at all of them in their order when ids is null.
+bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uint32_t>* ids, const TAcadPoint& P,
+                const TAcadPoint& far, double tol);
+
+// TraceContour's walk from StartPt, SeedPt playing the previous vertex, over `segments`:
+// `candidates(cur, ids)` lists, in ascending order, the segments to look at from the vertex
+// cur (all, or any superset of those with an end near cur); at most `limit` steps. Leaves
+// the walk in LineEnts; true when it closed into a contour of at least three segments.
+bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std::size_t limit,
+                 const std::function<void(const TAcadPoint& cur, std::vector<std::uint32_t>& ids)>& candidates,
+                 double tol);
+
 namespace literal {
 
 // CornerPt: the smallest x and the smallest y of all ends (not necessarily one vertex).

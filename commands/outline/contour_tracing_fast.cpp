@@ -8,24 +8,16 @@
 
 #include "commands/outline/acad_point_ops.h"
 #include "commands/outline/contour_tracing.h"
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
 namespace zelm::fast {
 namespace {
 
 using outline_index::Box;
+using outline_index::EndsOf;
 using outline_index::IsFinite;
 using outline_index::SortUnique;
-
-std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
-  std::vector<TAcadPoint> ends;
-  ends.reserve(2 * lines.size());
-  for (const TLineEnt& s : lines) {
-    ends.push_back(s.st);
-    ends.push_back(s.ed);
-  }
-  return ends;
-}
 
 // The ray directions of the inside test in the order it tries them: 0, then half a degree
 // more each time, accumulated as the test does; the last one is the first not below 2 pi.
@@ -35,7 +27,7 @@ const std::vector<double>& RayAngles() {
     double theta = 0;
     while (theta < kTwoPi) {
       a.push_back(theta);
-      theta += DegToRad(0.5);
+      theta += DegToRad(kRayStepDegrees);
     }
     a.push_back(theta);
     return a;
@@ -238,56 +230,8 @@ TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double to
 }
 
 bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
-  const std::vector<TLineEnt>& lines = graph.all();
-  std::vector<TLineEnt>& out = lists.LineEnts;
-  TAcadPoint cur = lists.StartPt;
-  TAcadPoint prev = lists.SeedPt;
-  const std::size_t limit = graph.Count();
-  std::size_t steps = 0;
-  out.clear();
-  bool closed = false;
-  std::vector<std::uint32_t> candidates;
-  if (graph.Count() != 0) {
-    while (true) {
-      TAcadPoint next = prev, from = cur;
-      double best = kTwoPi;
-      graph.SegmentsNear(cur, candidates);
-      for (std::uint32_t index : candidates) {
-        const TLineEnt& j = lines[index];
-        if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
-          const double c = SweptAngle(prev, cur, j.ed);
-          if (best > c) next = j.ed, from = j.st, best = c;
-        } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
-          const double c = SweptAngle(prev, cur, j.st);
-          if (best > c) next = j.st, from = j.ed, best = c;
-        }
-      }
-      if (IsNear(cur, next, tol)) break;
-      if (IsNear(cur, from, tol) && IsNear(prev, next, tol)) {
-        if (!out.empty()) out.pop_back();
-      } else {
-        TLineEnt s;
-        s.st = cur;
-        s.ed = next;
-        s.code210 = {};
-        out.push_back(s);
-      }
-      cur = next;
-      prev = from;
-      if (IsNear(lists.StartPt, cur, tol)) {
-        closed = true;
-        break;
-      }
-      if (++steps > limit) break;
-    }
-  }
-  if (!closed) return false;
-  const std::size_t a = out.size();
-  if (a >= 2 && IsNear(out[0].st, out[a - 1].ed, tol) && IsNear(out[0].ed, out[a - 1].st, tol)) {
-    out.pop_back();
-    out.erase(out.begin());
-  }
-  return out.size() >= 3;
+  return WalkContour(lists, graph.all(), graph.Count(),
+                     [&](const TAcadPoint& cur, std::vector<std::uint32_t>& ids) { graph.SegmentsNear(cur, ids); }, tol);
 }
 
 // ---- the inside test ---------------------------------------------------------------------
@@ -315,6 +259,38 @@ struct ContourIndex::Slabs {
 namespace {
 
 constexpr double kParallelBin = 1e-6;
+
+// ---- error bounds of the index ---------------------------------------------------------
+// The index hands the exact tests every segment or end that could pass them: it looks into
+// the bins within a pad of the ray's line. The pads bound how far from that line (measured
+// on the ray's normal, in drawing units) a passing end or segment can lie.
+//
+// BlockerPad: an end E blocks the angle theta from P when |theta - DirectionAngle(P, E)| < tol.
+//  - DirectionAngle snaps to an axis when E is within 1e-5 of P across it, so at the axis
+//    directions E may lie up to 1e-5 off the line whatever its distance: 1.5e-5 holds that.
+//  - Otherwise E's true direction is within tol of theta, plus the rounding of the arc
+//    tangent (far below 1e-12 rad), so E lies within distance * sin(tol + 1e-12) of the
+//    line, distance being how far E is from P; 1.1 covers the rounding of that distance.
+//  - Projecting onto the normal rounds by a few ulps of the coordinates involved:
+//    1e-12 per unit of their magnitude.
+double BlockerPad(double tol, double distance, double magnitude) {
+  return 1.5e-5 + 1.1 * (tol + 1e-12) * distance + 1e-12 * magnitude;
+}
+
+// CrossingPad: within this of a segment lies every point that the on-segment tests accept
+// and, for a ray not almost parallel to the segment, every crossing the crossing test reports.
+//  - Near an end: within tol on both axes, under 2 tol away. At the foot: the foot is within
+//    tol on both axes of P and on the segment's line, and the path through P is less than
+//    1e-5 longer than the segment, so P lies under 2 tol off the line and under 1e-5 beyond
+//    an end. 3e-5 + 4 tol holds these with room.
+//  - A reported crossing has both parameters computed within rounding of the true ones;
+//    for rays not almost parallel this moves it by a few ulps of the lengths involved,
+//    bounded by 1e-8 per unit of `distance` (the reach of the points tested plus the
+//    contour's diagonal), and 1e-12 per unit of the coordinates' magnitude.
+// Almost parallel segments are looked up by direction instead (Parallels).
+double CrossingPad(double tol, double distance, double magnitude) {
+  return 3e-5 + 4 * tol + 1e-8 * distance + 1e-12 * magnitude;
+}
 
 std::int64_t DirectionBin(double angle) {
   double a = std::fmod(angle, kPi);
@@ -345,11 +321,8 @@ ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, d
     largest_ = std::max({largest_, std::abs(s.st.x), std::abs(s.st.y), std::abs(s.ed.x), std::abs(s.ed.y)});
   }
   const double diagonal = box_.empty ? 0 : std::hypot(box_.maxX - box_.minX, box_.maxY - box_.minY);
-  // Within this of a segment lie every point the on-segment tests accept and, for a ray
-  // not almost parallel to the segment, every crossing the crossing test reports.
-  crossingPad_ = 3e-5 + 4 * tol_ + 1e-8 * (reach_ + diagonal) + 1e-12 * largest_;
-  const double blockerPad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * (reach_ + diagonal) + 1e-12 * (2 * largest_ + reach_);
-  const double pad = std::max(crossingPad_, blockerPad);
+  crossingPad_ = CrossingPad(tol_, reach_ + diagonal, largest_);
+  const double pad = std::max(crossingPad_, BlockerPad(tol_, reach_ + diagonal, 2 * largest_ + reach_));
   if (!box_.empty) {
     // Nothing to the right of the box or above or below it is inside: the ray at angle 0
     // is free there and meets no segment. Left of it the ray may cross the contour.
@@ -413,14 +386,13 @@ bool ContourIndex::Blocked(std::size_t k, const TAcadPoint& P) const {
   const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
   const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
   const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
-  // An end whose direction from P is within tol of theta lies this close to the ray's line.
-  const double pad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * farthest + 1e-12 * (largest_ + std::abs(P.x) + std::abs(P.y));
+  const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
   const double v = s.Across(P);
   for (std::size_t b = s.Bin(v - pad), last = s.Bin(v + pad); b <= last; ++b) {
     for (std::uint32_t k2 = s.endStart[b]; k2 < s.endStart[b + 1]; ++k2) {
       const std::uint32_t e = s.endIds[k2];
       const TLineEnt& seg = contour_[e / 2];
-      if (std::abs(theta - DirectionAngle(P, e % 2 == 0 ? seg.st : seg.ed)) < tol_) return true;
+      if (BlocksRay(theta, P, e % 2 == 0 ? seg.st : seg.ed, tol_)) return true;
     }
   }
   return false;
@@ -433,18 +405,6 @@ void ContourIndex::Parallels(std::size_t k, std::vector<std::uint32_t>& out) con
     if (found != directionsByBin_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
   }
 }
-
-namespace {
-
-// The tests that put P on segment s, whatever the ray's direction.
-bool OnSegment(const TAcadPoint& P, const TLineEnt& s, double tol) {
-  if (IsNear(P, s.st, tol) || IsNear(P, s.ed, tol)) return true;
-  const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
-  TAcadPoint foot;
-  return LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol) && IsOnSegment(P, s.st, s.ed);
-}
-
-}  // namespace
 
 bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (contour_.empty()) return false;
@@ -460,7 +420,7 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (withinReach) {
     nearP(SlabsFor(0), candidates);
     for (std::uint32_t i : candidates)
-      if (OnSegment(P, contour_[i], tol_)) return true;
+      if (OnContourSegment(P, contour_[i], tol_)) return true;
   }
 
   const std::vector<double>& angles = RayAngles();
@@ -472,12 +432,12 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
     while (k + 1 < angles.size()) {
       bool blocked = false;
       for (const TLineEnt& s : contour_)
-        for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || std::abs(angles[k] - DirectionAngle(P, e)) < tol_;
+        for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || BlocksRay(angles[k], P, e, tol_);
       if (!blocked) break;
       ++k;
     }
   }
-  const TAcadPoint far = PolarPoint(P, angles[k], span * 1000);
+  const TAcadPoint far = PolarPoint(P, angles[k], span * kSpanFactor);
 
   if (!withinReach || k + 1 == angles.size()) {
     candidates.resize(contour_.size());
@@ -493,29 +453,7 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
     SortUnique(candidates);
   }
 
-  bool on = false;
-  int count = 0;
-  std::vector<TAcadPoint> hits;
-  for (std::size_t c = 0; c < candidates.size() && !on; ++c) {
-    const TLineEnt& s = contour_[candidates[c]];
-    if (OnSegment(P, s, tol_)) {
-      on = true;
-      continue;
-    }
-    TAcadPoint x;
-    if (!LineIntersection(P, far, s.st, s.ed, true, x)) continue;
-    if (IsNear(P, x, tol_)) {
-      on = true;
-      continue;
-    }
-    bool seen = false;
-    for (const TAcadPoint& h : hits) seen = seen || IsNear(x, h, tol_);
-    if (!seen) {
-      hits.push_back(x);
-      ++count;
-    }
-  }
-  return on || count % 2 == 1;
+  return RayVerdict(contour_, &candidates, P, far, tol_);
 }
 
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {

@@ -18,28 +18,10 @@ namespace {
 
 using outline_index::BandGrid;
 using outline_index::Box;
+using outline_index::EndsOf;
 using outline_index::IsFinite;
 using outline_index::NearPointIndex;
 using outline_index::SortUnique;
-
-TLineEnt Piece(const TAcadPoint& st, const TAcadPoint& ed) {
-  TLineEnt s;
-  s.st = st;
-  s.ed = ed;
-  s.code210 = {};
-  return s;
-}
-
-// Both ends of every segment: end 2i is the start of segment i, 2i + 1 its end.
-std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
-  std::vector<TAcadPoint> ends;
-  ends.reserve(2 * lines.size());
-  for (const TLineEnt& s : lines) {
-    ends.push_back(s.st);
-    ends.push_back(s.ed);
-  }
-  return ends;
-}
 
 // How far from segment a the end of another may lie and still pass the on-segment test of
 // MergeOverlaps, |d(a.st, p) + d(a.ed, p) - e| < tol: the test's ellipse about a, widened for
@@ -234,52 +216,44 @@ class FarthestEnds {
 
 void MergeOverlaps(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& lines = lists.LineEnts;
-  if (lines.empty()) return;
-  const std::size_t count = lines.size();
   // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
-  // segment widened by a merge takes over the slots of the ends it took; slots of the
+  // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
   const std::vector<TAcadPoint> points = EndsOf(lines);
   outline_index::LivePointTree ends(points);
   std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
-
-  std::vector<TLineEnt> kept;
+  std::size_t passed = 0;
   std::vector<std::uint32_t> candidates;
-  for (std::size_t a = 0; a + 1 < count; ++a) {
-    const TLineEnt seg = lines[a];
-    const std::uint32_t segSlots[2] = {slotOf[2 * a], slotOf[2 * a + 1]};
-    ends.SetLive(segSlots[0], false);
-    ends.SetLive(segSlots[1], false);
-    const double e = PlaneDistance(seg.st, seg.ed);
-    if (e <= tol) continue;
-    bool merged = false;
-    // A length that is not finite fails the on-segment test with every other segment.
-    if (std::isfinite(e)) {
-      candidates.clear();
-      ends.CollectNearSegment(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
-      for (std::uint32_t& c : candidates) c = owner[c];
-      SortUnique(candidates);
-      for (auto g = candidates.begin(); g != candidates.end() && !merged; ++g) {
-        TLineEnt& other = lines[*g];
-        if (!MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) continue;
-        const std::array<int, 2> pair = FarthestPairOf(seg.st, seg.ed, other.st, other.ed);
-        if (pair[0] >= 0) {
-          const std::uint32_t slots[] = {segSlots[0], segSlots[1], slotOf[2 * *g], slotOf[2 * *g + 1]};
-          FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
-          for (int k = 0; k < 4; ++k) ends.SetLive(slots[k], k == pair[0] || k == pair[1]);
-          slotOf[2 * *g] = slots[pair[0]];
-          slotOf[2 * *g + 1] = slots[pair[1]];
-          owner[slots[pair[0]]] = owner[slots[pair[1]]] = *g;
-        }
-        merged = true;
-      }
+  MergeOverlapsFrame(lists, tol, [&](std::size_t a, double e) {
+    for (; passed <= a; ++passed) {
+      ends.SetLive(slotOf[2 * passed], false);
+      ends.SetLive(slotOf[2 * passed + 1], false);
     }
-    if (!merged) kept.push_back(seg);
-  }
-  kept.push_back(lines[count - 1]);
-  lines = std::move(kept);
+    // A length that is not finite fails the on-segment test with every other segment.
+    if (!std::isfinite(e)) return false;
+    const TLineEnt& seg = lines[a];
+    candidates.clear();
+    ends.CollectNearSegment(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
+    for (std::uint32_t& c : candidates) c = owner[c];
+    SortUnique(candidates);
+    for (const std::uint32_t g : candidates) {
+      TLineEnt& other = lines[g];
+      if (!MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) continue;
+      const std::array<int, 2> pair = FarthestPairOf(seg.st, seg.ed, other.st, other.ed);
+      if (pair[0] >= 0) {
+        const std::uint32_t slots[] = {slotOf[2 * a], slotOf[2 * a + 1], slotOf[2 * g], slotOf[2 * g + 1]};
+        FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
+        for (int k = 0; k < 4; ++k) ends.SetLive(slots[k], k == pair[0] || k == pair[1]);
+        slotOf[2 * g] = slots[pair[0]];
+        slotOf[2 * g + 1] = slots[pair[1]];
+        owner[slots[pair[0]]] = owner[slots[pair[1]]] = g;
+      }
+      return true;
+    }
+    return false;
+  });
 }
 
 double MaxSpan(const OutlineLists& lists) {
@@ -333,14 +307,11 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
 void SplitAtCrossings(OutlineLists& lists, double tol) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
   const std::size_t count = lines.size();
-  std::vector<TLineEnt> extended(count);
+  const std::vector<TLineEnt> extended = ExtendedCopies(lines, tol);
   std::vector<bool> indexed(count);
   std::vector<std::uint32_t> unindexed;
   Box box;
   for (std::uint32_t a = 0; a < count; ++a) {
-    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
-    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
     indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
                  std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
     if (indexed[a]) {
@@ -363,58 +334,34 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
   }
   const LineBuckets parallels(extended, indexed, box);
 
-  lists.WorkLines.clear();
-  std::vector<std::uint32_t> candidates;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
     candidates = unindexed;
     if (indexed[i]) {
       grid.CollectBand(extended[i].st, extended[i].ed, reach[i], candidates);
-      parallels.Collect(i, candidates);
+      parallels.Collect(static_cast<std::uint32_t>(i), candidates);
     } else {
       // Beyond the index: look at everything, as the literal form does.
       candidates.resize(count);
       std::iota(candidates.begin(), candidates.end(), 0u);
     }
     SortUnique(candidates);
-    lists.TempPoints.assign(1, TTempPoint{});
-    lists.TempPoints[0].pt = lines[i].st;
-    for (std::uint32_t k : candidates) {
-      if (k == i) continue;
-      TAcadPoint crossing;
-      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
-        lists.TempPoints.emplace_back().pt = crossing;
-    }
-    lists.TempPoints.emplace_back().pt = lines[i].ed;
-    SortByDistance(lists, lines[i].st);
-    const std::vector<TTempPoint>& t = lists.TempPoints;
-    for (std::size_t p = 0; p + 1 < t.size(); ++p)
-      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) lists.WorkLines.push_back(Piece(t[p].pt, t[p + 1].pt));
-  }
+  }, &SortByDistance);
 }
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {
-  std::vector<TLineEnt>& work = lists.WorkLines;
-  if (work.empty()) return;
-  const std::size_t count = work.size();
+  const std::vector<TLineEnt>& work = lists.WorkLines;
   const NearPointIndex near(EndsOf(work), tol);
-  std::vector<TLineEnt>& kept = lists.LineEnts;
-  kept.clear();
   std::vector<std::uint32_t> candidates;
-  for (std::size_t a = 0; a + 1 < count; ++a) {
+  RemoveDuplicatesFrame(lists, [&](std::size_t a) {
     // A later equal segment has an end near this one's start.
     candidates.clear();
     near.Collect(work[a].st, candidates);
-    bool duplicate = false;
-    for (std::size_t k = 0; k < candidates.size() && !duplicate; ++k) {
-      const std::size_t f = candidates[k] / 2;
-      if (f <= a) continue;
-      duplicate = IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol);
+    for (std::uint32_t end : candidates) {
+      const std::size_t f = end / 2;
+      if (f > a && IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol)) return true;
     }
-    if (!duplicate) kept.push_back(work[a]);
-  }
-  kept.push_back(work[count - 1]);
-  work = kept;
-  kept.clear();
+    return false;
+  });
 }
 
 void PruneDangling(OutlineLists& lists, double tol) {

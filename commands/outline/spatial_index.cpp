@@ -8,6 +8,16 @@ namespace zelm::outline_index {
 
 bool IsFinite(const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
+  std::vector<TAcadPoint> ends;
+  ends.reserve(2 * lines.size());
+  for (const TLineEnt& s : lines) {
+    ends.push_back(s.st);
+    ends.push_back(s.ed);
+  }
+  return ends;
+}
+
 void Box::Add(const TAcadPoint& p) {
   if (empty) {
     minX = maxX = p.x;

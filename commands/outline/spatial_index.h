@@ -7,11 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "commands/outline/outline_records.h"
 #include "geometry/points.h"
 
 namespace zelm::outline_index {
 
 bool IsFinite(const TAcadPoint& p);
+
+// Both ends of every segment: end 2i is the start of segment i, 2i + 1 its end.
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines);
 
 struct Box {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
