@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "commands/outline/outline_records.h"
@@ -119,9 +119,11 @@ void WorkGraph::ForEndsByX(More more) {
   }
 }
 
-// The inside test's view of one contour: the candidates for the ray's direction and for
-// its crossings, by projection onto the ray's normal, built on demand per direction. Points
-// farther than `reach` from the contour's box are tested against the whole contour.
+// The inside test's view of one contour. The ray's direction is chosen with the contour's
+// vertices by their projection across each direction tried (built per direction, for all
+// the points that still look for one); its crossings are found at angle 0 by segments
+// binned across the horizontal, otherwise in a tree of the segments' boxes. Points farther
+// than `reach` from the contour's box are tested against the whole contour.
 class ContourIndex {
  public:
   ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol);
@@ -133,20 +135,35 @@ class ContourIndex {
   const outline_index::Box& Region() const { return region_; }
   bool PointInContour(const TAcadPoint& P, double span) const;
 
+  // The same test in steps, so that many points can go through one direction at a time.
+  // Points out of reach take PointInContour instead.
+  struct Vertices;
+  bool WithinReach(const TAcadPoint& P) const;
+  // P lies on the contour: the test holds whatever the ray.
+  bool OnContour(const TAcadPoint& P) const;
+  // The contour's vertices across the ray direction k, for Blocked.
+  std::unique_ptr<Vertices> VerticesAcross(std::size_t k) const;
+  // A vertex lies in the direction k from P (within the tolerance): the ray turns on.
+  bool Blocked(const Vertices& across, const TAcadPoint& P) const;
+  // The verdict with the ray from P in the direction k, for P not on the contour.
+  bool RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const;
+
  private:
   struct Slabs;
-  const Slabs& SlabsFor(std::size_t k) const;
-  bool Blocked(std::size_t k, const TAcadPoint& P) const;
+  void NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const;
   void Parallels(std::size_t k, std::vector<std::uint32_t>& out) const;
 
   const std::vector<TLineEnt>& contour_;
   double tol_;
   outline_index::Box box_, region_;
   double reach_ = 0, crossingPad_ = 0, largest_ = 0;
-  mutable std::vector<std::unique_ptr<Slabs>> slabs_;
-  // Segments by direction modulo pi, in bins of a millionth of a radian.
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> directionsByBin_;
+  std::vector<TAcadPoint> vertices_;  // every end once, where a segment ends where the next starts
+  std::unique_ptr<Slabs> horizontal_;
+  mutable std::unique_ptr<outline_index::LiveBoxTree> segments_;
+  // Segments by direction modulo pi, in bins of a millionth of a radian, sorted by bin.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> directions_;
   std::int64_t directionBins_ = 1;
+  mutable std::vector<std::uint32_t> scratch_;
 };
 
 void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph);

@@ -236,29 +236,15 @@ bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
 
 // ---- the inside test ---------------------------------------------------------------------
 
-// One ray direction: contour segments by the range of their projection onto the ray's
-// normal (widened by the crossing pad), their farthest reach along the ray, and the ends
-// by their projection.
-struct ContourIndex::Slabs {
-  double dx = 1, dy = 0, nx = 0, ny = 1;
-  double low = 0, width = 1;
-  std::size_t bins = 1;
-  std::vector<std::uint32_t> segStart, segIds, endStart, endIds;
-  std::vector<double> reach;
-
-  std::size_t Bin(double v) const {
-    if (bins == 1) return 0;
-    const double b = std::floor((v - low) / width);
-    if (!(b > 0)) return 0;
-    return b >= static_cast<double>(bins - 1) ? bins - 1 : static_cast<std::size_t>(b);
-  }
-  double Across(const TAcadPoint& p) const { return nx * p.x + ny * p.y; }
-  double Along(const TAcadPoint& p) const { return dx * p.x + dy * p.y; }
-};
-
 namespace {
 
 constexpr double kParallelBin = 1e-6;
+
+std::int64_t DirectionBin(double angle) {
+  double a = std::fmod(angle, kPi);
+  if (a < 0) a += kPi;
+  return static_cast<std::int64_t>(std::floor(a / kParallelBin));
+}
 
 // ---- error bounds of the index ---------------------------------------------------------
 // The index hands the exact tests every segment or end that could pass them: it looks into
@@ -292,13 +278,24 @@ double CrossingPad(double tol, double distance, double magnitude) {
   return 3e-5 + 4 * tol + 1e-8 * distance + 1e-12 * magnitude;
 }
 
-std::int64_t DirectionBin(double angle) {
-  double a = std::fmod(angle, kPi);
-  if (a < 0) a += kPi;
-  return static_cast<std::int64_t>(std::floor(a / kParallelBin));
-}
+// Bins along one axis over [low, low + bins * width), the outer ones open-ended.
+struct Bins {
+  double low = 0, width = 1;
+  std::size_t count = 1;
 
-// Compressed rows: ids grouped by bin.
+  Bins(double lo, double hi, std::size_t n) : low(lo), count(std::max<std::size_t>(n, 1)) {
+    width = (hi - lo) / static_cast<double>(count);
+    if (!(width > 0) || !std::isfinite(width)) count = 1;
+  }
+  std::size_t Of(double v) const {
+    if (count == 1) return 0;
+    const double b = std::floor((v - low) / width);
+    if (!(b > 0)) return 0;
+    return b >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(b);
+  }
+};
+
+// Compressed rows: ids grouped by bin, each id in the bins of its range.
 void Fill(std::size_t bins, const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
           std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& ids) {
   start.assign(bins + 1, 0);
@@ -312,6 +309,22 @@ void Fill(std::size_t bins, const std::vector<std::pair<std::size_t, std::size_t
 }
 
 }  // namespace
+
+// The segments binned by their range in y (widened by the crossing pad), with their
+// largest x: the candidates of a horizontal ray, and of the on-contour tests.
+struct ContourIndex::Slabs {
+  Bins bins;
+  std::vector<std::uint32_t> start, ids;
+  std::vector<double> reach;
+};
+
+// The vertices by their projection across one ray direction.
+struct ContourIndex::Vertices {
+  std::size_t k = 0;
+  double nx = 0, ny = 1;
+  Bins bins{0, 0, 1};
+  std::vector<std::uint32_t> start, ids;
+};
 
 ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol)
     : contour_(contour), tol_(tol), reach_(reach) {
@@ -332,128 +345,151 @@ ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, d
     region_.minY -= pad;
     region_.maxY += pad;
   }
-  slabs_.resize(RayAngles().size());
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byDirection;
-  for (std::uint32_t i = 0; i < contour_.size(); ++i) {
+
+  const std::size_t n = contour_.size();
+  vertices_.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    vertices_.push_back(contour_[i].st);
+    if (!(contour_[i].ed == contour_[(i + 1) % n].st)) vertices_.push_back(contour_[i].ed);
+  }
+
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const TAcadPoint& p : vertices_) {
+    lo = std::min(lo, p.y);
+    hi = std::max(hi, p.y);
+  }
+  horizontal_ = std::make_unique<Slabs>(Slabs{Bins(lo, hi, n), {}, {}, {}});
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  ranges.reserve(n);
+  horizontal_->reach.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TLineEnt& seg = contour_[i];
+    ranges.push_back({horizontal_->bins.Of(std::min(seg.st.y, seg.ed.y) - crossingPad_),
+                      horizontal_->bins.Of(std::max(seg.st.y, seg.ed.y) + crossingPad_)});
+    horizontal_->reach[i] = std::max(seg.st.x, seg.ed.x);
+  }
+  Fill(horizontal_->bins.count, ranges, horizontal_->start, horizontal_->ids);
+
+  directions_.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
     const TLineEnt& s = contour_[i];
     if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;  // no direction, crosses nothing
-    byDirection[DirectionBin(std::atan2(s.ed.y - s.st.y, s.ed.x - s.st.x))].push_back(i);
+    directions_.push_back({DirectionBin(std::atan2(s.ed.y - s.st.y, s.ed.x - s.st.x)), i});
   }
+  std::sort(directions_.begin(), directions_.end());
   directionBins_ = DirectionBin(kPi - 1e-12) + 1;
-  for (auto& [bin, ids] : byDirection) directionsByBin_.emplace(bin, std::move(ids));
 }
 
 ContourIndex::~ContourIndex() = default;
 
-const ContourIndex::Slabs& ContourIndex::SlabsFor(std::size_t k) const {
-  if (slabs_[k]) return *slabs_[k];
-  auto s = std::make_unique<Slabs>();
-  const double theta = RayAngles()[k];
-  s->dx = std::cos(theta);
-  s->dy = std::sin(theta);
-  s->nx = -s->dy;
-  s->ny = s->dx;
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  for (const TLineEnt& seg : contour_) {
-    for (const TAcadPoint& p : {seg.st, seg.ed}) {
-      lo = std::min(lo, s->Across(p));
-      hi = std::max(hi, s->Across(p));
-    }
-  }
-  s->bins = std::clamp<std::size_t>(contour_.size(), 1, 1u << 20);
-  s->low = lo;
-  s->width = (hi - lo) / static_cast<double>(s->bins);
-  if (!(s->width > 0) || !std::isfinite(s->width)) s->bins = 1;
-
-  std::vector<std::pair<std::size_t, std::size_t>> segRanges, endRanges;
-  s->reach.resize(contour_.size());
-  for (const TLineEnt& seg : contour_) {
-    const double a = s->Across(seg.st), b = s->Across(seg.ed);
-    segRanges.push_back({s->Bin(std::min(a, b) - crossingPad_), s->Bin(std::max(a, b) + crossingPad_)});
-    s->reach[segRanges.size() - 1] = std::max(s->Along(seg.st), s->Along(seg.ed));
-    endRanges.push_back({s->Bin(a), s->Bin(a)});
-    endRanges.push_back({s->Bin(b), s->Bin(b)});
-  }
-  Fill(s->bins, segRanges, s->segStart, s->segIds);
-  Fill(s->bins, endRanges, s->endStart, s->endIds);
-  slabs_[k] = std::move(s);
-  return *slabs_[k];
+bool ContourIndex::WithinReach(const TAcadPoint& P) const {
+  return std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
 }
 
-bool ContourIndex::Blocked(std::size_t k, const TAcadPoint& P) const {
-  const Slabs& s = SlabsFor(k);
+void ContourIndex::NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const {
+  const Slabs& s = *horizontal_;
+  const std::size_t b = s.bins.Of(P.y);
+  const double along = P.x - crossingPad_;
+  for (std::uint32_t i = s.start[b]; i < s.start[b + 1]; ++i)
+    if (s.reach[s.ids[i]] >= along) out.push_back(s.ids[i]);
+}
+
+bool ContourIndex::OnContour(const TAcadPoint& P) const {
+  scratch_.clear();
+  NearHorizontal(P, scratch_);
+  for (std::uint32_t i : scratch_)
+    if (OnContourSegment(P, contour_[i], tol_)) return true;
+  return false;
+}
+
+std::unique_ptr<ContourIndex::Vertices> ContourIndex::VerticesAcross(std::size_t k) const {
+  auto v = std::make_unique<Vertices>();
   const double theta = RayAngles()[k];
+  v->k = k;
+  v->nx = -std::sin(theta);
+  v->ny = std::cos(theta);
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const TAcadPoint& p : vertices_) {
+    lo = std::min(lo, v->nx * p.x + v->ny * p.y);
+    hi = std::max(hi, v->nx * p.x + v->ny * p.y);
+  }
+  v->bins = Bins(lo, hi, vertices_.size());
+  std::vector<std::pair<std::size_t, std::size_t>> ranges(vertices_.size());
+  for (std::size_t i = 0; i < vertices_.size(); ++i) {
+    const std::size_t b = v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y);
+    ranges[i] = {b, b};
+  }
+  Fill(v->bins.count, ranges, v->start, v->ids);
+  return v;
+}
+
+bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
+  const double theta = RayAngles()[across.k];
   const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
   const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
   const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
   const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
-  const double v = s.Across(P);
-  for (std::size_t b = s.Bin(v - pad), last = s.Bin(v + pad); b <= last; ++b) {
-    for (std::uint32_t k2 = s.endStart[b]; k2 < s.endStart[b + 1]; ++k2) {
-      const std::uint32_t e = s.endIds[k2];
-      const TLineEnt& seg = contour_[e / 2];
-      if (BlocksRay(theta, P, e % 2 == 0 ? seg.st : seg.ed, tol_)) return true;
-    }
-  }
+  const double v = across.nx * P.x + across.ny * P.y;
+  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b)
+    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i)
+      if (BlocksRay(theta, P, vertices_[across.ids[i]], tol_)) return true;
   return false;
 }
 
 void ContourIndex::Parallels(std::size_t k, std::vector<std::uint32_t>& out) const {
   const std::int64_t bin = DirectionBin(RayAngles()[k]);
   for (std::int64_t d = -1; d <= 1; ++d) {
-    const auto found = directionsByBin_.find(((bin + d) % directionBins_ + directionBins_) % directionBins_);
-    if (found != directionsByBin_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    const std::int64_t b = ((bin + d) % directionBins_ + directionBins_) % directionBins_;
+    auto it = std::lower_bound(directions_.begin(), directions_.end(), std::pair<std::int64_t, std::uint32_t>{b, 0});
+    for (; it != directions_.end() && it->first == b; ++it) out.push_back(it->second);
   }
+}
+
+bool ContourIndex::RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const {
+  const std::vector<double>& angles = RayAngles();
+  const TAcadPoint far = PolarPoint(P, angles[k], span * kSpanFactor);
+  std::vector<std::uint32_t>& candidates = scratch_;
+  candidates.clear();
+  if (k + 1 == angles.size()) {
+    candidates.resize(contour_.size());
+    std::iota(candidates.begin(), candidates.end(), 0u);
+  } else if (k == 0) {
+    // At angle 0 exactly the ray has no rise at all and its test cannot go astray.
+    NearHorizontal(P, candidates);
+  } else {
+    // Besides the segments near the ray within the box, almost parallel ones, which may
+    // report a crossing anywhere.
+    if (!segments_) segments_ = std::make_unique<outline_index::LiveBoxTree>(outline_index::LiveBoxTree::OfSegments(contour_));
+    const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
+    const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
+    const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
+    const TAcadPoint end{P.x + farthest * std::cos(angles[k]), P.y + farthest * std::sin(angles[k]), 0};
+    segments_->CollectNearSegment(P, end, crossingPad_, candidates);
+    Parallels(k, candidates);
+  }
+  SortUnique(candidates);
+  return RayVerdict(contour_, &candidates, P, far, tol_);
 }
 
 bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (contour_.empty()) return false;
-  std::vector<std::uint32_t> candidates;
-  const bool withinReach = std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
-  const auto nearP = [&](const Slabs& s, std::vector<std::uint32_t>& out) {
-    const std::size_t b = s.Bin(s.Across(P));
-    const double along = s.Along(P) - crossingPad_;
-    for (std::uint32_t i = s.segStart[b]; i < s.segStart[b + 1]; ++i)
-      if (s.reach[s.segIds[i]] >= along) out.push_back(s.segIds[i]);
-  };
-  // A point on the contour is inside whichever way the ray would go: no need to choose it.
-  if (withinReach) {
-    nearP(SlabsFor(0), candidates);
-    for (std::uint32_t i : candidates)
-      if (OnContourSegment(P, contour_[i], tol_)) return true;
-  }
-
   const std::vector<double>& angles = RayAngles();
   std::size_t k = 0;
-  if (withinReach) {
-    while (k + 1 < angles.size() && Blocked(k, P)) ++k;
-  } else {
-    // Out of the pads' reach: the literal scans.
-    while (k + 1 < angles.size()) {
-      bool blocked = false;
-      for (const TLineEnt& s : contour_)
-        for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || BlocksRay(angles[k], P, e, tol_);
-      if (!blocked) break;
-      ++k;
-    }
+  if (WithinReach(P)) {
+    // A point on the contour is inside whichever way the ray would go: no need to choose it.
+    if (OnContour(P)) return true;
+    while (k + 1 < angles.size() && Blocked(*VerticesAcross(k), P)) ++k;
+    return RayVerdictAt(k, P, span);
   }
-  const TAcadPoint far = PolarPoint(P, angles[k], span * kSpanFactor);
-
-  if (!withinReach || k + 1 == angles.size()) {
-    candidates.resize(contour_.size());
-    std::iota(candidates.begin(), candidates.end(), 0u);
-  } else {
-    // Besides the segments near P, those the ray can cross; almost parallel ones may
-    // report a crossing anywhere. At angle 0 exactly the ray has no rise at all and its
-    // test cannot go astray.
-    if (k != 0) {
-      nearP(SlabsFor(k), candidates);
-      Parallels(k, candidates);
-    }
-    SortUnique(candidates);
+  // Out of the pads' reach: the literal scans.
+  while (k + 1 < angles.size()) {
+    bool blocked = false;
+    for (const TLineEnt& s : contour_)
+      for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || BlocksRay(angles[k], P, e, tol_);
+    if (!blocked) break;
+    ++k;
   }
-
-  return RayVerdict(contour_, &candidates, P, far, tol_);
+  return RayVerdict(contour_, nullptr, P, PolarPoint(P, angles[k], span * kSpanFactor), tol_);
 }
 
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {
@@ -464,11 +500,42 @@ void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double t
   const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
   std::vector<std::uint32_t> near;
   graph.SegmentsWithEndIn(index.Region(), near);
-  std::vector<std::uint32_t> doomed;
   const std::vector<TLineEnt>& lines = graph.all();
-  for (std::uint32_t i : near)
-    if (index.PointInContour(lines[i].st, span) || index.PointInContour(lines[i].ed, span)) doomed.push_back(i);
-  graph.Remove(doomed);
+  std::vector<char> doomed(near.size(), 0);
+  // Points not yet decided, direction by direction: each direction's index of the vertices
+  // lives only while its points are tested, so memory stays that of one contour.
+  struct Pending {
+    std::uint32_t at;  // in near
+    TAcadPoint P;
+  };
+  std::vector<Pending> pending, blocked;
+  for (std::uint32_t at = 0; at < near.size(); ++at) {
+    for (const TAcadPoint& P : {lines[near[at]].st, lines[near[at]].ed}) {
+      if (!index.WithinReach(P)) {
+        if (index.PointInContour(P, span)) doomed[at] = 1;
+      } else if (index.OnContour(P)) {
+        doomed[at] = 1;
+      } else {
+        pending.push_back({at, P});
+      }
+      if (doomed[at]) break;
+    }
+  }
+  const std::size_t last = RayAngles().size() - 1;
+  for (std::size_t k = 0; !pending.empty(); ++k) {
+    const std::unique_ptr<ContourIndex::Vertices> across = k < last ? index.VerticesAcross(k) : nullptr;
+    blocked.clear();
+    for (const Pending& p : pending) {
+      if (doomed[p.at]) continue;
+      if (across && index.Blocked(*across, p.P)) blocked.push_back(p);
+      else if (index.RayVerdictAt(k, p.P, span)) doomed[p.at] = 1;
+    }
+    std::swap(pending, blocked);
+  }
+  std::vector<std::uint32_t> removed;
+  for (std::uint32_t at = 0; at < near.size(); ++at)
+    if (doomed[at]) removed.push_back(near[at]);
+  graph.Remove(removed);
 }
 
 }  // namespace zelm::fast

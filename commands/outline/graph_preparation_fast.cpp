@@ -220,7 +220,7 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
   // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
   const std::vector<TAcadPoint> points = EndsOf(lines);
-  outline_index::LivePointTree ends(points);
+  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfPoints(points);
   std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;

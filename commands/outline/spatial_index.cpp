@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zelm::outline_index {
 
@@ -173,29 +174,57 @@ bool MayMeetBand(const Box& b, const TAcadPoint& p, const TAcadPoint& q, double 
 
 }  // namespace
 
-LivePointTree::LivePointTree(const std::vector<TAcadPoint>& points)
-    : points_(points), leafOf_(points.size(), kNone), live_(points.size(), 0) {
-  ids_.reserve(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i)
-    if (IsFinite(points[i])) ids_.push_back(i);
+LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
+    : boxes_(std::move(boxes)), leafOf_(boxes_.size(), kNone), live_(boxes_.size(), 0) {
+  ids_.reserve(boxes_.size());
+  for (std::uint32_t i = 0; i < boxes_.size(); ++i) {
+    const Box& b = boxes_[i];
+    if (std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY))
+      ids_.push_back(i);
+  }
   nodes_.reserve(2 * (ids_.size() / kLeafSize + 1));
   if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()), kNone);
 }
 
-std::uint32_t LivePointTree::Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent) {
+LiveBoxTree LiveBoxTree::OfPoints(const std::vector<TAcadPoint>& points) {
+  std::vector<Box> boxes(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) boxes[i] = {points[i].x, points[i].y, points[i].x, points[i].y, false};
+  return LiveBoxTree(std::move(boxes));
+}
+
+LiveBoxTree LiveBoxTree::OfSegments(const std::vector<TLineEnt>& segments) {
+  std::vector<Box> boxes(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    boxes[i].Add(segments[i].st);
+    boxes[i].Add(segments[i].ed);
+  }
+  return LiveBoxTree(std::move(boxes));
+}
+
+std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent) {
   const std::uint32_t id = static_cast<std::uint32_t>(nodes_.size());
   nodes_.emplace_back();
   Node n;
-  for (std::uint32_t i = begin; i < end; ++i) n.box.Add(points_[ids_[i]]);
+  n.box = boxes_[ids_[begin]];
+  for (std::uint32_t i = begin + 1; i < end; ++i) {
+    const Box& b = boxes_[ids_[i]];
+    n.box.minX = std::min(n.box.minX, b.minX);
+    n.box.minY = std::min(n.box.minY, b.minY);
+    n.box.maxX = std::max(n.box.maxX, b.maxX);
+    n.box.maxY = std::max(n.box.maxY, b.maxY);
+  }
   n.begin = begin;
   n.end = end;
   n.parent = parent;
   n.live = end - begin;
   if (end - begin > kLeafSize) {
+    // Split at the median of the box centres along the wider side.
     const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
     const std::uint32_t mid = begin + (end - begin) / 2;
     std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      return byX ? points_[a].x < points_[b].x : points_[a].y < points_[b].y;
+      const Box& x = boxes_[a];
+      const Box& y = boxes_[b];
+      return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
     });
     n.left = Build(begin, mid, id);
     n.right = Build(mid, end, id);
@@ -209,14 +238,14 @@ std::uint32_t LivePointTree::Build(std::uint32_t begin, std::uint32_t end, std::
   return id;
 }
 
-void LivePointTree::SetLive(std::uint32_t id, bool live) {
+void LiveBoxTree::SetLive(std::uint32_t id, bool live) {
   if (leafOf_[id] == kNone || (live_[id] != 0) == live) return;
   live_[id] = live ? 1 : 0;
   for (std::uint32_t n = leafOf_[id]; n != kNone; n = nodes_[n].parent) nodes_[n].live += live ? 1 : -1;
 }
 
-void LivePointTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
-                                       std::vector<std::uint32_t>& out) const {
+void LiveBoxTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
+                                     std::vector<std::uint32_t>& out) const {
   if (nodes_.empty()) return;
   stack_.assign(1, 0);
   while (!stack_.empty()) {
@@ -230,8 +259,7 @@ void LivePointTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q,
     }
     for (std::uint32_t i = n.begin; i < n.end; ++i) {
       const std::uint32_t id = ids_[i];
-      const TAcadPoint& x = points_[id];
-      if (live_[id] && MayMeetBand({x.x, x.y, x.x, x.y, false}, p, q, reach)) out.push_back(id);
+      if (live_[id] && MayMeetBand(boxes_[id], p, q, reach)) out.push_back(id);
     }
   }
 }

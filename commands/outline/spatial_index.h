@@ -79,17 +79,20 @@ class BandGrid {
   std::vector<std::vector<std::uint32_t>> cells_;
 };
 
-// Points in a k-d tree that can be switched off and on again. A search looks only into the
-// subtrees that still hold live points and whose boxes come within reach of a segment, so
-// a long segment over a stretch whose points are all off costs next to nothing. Points
-// with a coordinate that is not finite are left out (they are near nothing).
-class LivePointTree {
+// Items (points or segments, by their boxes) in a tree of boxes; items can be switched off
+// and on again. A search looks only into the subtrees that still hold live items and whose
+// boxes come within reach of a segment, so a long segment over a stretch whose items are
+// all off costs next to nothing. Items whose box is not finite are left out (a point with
+// such a coordinate is near nothing).
+class LiveBoxTree {
  public:
-  // Every point starts live.
-  explicit LivePointTree(const std::vector<TAcadPoint>& points);
+  // Every item starts live.
+  explicit LiveBoxTree(std::vector<Box> boxes);
+  static LiveBoxTree OfPoints(const std::vector<TAcadPoint>& points);
+  static LiveBoxTree OfSegments(const std::vector<TLineEnt>& segments);
 
   void SetLive(std::uint32_t id, bool live);
-  // Ids of the live points that may lie within `reach` of the segment p-q, appended.
+  // Ids of the live items whose boxes may come within `reach` of the segment p-q, appended.
   void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
 
  private:
@@ -102,10 +105,10 @@ class LivePointTree {
   };
   std::uint32_t Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent);
 
-  std::vector<TAcadPoint> points_;
+  std::vector<Box> boxes_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> ids_;     // grouped by leaf
-  std::vector<std::uint32_t> leafOf_;  // per point; kNone when left out
+  std::vector<std::uint32_t> leafOf_;  // per item; kNone when left out
   std::vector<char> live_;
   mutable std::vector<std::uint32_t> stack_;
 };
