@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
@@ -51,8 +50,9 @@ class LineBuckets {
       if (!indexed[i]) continue;
       lines_[i] = LineOf(segments[i]);
       if (!lines_[i].valid) continue;
-      buckets_[{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}].push_back(i);
+      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}, i});
     }
+    std::sort(buckets_.begin(), buckets_.end());
   }
 
   void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
@@ -72,8 +72,8 @@ class LineBuckets {
     const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
-        const auto found = buckets_.find({a, o});
-        if (found != buckets_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+        auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o}, 0});
+        for (; it != buckets_.end() && it->first == Key{a, o}; ++it) out.push_back(it->second);
       }
     }
   }
@@ -87,12 +87,7 @@ class LineBuckets {
   };
   struct Key {
     std::int64_t a, o;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.a) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.o));
-    }
+    friend auto operator<=>(const Key&, const Key&) = default;
   };
 
   Line LineOf(const TLineEnt& s) const {
@@ -119,7 +114,7 @@ class LineBuckets {
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
   std::vector<Line> lines_;
-  std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> buckets_;
+  std::vector<std::pair<Key, std::uint32_t>> buckets_;  // sorted by key
 };
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
@@ -284,11 +279,15 @@ double MaxSpan(const OutlineLists& lists) {
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
   std::vector<TTempPoint>& t = lists.TempPoints;
-  std::vector<double> d(t.size());
+  // Called once per segment: the scratch lists live on, so sorting allocates nothing.
+  thread_local std::vector<double> d;
+  thread_local std::vector<std::uint32_t> order;
+  thread_local std::vector<TTempPoint> sorted;
+  d.resize(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) d[i] = PlaneDistance(p, t[i].pt);
-  std::vector<std::size_t> order(t.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return d[a] < d[b]; });
+  order.resize(t.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d[a] < d[b]; });
   bool distinct = true;
   for (std::size_t i = 0; i < d.size() && distinct; ++i) distinct = !std::isnan(d[i]);
   for (std::size_t i = 0; i + 1 < order.size() && distinct; ++i) distinct = d[order[i]] < d[order[i + 1]];
@@ -298,10 +297,12 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
     return;
   }
   // Distinct keys have one ascending order, whichever sort finds it.
-  std::vector<TTempPoint> sorted;
-  sorted.reserve(t.size());
-  for (std::size_t i : order) sorted.push_back(std::move(t[i]));
-  t = std::move(sorted);
+  bool inOrder = true;
+  for (std::size_t i = 0; i < order.size() && inOrder; ++i) inOrder = order[i] == i;
+  if (inOrder) return;
+  sorted.clear();
+  for (std::uint32_t i : order) sorted.push_back(std::move(t[i]));
+  t.swap(sorted);
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
@@ -330,8 +331,8 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
     if (!indexed[a]) continue;
     const TLineEnt& x = extended[a];
     reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
-    grid.AddBand(x.st, x.ed, reach[a], a);
   }
+  grid.AddBands(extended, reach, indexed);
   const LineBuckets parallels(extended, indexed, box);
 
   SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {

@@ -4,7 +4,6 @@
 // literal order, so that results stay identical to the bit.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "commands/outline/outline_records.h"
@@ -39,31 +38,30 @@ class NearPointIndex {
     std::int64_t x, y;
     friend bool operator==(const CellKey&, const CellKey&) = default;
   };
-  struct CellHash {
-    std::size_t operator()(const CellKey& k) const {
-      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
-                                      static_cast<std::uint64_t>(k.y));
-    }
-  };
-  struct Range {
-    std::uint32_t begin, end;
+  // One cell of an open-addressing table: its key and its ids' range in ids_.
+  struct Cell {
+    CellKey key{0, 0};
+    std::uint32_t begin = 0, end = 0;
+    bool used = false;
   };
   CellKey KeyOf(const TAcadPoint& p) const;
+  std::size_t SlotOf(const CellKey& k) const;
 
   double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
-  std::unordered_map<CellKey, Range, CellHash> cells_;
+  std::vector<Cell> cells_;         // a power of two in size, at most half used
+  std::size_t mask_ = 0;
 };
 
-// A bounded grid over a box for thick segments ("bands": the points within `margin` of a
-// segment) and points. Anything outside the box falls into the border cells, so a band
-// and a point or two bands that meet always share a cell.
+// A bounded grid over a box for thick segments ("bands": the points within a margin of a
+// segment). Anything outside the box falls into the border cells, so two bands that meet
+// always share a cell. The cells are filled once, as compressed rows.
 class BandGrid {
  public:
   BandGrid(const Box& box, std::size_t targetCells);
 
-  void AddPoint(const TAcadPoint& p, std::uint32_t id);
-  void AddBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::uint32_t id);
+  // Band i is segment i widened by margins[i]; those not `used` are left out.
+  void AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
   // Ids stored in the cells that the band touches, appended with repeats.
   void CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::vector<std::uint32_t>& out) const;
 
@@ -76,7 +74,7 @@ class BandGrid {
   Box box_;
   std::size_t nx_ = 1, ny_ = 1;
   double cellW_ = 1, cellH_ = 1;
-  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> start_, ids_;  // cell c holds ids_[start_[c], start_[c + 1])
 };
 
 // Items (points or segments, by their boxes) in a tree of boxes; items can be switched off
