@@ -57,9 +57,11 @@ void RemoveEnclosed(OutlineLists& lists, double span, double tol);
 
 namespace fast {
 
-// WorkLines for the contour loop: the segments stay where they are and are marked removed,
-// with indexes over their ends that serve every contour. Built from a pruned graph, whose
-// ends are all finite (an end that is not is near nothing and never survives a pruning).
+// WorkLines for the pruning rounds and the contour loop: the segments stay where they are
+// and are marked removed, with indexes over their ends that serve every contour. An end
+// that is not finite is near nothing and never survives a pruning round; the orders and
+// the grid that tracing needs are made on first use, over the ends then remaining, which
+// must be finite (tracing works on a pruned graph).
 class WorkGraph {
  public:
   WorkGraph(std::vector<TLineEnt> lines, double tol);
@@ -68,7 +70,7 @@ class WorkGraph {
   WorkGraph& operator=(const WorkGraph&) = delete;
 
   std::size_t Count() const { return aliveCount_; }
-  // The diagonal of the box of all ends the graph started with.
+  // The diagonal of the box of all finite ends the graph started with.
   double Diagonal() const { return diagonal_; }
   // The remaining segments in their order, as WorkLines holds them.
   std::vector<TLineEnt> Lines() const;
@@ -96,6 +98,7 @@ class WorkGraph {
  private:
   struct EndGrid;
   void Unlink(std::uint32_t segment);
+  void Order();
 
   std::vector<TLineEnt> lines_;
   std::vector<TAcadPoint> ends_;
@@ -106,6 +109,7 @@ class WorkGraph {
   outline_index::NearPointIndex near_;
   std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
   std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
+  bool ordered_ = false;
   std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals
   std::size_t xFront_ = 0, yFront_ = 0, firstSegment_ = 0;
   std::unique_ptr<EndGrid> grid_;
@@ -113,6 +117,7 @@ class WorkGraph {
 
 template <class More>
 void WorkGraph::ForEndsByX(More more) {
+  Order();
   for (std::size_t k = xFront_; k < byX_.size(); ++k) {
     if (!alive(byX_[k] / 2)) continue;
     if (!more(byX_[k])) return;

@@ -61,15 +61,25 @@ struct Cells {
 
 }  // namespace
 
-// Ends by cell; the ends of removed segments are dropped from a cell when it is next read.
+// Ends by cell, as compressed rows; the ends of removed segments are dropped from a cell
+// when it is next read.
 struct WorkGraph::EndGrid {
   Cells cells;
-  std::vector<std::vector<std::uint32_t>> ends;
+  std::vector<std::uint32_t> start, count, ends;
 
-  EndGrid(const std::vector<TAcadPoint>& points, const Box& box) : cells(box, points.size() / 2 + 1) {
-    ends.resize(cells.nx * cells.ny);
-    for (std::uint32_t e = 0; e < points.size(); ++e)
-      ends[cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x)].push_back(e);
+  EndGrid(const std::vector<TAcadPoint>& points, const std::vector<std::uint32_t>& ids, const Box& box)
+      : cells(box, ids.size() / 2 + 1) {
+    const std::size_t n = cells.nx * cells.ny;
+    start.assign(n + 1, 0);
+    count.assign(n, 0);
+    const auto cellOf = [&](std::uint32_t e) { return cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x); };
+    for (std::uint32_t e : ids) ++start[cellOf(e) + 1];
+    for (std::size_t c = 0; c < n; ++c) start[c + 1] += start[c];
+    ends.resize(ids.size());
+    for (std::uint32_t e : ids) {
+      const std::size_t c = cellOf(e);
+      ends[start[c] + count[c]++] = e;
+    }
   }
 };
 
@@ -78,7 +88,8 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
       tol_(tol), near_(ends_, tol) {
   Box box;
   for (TLineEnt& s : lines_) s.id = 0;
-  for (const TAcadPoint& p : ends_) box.Add(p);
+  for (const TAcadPoint& p : ends_)
+    if (IsFinite(p)) box.Add(p);
   if (!box.empty) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
   links_.assign(ends_.size(), 0);
@@ -91,9 +102,17 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
   }
   suspects_.resize(lines_.size());
   std::iota(suspects_.begin(), suspects_.end(), 0u);
+}
 
-  byX_.resize(ends_.size());
-  std::iota(byX_.begin(), byX_.end(), 0u);
+void WorkGraph::Order() {
+  if (ordered_) return;
+  ordered_ = true;
+  Box box;
+  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+    if (!alive_[e / 2]) continue;
+    byX_.push_back(e);
+    box.Add(ends_[e]);
+  }
   byY_ = byX_;
   std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return ends_[a].x < ends_[b].x || (!(ends_[b].x < ends_[a].x) && a < b);
@@ -101,7 +120,7 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
   std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return ends_[a].y < ends_[b].y || (!(ends_[b].y < ends_[a].y) && a < b);
   });
-  grid_ = std::make_unique<EndGrid>(ends_, box);
+  grid_ = std::make_unique<EndGrid>(ends_, byX_, box);
 }
 
 WorkGraph::~WorkGraph() = default;
@@ -126,31 +145,37 @@ void WorkGraph::SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& ou
 
 void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out) {
   out.clear();
-  const Cells& c = grid_->cells;
+  Order();
+  EndGrid& g = *grid_;
+  const Cells& c = g.cells;
   const std::size_t i0 = c.Column(box.minX), i1 = c.Column(box.maxX);
   const std::size_t j0 = c.Row(box.minY), j1 = c.Row(box.maxY);
   for (std::size_t j = j0; j <= j1; ++j) {
     for (std::size_t i = i0; i <= i1; ++i) {
-      std::vector<std::uint32_t>& cell = grid_->ends[j * c.nx + i];
-      std::size_t kept = 0;
-      for (std::uint32_t e : cell) {
+      const std::size_t cell = j * c.nx + i;
+      std::uint32_t* ends = g.ends.data() + g.start[cell];
+      std::uint32_t kept = 0;
+      for (std::uint32_t k = 0; k < g.count[cell]; ++k) {
+        const std::uint32_t e = ends[k];
         if (!alive_[e / 2]) continue;
-        cell[kept++] = e;
+        ends[kept++] = e;
         const TAcadPoint& p = ends_[e];
         if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) out.push_back(e / 2);
       }
-      cell.resize(kept);
+      g.count[cell] = kept;
     }
   }
   SortUnique(out);
 }
 
 std::uint32_t WorkGraph::LeftmostEnd() {
+  Order();
   while (!alive_[byX_[xFront_] / 2]) ++xFront_;
   return byX_[xFront_];
 }
 
 std::uint32_t WorkGraph::LowestEnd() {
+  Order();
   while (!alive_[byY_[yFront_] / 2]) ++yFront_;
   return byY_[yFront_];
 }

@@ -22,12 +22,9 @@ double BuildSegmentGraph(OutlineLists& lists, double deg) {
   lists.WorkLines.clear();
   Steps::SplitAtCrossings(lists, tol);
   Steps::RemoveDuplicates(lists, tol);
-  // Pruned until nothing changes: the first round on the lists leaves only finite ends, as
-  // the fast graph needs; the rounds after it go on in the graph.
-  std::size_t n = lists.WorkLines.size();
-  Steps::PruneDangling(lists, tol);
-  if (lists.WorkLines.size() != n) {
+  {
     typename Steps::Graph graph(lists);
+    std::size_t n = 0;
     do {
       n = graph.Count();
       Steps::PruneDangling(graph, tol);

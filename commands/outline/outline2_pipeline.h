@@ -35,7 +35,6 @@ struct LiteralSteps {
   static double MaxSpan(const OutlineLists& l) { return literal::MaxSpan(l); }
   static void SplitAtCrossings(OutlineLists& l, double tol) { literal::SplitAtCrossings(l, tol); }
   static void RemoveDuplicates(OutlineLists& l, double tol) { literal::RemoveDuplicates(l, tol); }
-  static void PruneDangling(OutlineLists& l, double tol) { literal::PruneDangling(l, tol); }
   static void PruneDangling(Graph& g, double tol) { literal::PruneDangling(g.lists(), tol); }
   static void LowerLeftCorner(OutlineLists& l, Graph&) { literal::LowerLeftCorner(l); }
   static TAcadPoint FindStartPoint(OutlineLists& l, Graph&, double tol) { return literal::FindStartPoint(l, tol); }
@@ -67,7 +66,6 @@ struct FastSteps {
   static double MaxSpan(const OutlineLists& l) { return fast::MaxSpan(l); }
   static void SplitAtCrossings(OutlineLists& l, double tol) { fast::SplitAtCrossings(l, tol); }
   static void RemoveDuplicates(OutlineLists& l, double tol) { fast::RemoveDuplicates(l, tol); }
-  static void PruneDangling(OutlineLists& l, double tol) { fast::PruneDangling(l, tol); }
   static void PruneDangling(Graph& g, double) { fast::PruneDangling(g.work()); }
   static void LowerLeftCorner(OutlineLists& l, Graph& g) { fast::LowerLeftCorner(l, g.work()); }
   static TAcadPoint FindStartPoint(OutlineLists& l, Graph& g, double tol) {
