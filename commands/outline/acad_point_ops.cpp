@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
@@ -18,14 +19,14 @@ bool IsSameSegment(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint&
 }
 
 bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
-  return std::abs(PlaneDistance(a, b) - PlaneDistance(p, a) - PlaneDistance(p, b)) < 1e-5;
+  return std::abs(PlaneDistance(a, b) - PlaneDistance(p, a) - PlaneDistance(p, b)) < kOnSegmentExcess;
 }
 
 bool IsCollinear(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
                  const TAcadPoint& p3) {
   const double alpha = DirectionAngle(p0, p1);
-  if (!(std::abs(PlaneDistance(p0, p2) * std::sin(alpha - DirectionAngle(p0, p2))) < 0.01)) return false;
-  return std::abs(PlaneDistance(p0, p3) * std::sin(alpha - DirectionAngle(p0, p3))) < 0.01;
+  if (!(std::abs(PlaneDistance(p0, p2) * std::sin(alpha - DirectionAngle(p0, p2))) < kCollinearDistance)) return false;
+  return std::abs(PlaneDistance(p0, p3) * std::sin(alpha - DirectionAngle(p0, p3))) < kCollinearDistance;
 }
 
 double SweptAngle(const TAcadPoint& p1, const TAcadPoint& c, const TAcadPoint& p2) {
@@ -42,10 +43,10 @@ bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoi
   const double bx = b2.x - b1.x;
   const double by = b2.y - b1.y;
   const double den = bx * ay - ax * by;
-  if (std::abs(den) <= 1e-12) return false;
+  if (std::abs(den) <= kParallelCross) return false;
   const double t = (bx * (b1.y - a1.y) - by * (b1.x - a1.x)) / den;
   const double u = (ax * (b1.y - a1.y) - ay * (b1.x - a1.x)) / den;
-  const bool onBoth = 1e-12 <= u && u <= 1 && 1e-12 <= t && t <= 1;
+  const bool onBoth = kCrossingStart <= u && u <= 1 && kCrossingStart <= t && t <= 1;
   if (!onBoth && segmentsOnly) return false;
   result = {a1.x + t * (a2.x - a1.x), a1.y + t * (a2.y - a1.y), a1.z};
   return true;

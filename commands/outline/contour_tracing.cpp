@@ -2,11 +2,101 @@
 #include "commands/outline/contour_tracing.h"
 
 #include <cmath>
+#include <numeric>
 
 #include "commands/outline/acad_point_ops.h"
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
-namespace zelm::literal {
+namespace zelm {
+
+bool BlocksRay(double theta, const TAcadPoint& P, const TAcadPoint& E, double tol) {
+  return std::abs(theta - DirectionAngle(P, E)) < tol;
+}
+
+bool OnContourSegment(const TAcadPoint& P, const TLineEnt& s, double tol) {
+  if (IsNear(P, s.st, tol) || IsNear(P, s.ed, tol)) return true;
+  const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, kFootLength);
+  TAcadPoint foot;
+  return LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol) && IsOnSegment(P, s.st, s.ed);
+}
+
+bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uint32_t>* ids, const TAcadPoint& P,
+                const TAcadPoint& far, double tol) {
+  int count = 0;
+  std::vector<TAcadPoint> hits;
+  const std::size_t n = ids ? ids->size() : contour.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const TLineEnt& s = contour[ids ? (*ids)[k] : k];
+    if (OnContourSegment(P, s, tol)) return true;
+    TAcadPoint x;
+    if (!LineIntersection(P, far, s.st, s.ed, true, x)) continue;
+    if (IsNear(P, x, tol)) return true;
+    // The crossing test is half-open, yet two segments can still report one place twice.
+    bool seen = false;
+    for (const TAcadPoint& h : hits) seen = seen || IsNear(x, h, tol);
+    if (!seen) {
+      hits.push_back(x);
+      ++count;
+    }
+  }
+  return count % 2 == 1;
+}
+
+bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std::size_t limit,
+                 const std::function<void(const TAcadPoint& cur, std::vector<std::uint32_t>& ids)>& candidates,
+                 double tol) {
+  std::vector<TLineEnt>& out = lists.LineEnts;
+  TAcadPoint cur = lists.StartPt;
+  TAcadPoint prev = lists.SeedPt;
+  std::size_t steps = 0;
+  out.clear();
+  bool closed = false;
+  std::vector<std::uint32_t> ids;
+  while (limit != 0) {
+    // The sharpest right turn at cur; the edge straight back to prev is no candidate, and
+    // among equal angles the earlier segment wins.
+    TAcadPoint next = prev, from = cur;
+    double best = kTwoPi;
+    candidates(cur, ids);
+    for (std::uint32_t index : ids) {
+      const TLineEnt& j = segments[index];
+      if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
+        const double c = SweptAngle(prev, cur, j.ed);
+        if (best > c) next = j.ed, from = j.st, best = c;
+      } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
+        const double c = SweptAngle(prev, cur, j.st);
+        if (best > c) next = j.st, from = j.ed, best = c;
+      }
+    }
+    if (IsNear(cur, next, tol)) break;
+    if (IsNear(cur, from, tol) && IsNear(prev, next, tol)) {
+      if (!out.empty()) out.pop_back();  // a dead end: the walk turns back and withdraws its last segment
+    } else {
+      TLineEnt s;
+      s.st = cur;
+      s.ed = next;
+      out.push_back(s);
+    }
+    cur = next;
+    prev = from;
+    if (IsNear(lists.StartPt, cur, tol)) {
+      closed = true;
+      break;
+    }
+    if (++steps > limit) break;
+  }
+  if (!closed) return false;
+  // Left along a spur and came back along it: the spur is no part of the contour.
+  const std::size_t a = out.size();
+  if (a >= 2 && IsNear(out[0].st, out[a - 1].ed, tol) && IsNear(out[0].ed, out[a - 1].st, tol)) {
+    out.pop_back();
+    out.erase(out.begin());
+  }
+  return out.size() >= 3;
+}
+
+namespace literal {
 
 void LowerLeftCorner(OutlineLists& lists) {
   const std::vector<TLineEnt>& work = lists.WorkLines;
@@ -41,55 +131,12 @@ TAcadPoint FindStartPoint(const OutlineLists& lists, double tol) {
 
 bool TraceContour(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& work = lists.WorkLines;
-  std::vector<TLineEnt>& out = lists.LineEnts;
-  TAcadPoint cur = lists.StartPt;
-  TAcadPoint prev = lists.SeedPt;
-  const std::size_t limit = work.size();
-  std::size_t steps = 0;
-  std::size_t a = 0;
-  out.assign(1000, TLineEnt{});
-  bool closed = false;
-  if (!work.empty()) {
-    for (TLineEnt& s : work) s.id = 0;
-    while (true) {
-      TAcadPoint next = prev, from = cur;
-      double best = kTwoPi;
-      for (const TLineEnt& j : work) {
-        if (j.id != 0) continue;
-        if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
-          const double c = SweptAngle(prev, cur, j.ed);
-          if (best > c) next = j.ed, from = j.st, best = c;
-        } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
-          const double c = SweptAngle(prev, cur, j.st);
-          if (best > c) next = j.st, from = j.ed, best = c;
-        }
-      }
-      if (IsNear(cur, next, tol)) break;
-      if (IsNear(cur, from, tol) && IsNear(prev, next, tol)) {
-        if (a > 0) --a;  // a dead end: the walk turns back and withdraws its last segment
-      } else {
-        if (a == out.size()) out.resize(out.size() + 1000);
-        out[a].st = cur;
-        out[a].ed = next;
-        ++a;
-      }
-      cur = next;
-      prev = from;
-      if (IsNear(lists.StartPt, cur, tol)) {
-        closed = true;
-        break;
-      }
-      if (++steps > limit) break;
-    }
-  }
-  out.resize(a);
-  if (!closed) return false;
-  // Left along a spur and came back along it: the spur is no part of the contour.
-  if (a >= 2 && IsNear(out[0].st, out[a - 1].ed, tol) && IsNear(out[0].ed, out[a - 1].st, tol)) {
-    out.pop_back();
-    out.erase(out.begin());
-  }
-  return out.size() >= 3;
+  for (TLineEnt& s : work) s.id = 0;
+  // Every step scans the whole graph.
+  return WalkContour(lists, work, work.size(), [&](const TAcadPoint&, std::vector<std::uint32_t>& ids) {
+    ids.resize(work.size());
+    std::iota(ids.begin(), ids.end(), 0u);
+  }, tol);
 }
 
 bool PointInContour(const OutlineLists& lists, const TAcadPoint& P, double span, double tol) {
@@ -99,41 +146,11 @@ bool PointInContour(const OutlineLists& lists, const TAcadPoint& P, double span,
     bool blocked = false;
     for (const TLineEnt& s : contour)
       for (const TAcadPoint& e : {s.st, s.ed})
-        if (std::abs(theta - DirectionAngle(P, e)) < tol) blocked = true;
+        if (BlocksRay(theta, P, e, tol)) blocked = true;
     if (!blocked) break;
-    theta += DegToRad(0.5);
+    theta += DegToRad(kRayStepDegrees);
   }
-  const TAcadPoint far = PolarPoint(P, theta, span * 1000);
-
-  bool on = false;
-  int count = 0;
-  std::vector<TAcadPoint> hits;
-  for (std::size_t i = 0; i < contour.size() && !on; ++i) {
-    const TLineEnt& s = contour[i];
-    if (IsNear(P, s.st, tol) || IsNear(P, s.ed, tol)) {
-      on = true;
-      continue;
-    }
-    const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
-    TAcadPoint foot;
-    if (LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol) && IsOnSegment(P, s.st, s.ed)) {
-      on = true;
-      continue;
-    }
-    TAcadPoint x;
-    if (!LineIntersection(P, far, s.st, s.ed, true, x)) continue;
-    if (IsNear(P, x, tol)) {
-      on = true;
-      continue;
-    }
-    bool seen = false;
-    for (const TAcadPoint& h : hits) seen = seen || IsNear(x, h, tol);
-    if (!seen) {
-      hits.push_back(x);
-      ++count;
-    }
-  }
-  return on || count % 2 == 1;
+  return RayVerdict(contour, nullptr, P, PolarPoint(P, theta, span * kSpanFactor), tol);
 }
 
 void RemoveEnclosed(OutlineLists& lists, double span, double tol) {
@@ -147,4 +164,5 @@ void RemoveEnclosed(OutlineLists& lists, double span, double tol) {
   work = std::move(kept);
 }
 
-}  // namespace zelm::literal
+}  // namespace literal
+}  // namespace zelm

@@ -8,14 +8,36 @@
 // the same results through indexes that the contour loop keeps from one contour to the next.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "commands/outline/outline_records.h"
 #include "commands/outline/spatial_index.h"
 
 namespace zelm {
+
+// The inside test's pieces that both forms share.
+// Whether the end E keeps the ray from P at angle theta: it lies in that direction within tol.
+bool BlocksRay(double theta, const TAcadPoint& P, const TAcadPoint& E, double tol);
+// Whether P lies on segment s by the inside test's rules: near an end, or at the foot of the
+// perpendicular from P and on the segment.
+bool OnContourSegment(const TAcadPoint& P, const TLineEnt& s, double tol);
+// The inside test's verdict once its ray from P to `far` is chosen: P lies on a segment, or
+// the ray crosses the segments at an odd number of distinct points. Looks at the contour's
+// segments in the order of `ids`, or at all of them in their order when ids is null.
+bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uint32_t>* ids, const TAcadPoint& P,
+                const TAcadPoint& far, double tol);
+
+// TraceContour's walk from StartPt, SeedPt playing the previous vertex, over `segments`:
+// `candidates(cur, ids)` lists, in ascending order, the segments to look at from the vertex
+// cur (all, or any superset of those with an end near cur); at most `limit` steps. Leaves
+// the walk in LineEnts; true when it closed into a contour of at least three segments.
+bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std::size_t limit,
+                 const std::function<void(const TAcadPoint& cur, std::vector<std::uint32_t>& ids)>& candidates,
+                 double tol);
+
 namespace literal {
 
 // CornerPt: the smallest x and the smallest y of all ends (not necessarily one vertex).
@@ -35,9 +57,11 @@ void RemoveEnclosed(OutlineLists& lists, double span, double tol);
 
 namespace fast {
 
-// WorkLines for the contour loop: the segments stay where they are and are marked removed,
-// with indexes over their ends that serve every contour. Built from a pruned graph, whose
-// ends are all finite (an end that is not is near nothing and never survives a pruning).
+// WorkLines for the pruning rounds and the contour loop: the segments stay where they are
+// and are marked removed, with indexes over their ends that serve every contour. An end
+// that is not finite is near nothing and never survives a pruning round; the orders and
+// the grid that tracing needs are made on first use, over the ends then remaining, which
+// must be finite (tracing works on a pruned graph).
 class WorkGraph {
  public:
   WorkGraph(std::vector<TLineEnt> lines, double tol);
@@ -46,7 +70,7 @@ class WorkGraph {
   WorkGraph& operator=(const WorkGraph&) = delete;
 
   std::size_t Count() const { return aliveCount_; }
-  // The diagonal of the box of all ends the graph started with.
+  // The diagonal of the box of all finite ends the graph started with.
   double Diagonal() const { return diagonal_; }
   // The remaining segments in their order, as WorkLines holds them.
   std::vector<TLineEnt> Lines() const;
@@ -74,6 +98,7 @@ class WorkGraph {
  private:
   struct EndGrid;
   void Unlink(std::uint32_t segment);
+  void Order();
 
   std::vector<TLineEnt> lines_;
   std::vector<TAcadPoint> ends_;
@@ -84,6 +109,7 @@ class WorkGraph {
   outline_index::NearPointIndex near_;
   std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
   std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
+  bool ordered_ = false;
   std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals
   std::size_t xFront_ = 0, yFront_ = 0, firstSegment_ = 0;
   std::unique_ptr<EndGrid> grid_;
@@ -91,15 +117,18 @@ class WorkGraph {
 
 template <class More>
 void WorkGraph::ForEndsByX(More more) {
+  Order();
   for (std::size_t k = xFront_; k < byX_.size(); ++k) {
     if (!alive(byX_[k] / 2)) continue;
     if (!more(byX_[k])) return;
   }
 }
 
-// The inside test's view of one contour: the candidates for the ray's direction and for
-// its crossings, by projection onto the ray's normal, built on demand per direction. Points
-// farther than `reach` from the contour's box are tested against the whole contour.
+// The inside test's view of one contour. The ray's direction is chosen with the contour's
+// vertices by their projection across each direction tried (built per direction, for all
+// the points that still look for one); its crossings are found at angle 0 by segments
+// binned across the horizontal, otherwise in a tree of the segments' boxes. Points farther
+// than `reach` from the contour's box are tested against the whole contour.
 class ContourIndex {
  public:
   ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol);
@@ -111,20 +140,35 @@ class ContourIndex {
   const outline_index::Box& Region() const { return region_; }
   bool PointInContour(const TAcadPoint& P, double span) const;
 
+  // The same test in steps, so that many points can go through one direction at a time.
+  // Points out of reach take PointInContour instead.
+  struct Vertices;
+  bool WithinReach(const TAcadPoint& P) const;
+  // P lies on the contour: the test holds whatever the ray.
+  bool OnContour(const TAcadPoint& P) const;
+  // The contour's vertices across the ray direction k, for Blocked.
+  std::unique_ptr<Vertices> VerticesAcross(std::size_t k) const;
+  // A vertex lies in the direction k from P (within the tolerance): the ray turns on.
+  bool Blocked(const Vertices& across, const TAcadPoint& P) const;
+  // The verdict with the ray from P in the direction k, for P not on the contour.
+  bool RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const;
+
  private:
   struct Slabs;
-  const Slabs& SlabsFor(std::size_t k) const;
-  bool Blocked(std::size_t k, const TAcadPoint& P) const;
+  void NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const;
   void Parallels(std::size_t k, std::vector<std::uint32_t>& out) const;
 
   const std::vector<TLineEnt>& contour_;
   double tol_;
   outline_index::Box box_, region_;
   double reach_ = 0, crossingPad_ = 0, largest_ = 0;
-  mutable std::vector<std::unique_ptr<Slabs>> slabs_;
-  // Segments by direction modulo pi, in bins of a millionth of a radian.
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> directionsByBin_;
+  std::vector<TAcadPoint> vertices_;  // every end once, where a segment ends where the next starts
+  std::unique_ptr<Slabs> horizontal_;
+  mutable std::unique_ptr<outline_index::LiveBoxTree> segments_;
+  // Segments by direction modulo pi, in bins of a millionth of a radian, sorted by bin.
+  std::vector<std::pair<std::int64_t, std::uint32_t>> directions_;
   std::int64_t directionBins_ = 1;
+  mutable std::vector<std::uint32_t> scratch_;
 };
 
 void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph);

@@ -8,24 +8,16 @@
 
 #include "commands/outline/acad_point_ops.h"
 #include "commands/outline/contour_tracing.h"
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
 namespace zelm::fast {
 namespace {
 
 using outline_index::Box;
+using outline_index::EndsOf;
 using outline_index::IsFinite;
 using outline_index::SortUnique;
-
-std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
-  std::vector<TAcadPoint> ends;
-  ends.reserve(2 * lines.size());
-  for (const TLineEnt& s : lines) {
-    ends.push_back(s.st);
-    ends.push_back(s.ed);
-  }
-  return ends;
-}
 
 // The ray directions of the inside test in the order it tries them: 0, then half a degree
 // more each time, accumulated as the test does; the last one is the first not below 2 pi.
@@ -35,7 +27,7 @@ const std::vector<double>& RayAngles() {
     double theta = 0;
     while (theta < kTwoPi) {
       a.push_back(theta);
-      theta += DegToRad(0.5);
+      theta += DegToRad(kRayStepDegrees);
     }
     a.push_back(theta);
     return a;
@@ -69,15 +61,25 @@ struct Cells {
 
 }  // namespace
 
-// Ends by cell; the ends of removed segments are dropped from a cell when it is next read.
+// Ends by cell, as compressed rows; the ends of removed segments are dropped from a cell
+// when it is next read.
 struct WorkGraph::EndGrid {
   Cells cells;
-  std::vector<std::vector<std::uint32_t>> ends;
+  std::vector<std::uint32_t> start, count, ends;
 
-  EndGrid(const std::vector<TAcadPoint>& points, const Box& box) : cells(box, points.size() / 2 + 1) {
-    ends.resize(cells.nx * cells.ny);
-    for (std::uint32_t e = 0; e < points.size(); ++e)
-      ends[cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x)].push_back(e);
+  EndGrid(const std::vector<TAcadPoint>& points, const std::vector<std::uint32_t>& ids, const Box& box)
+      : cells(box, ids.size() / 2 + 1) {
+    const std::size_t n = cells.nx * cells.ny;
+    start.assign(n + 1, 0);
+    count.assign(n, 0);
+    const auto cellOf = [&](std::uint32_t e) { return cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x); };
+    for (std::uint32_t e : ids) ++start[cellOf(e) + 1];
+    for (std::size_t c = 0; c < n; ++c) start[c + 1] += start[c];
+    ends.resize(ids.size());
+    for (std::uint32_t e : ids) {
+      const std::size_t c = cellOf(e);
+      ends[start[c] + count[c]++] = e;
+    }
   }
 };
 
@@ -86,7 +88,8 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
       tol_(tol), near_(ends_, tol) {
   Box box;
   for (TLineEnt& s : lines_) s.id = 0;
-  for (const TAcadPoint& p : ends_) box.Add(p);
+  for (const TAcadPoint& p : ends_)
+    if (IsFinite(p)) box.Add(p);
   if (!box.empty) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
   links_.assign(ends_.size(), 0);
@@ -99,9 +102,17 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
   }
   suspects_.resize(lines_.size());
   std::iota(suspects_.begin(), suspects_.end(), 0u);
+}
 
-  byX_.resize(ends_.size());
-  std::iota(byX_.begin(), byX_.end(), 0u);
+void WorkGraph::Order() {
+  if (ordered_) return;
+  ordered_ = true;
+  Box box;
+  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+    if (!alive_[e / 2]) continue;
+    byX_.push_back(e);
+    box.Add(ends_[e]);
+  }
   byY_ = byX_;
   std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return ends_[a].x < ends_[b].x || (!(ends_[b].x < ends_[a].x) && a < b);
@@ -109,7 +120,7 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
   std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return ends_[a].y < ends_[b].y || (!(ends_[b].y < ends_[a].y) && a < b);
   });
-  grid_ = std::make_unique<EndGrid>(ends_, box);
+  grid_ = std::make_unique<EndGrid>(ends_, byX_, box);
 }
 
 WorkGraph::~WorkGraph() = default;
@@ -134,31 +145,37 @@ void WorkGraph::SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& ou
 
 void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out) {
   out.clear();
-  const Cells& c = grid_->cells;
+  Order();
+  EndGrid& g = *grid_;
+  const Cells& c = g.cells;
   const std::size_t i0 = c.Column(box.minX), i1 = c.Column(box.maxX);
   const std::size_t j0 = c.Row(box.minY), j1 = c.Row(box.maxY);
   for (std::size_t j = j0; j <= j1; ++j) {
     for (std::size_t i = i0; i <= i1; ++i) {
-      std::vector<std::uint32_t>& cell = grid_->ends[j * c.nx + i];
-      std::size_t kept = 0;
-      for (std::uint32_t e : cell) {
+      const std::size_t cell = j * c.nx + i;
+      std::uint32_t* ends = g.ends.data() + g.start[cell];
+      std::uint32_t kept = 0;
+      for (std::uint32_t k = 0; k < g.count[cell]; ++k) {
+        const std::uint32_t e = ends[k];
         if (!alive_[e / 2]) continue;
-        cell[kept++] = e;
+        ends[kept++] = e;
         const TAcadPoint& p = ends_[e];
         if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) out.push_back(e / 2);
       }
-      cell.resize(kept);
+      g.count[cell] = kept;
     }
   }
   SortUnique(out);
 }
 
 std::uint32_t WorkGraph::LeftmostEnd() {
+  Order();
   while (!alive_[byX_[xFront_] / 2]) ++xFront_;
   return byX_[xFront_];
 }
 
 std::uint32_t WorkGraph::LowestEnd() {
+  Order();
   while (!alive_[byY_[yFront_] / 2]) ++yFront_;
   return byY_[yFront_];
 }
@@ -238,79 +255,11 @@ TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double to
 }
 
 bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
-  const std::vector<TLineEnt>& lines = graph.all();
-  std::vector<TLineEnt>& out = lists.LineEnts;
-  TAcadPoint cur = lists.StartPt;
-  TAcadPoint prev = lists.SeedPt;
-  const std::size_t limit = graph.Count();
-  std::size_t steps = 0;
-  out.clear();
-  bool closed = false;
-  std::vector<std::uint32_t> candidates;
-  if (graph.Count() != 0) {
-    while (true) {
-      TAcadPoint next = prev, from = cur;
-      double best = kTwoPi;
-      graph.SegmentsNear(cur, candidates);
-      for (std::uint32_t index : candidates) {
-        const TLineEnt& j = lines[index];
-        if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
-          const double c = SweptAngle(prev, cur, j.ed);
-          if (best > c) next = j.ed, from = j.st, best = c;
-        } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
-          const double c = SweptAngle(prev, cur, j.st);
-          if (best > c) next = j.st, from = j.ed, best = c;
-        }
-      }
-      if (IsNear(cur, next, tol)) break;
-      if (IsNear(cur, from, tol) && IsNear(prev, next, tol)) {
-        if (!out.empty()) out.pop_back();
-      } else {
-        TLineEnt s;
-        s.st = cur;
-        s.ed = next;
-        s.code210 = {};
-        out.push_back(s);
-      }
-      cur = next;
-      prev = from;
-      if (IsNear(lists.StartPt, cur, tol)) {
-        closed = true;
-        break;
-      }
-      if (++steps > limit) break;
-    }
-  }
-  if (!closed) return false;
-  const std::size_t a = out.size();
-  if (a >= 2 && IsNear(out[0].st, out[a - 1].ed, tol) && IsNear(out[0].ed, out[a - 1].st, tol)) {
-    out.pop_back();
-    out.erase(out.begin());
-  }
-  return out.size() >= 3;
+  return WalkContour(lists, graph.all(), graph.Count(),
+                     [&](const TAcadPoint& cur, std::vector<std::uint32_t>& ids) { graph.SegmentsNear(cur, ids); }, tol);
 }
 
 // ---- the inside test ---------------------------------------------------------------------
-
-// One ray direction: contour segments by the range of their projection onto the ray's
-// normal (widened by the crossing pad), their farthest reach along the ray, and the ends
-// by their projection.
-struct ContourIndex::Slabs {
-  double dx = 1, dy = 0, nx = 0, ny = 1;
-  double low = 0, width = 1;
-  std::size_t bins = 1;
-  std::vector<std::uint32_t> segStart, segIds, endStart, endIds;
-  std::vector<double> reach;
-
-  std::size_t Bin(double v) const {
-    if (bins == 1) return 0;
-    const double b = std::floor((v - low) / width);
-    if (!(b > 0)) return 0;
-    return b >= static_cast<double>(bins - 1) ? bins - 1 : static_cast<std::size_t>(b);
-  }
-  double Across(const TAcadPoint& p) const { return nx * p.x + ny * p.y; }
-  double Along(const TAcadPoint& p) const { return dx * p.x + dy * p.y; }
-};
 
 namespace {
 
@@ -322,7 +271,56 @@ std::int64_t DirectionBin(double angle) {
   return static_cast<std::int64_t>(std::floor(a / kParallelBin));
 }
 
-// Compressed rows: ids grouped by bin.
+// ---- error bounds of the index ---------------------------------------------------------
+// The index hands the exact tests every segment or end that could pass them: it looks into
+// the bins within a pad of the ray's line. The pads bound how far from that line (measured
+// on the ray's normal, in drawing units) a passing end or segment can lie.
+//
+// BlockerPad: an end E blocks the angle theta from P when |theta - DirectionAngle(P, E)| < tol.
+//  - DirectionAngle snaps to an axis when E is within 1e-5 of P across it, so at the axis
+//    directions E may lie up to 1e-5 off the line whatever its distance: 1.5e-5 holds that.
+//  - Otherwise E's true direction is within tol of theta, plus the rounding of the arc
+//    tangent (far below 1e-12 rad), so E lies within distance * sin(tol + 1e-12) of the
+//    line, distance being how far E is from P; 1.1 covers the rounding of that distance.
+//  - Projecting onto the normal rounds by a few ulps of the coordinates involved:
+//    1e-12 per unit of their magnitude.
+double BlockerPad(double tol, double distance, double magnitude) {
+  return 1.5e-5 + 1.1 * (tol + 1e-12) * distance + 1e-12 * magnitude;
+}
+
+// CrossingPad: within this of a segment lies every point that the on-segment tests accept
+// and, for a ray not almost parallel to the segment, every crossing the crossing test reports.
+//  - Near an end: within tol on both axes, under 2 tol away. At the foot: the foot is within
+//    tol on both axes of P and on the segment's line, and the path through P is less than
+//    1e-5 longer than the segment, so P lies under 2 tol off the line and under 1e-5 beyond
+//    an end. 3e-5 + 4 tol holds these with room.
+//  - A reported crossing has both parameters computed within rounding of the true ones;
+//    for rays not almost parallel this moves it by a few ulps of the lengths involved,
+//    bounded by 1e-8 per unit of `distance` (the reach of the points tested plus the
+//    contour's diagonal), and 1e-12 per unit of the coordinates' magnitude.
+// Almost parallel segments are looked up by direction instead (Parallels).
+double CrossingPad(double tol, double distance, double magnitude) {
+  return 3e-5 + 4 * tol + 1e-8 * distance + 1e-12 * magnitude;
+}
+
+// Bins along one axis over [low, low + bins * width), the outer ones open-ended.
+struct Bins {
+  double low = 0, width = 1;
+  std::size_t count = 1;
+
+  Bins(double lo, double hi, std::size_t n) : low(lo), count(std::max<std::size_t>(n, 1)) {
+    width = (hi - lo) / static_cast<double>(count);
+    if (!(width > 0) || !std::isfinite(width)) count = 1;
+  }
+  std::size_t Of(double v) const {
+    if (count == 1) return 0;
+    const double b = std::floor((v - low) / width);
+    if (!(b > 0)) return 0;
+    return b >= static_cast<double>(count - 1) ? count - 1 : static_cast<std::size_t>(b);
+  }
+};
+
+// Compressed rows: ids grouped by bin, each id in the bins of its range.
 void Fill(std::size_t bins, const std::vector<std::pair<std::size_t, std::size_t>>& ranges,
           std::vector<std::uint32_t>& start, std::vector<std::uint32_t>& ids) {
   start.assign(bins + 1, 0);
@@ -337,6 +335,22 @@ void Fill(std::size_t bins, const std::vector<std::pair<std::size_t, std::size_t
 
 }  // namespace
 
+// The segments binned by their range in y (widened by the crossing pad), with their
+// largest x: the candidates of a horizontal ray, and of the on-contour tests.
+struct ContourIndex::Slabs {
+  Bins bins;
+  std::vector<std::uint32_t> start, ids;
+  std::vector<double> reach;
+};
+
+// The vertices by their projection across one ray direction.
+struct ContourIndex::Vertices {
+  std::size_t k = 0;
+  double nx = 0, ny = 1;
+  Bins bins{0, 0, 1};
+  std::vector<std::uint32_t> start, ids;
+};
+
 ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, double tol)
     : contour_(contour), tol_(tol), reach_(reach) {
   for (const TLineEnt& s : contour_) {
@@ -345,11 +359,8 @@ ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, d
     largest_ = std::max({largest_, std::abs(s.st.x), std::abs(s.st.y), std::abs(s.ed.x), std::abs(s.ed.y)});
   }
   const double diagonal = box_.empty ? 0 : std::hypot(box_.maxX - box_.minX, box_.maxY - box_.minY);
-  // Within this of a segment lie every point the on-segment tests accept and, for a ray
-  // not almost parallel to the segment, every crossing the crossing test reports.
-  crossingPad_ = 3e-5 + 4 * tol_ + 1e-8 * (reach_ + diagonal) + 1e-12 * largest_;
-  const double blockerPad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * (reach_ + diagonal) + 1e-12 * (2 * largest_ + reach_);
-  const double pad = std::max(crossingPad_, blockerPad);
+  crossingPad_ = CrossingPad(tol_, reach_ + diagonal, largest_);
+  const double pad = std::max(crossingPad_, BlockerPad(tol_, reach_ + diagonal, 2 * largest_ + reach_));
   if (!box_.empty) {
     // Nothing to the right of the box or above or below it is inside: the ray at angle 0
     // is free there and meets no segment. Left of it the ray may cross the contour.
@@ -359,163 +370,151 @@ ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, d
     region_.minY -= pad;
     region_.maxY += pad;
   }
-  slabs_.resize(RayAngles().size());
-  std::unordered_map<std::int64_t, std::vector<std::uint32_t>> byDirection;
-  for (std::uint32_t i = 0; i < contour_.size(); ++i) {
+
+  const std::size_t n = contour_.size();
+  vertices_.reserve(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    vertices_.push_back(contour_[i].st);
+    if (!(contour_[i].ed == contour_[(i + 1) % n].st)) vertices_.push_back(contour_[i].ed);
+  }
+
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const TAcadPoint& p : vertices_) {
+    lo = std::min(lo, p.y);
+    hi = std::max(hi, p.y);
+  }
+  horizontal_ = std::make_unique<Slabs>(Slabs{Bins(lo, hi, n), {}, {}, {}});
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  ranges.reserve(n);
+  horizontal_->reach.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const TLineEnt& seg = contour_[i];
+    ranges.push_back({horizontal_->bins.Of(std::min(seg.st.y, seg.ed.y) - crossingPad_),
+                      horizontal_->bins.Of(std::max(seg.st.y, seg.ed.y) + crossingPad_)});
+    horizontal_->reach[i] = std::max(seg.st.x, seg.ed.x);
+  }
+  Fill(horizontal_->bins.count, ranges, horizontal_->start, horizontal_->ids);
+
+  directions_.reserve(n);
+  for (std::uint32_t i = 0; i < n; ++i) {
     const TLineEnt& s = contour_[i];
     if (s.st.x == s.ed.x && s.st.y == s.ed.y) continue;  // no direction, crosses nothing
-    byDirection[DirectionBin(std::atan2(s.ed.y - s.st.y, s.ed.x - s.st.x))].push_back(i);
+    directions_.push_back({DirectionBin(std::atan2(s.ed.y - s.st.y, s.ed.x - s.st.x)), i});
   }
+  std::sort(directions_.begin(), directions_.end());
   directionBins_ = DirectionBin(kPi - 1e-12) + 1;
-  for (auto& [bin, ids] : byDirection) directionsByBin_.emplace(bin, std::move(ids));
 }
 
 ContourIndex::~ContourIndex() = default;
 
-const ContourIndex::Slabs& ContourIndex::SlabsFor(std::size_t k) const {
-  if (slabs_[k]) return *slabs_[k];
-  auto s = std::make_unique<Slabs>();
-  const double theta = RayAngles()[k];
-  s->dx = std::cos(theta);
-  s->dy = std::sin(theta);
-  s->nx = -s->dy;
-  s->ny = s->dx;
-  double lo = HUGE_VAL, hi = -HUGE_VAL;
-  for (const TLineEnt& seg : contour_) {
-    for (const TAcadPoint& p : {seg.st, seg.ed}) {
-      lo = std::min(lo, s->Across(p));
-      hi = std::max(hi, s->Across(p));
-    }
-  }
-  s->bins = std::clamp<std::size_t>(contour_.size(), 1, 1u << 20);
-  s->low = lo;
-  s->width = (hi - lo) / static_cast<double>(s->bins);
-  if (!(s->width > 0) || !std::isfinite(s->width)) s->bins = 1;
-
-  std::vector<std::pair<std::size_t, std::size_t>> segRanges, endRanges;
-  s->reach.resize(contour_.size());
-  for (const TLineEnt& seg : contour_) {
-    const double a = s->Across(seg.st), b = s->Across(seg.ed);
-    segRanges.push_back({s->Bin(std::min(a, b) - crossingPad_), s->Bin(std::max(a, b) + crossingPad_)});
-    s->reach[segRanges.size() - 1] = std::max(s->Along(seg.st), s->Along(seg.ed));
-    endRanges.push_back({s->Bin(a), s->Bin(a)});
-    endRanges.push_back({s->Bin(b), s->Bin(b)});
-  }
-  Fill(s->bins, segRanges, s->segStart, s->segIds);
-  Fill(s->bins, endRanges, s->endStart, s->endIds);
-  slabs_[k] = std::move(s);
-  return *slabs_[k];
+bool ContourIndex::WithinReach(const TAcadPoint& P) const {
+  return std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
 }
 
-bool ContourIndex::Blocked(std::size_t k, const TAcadPoint& P) const {
-  const Slabs& s = SlabsFor(k);
+void ContourIndex::NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const {
+  const Slabs& s = *horizontal_;
+  const std::size_t b = s.bins.Of(P.y);
+  const double along = P.x - crossingPad_;
+  for (std::uint32_t i = s.start[b]; i < s.start[b + 1]; ++i)
+    if (s.reach[s.ids[i]] >= along) out.push_back(s.ids[i]);
+}
+
+bool ContourIndex::OnContour(const TAcadPoint& P) const {
+  scratch_.clear();
+  NearHorizontal(P, scratch_);
+  for (std::uint32_t i : scratch_)
+    if (OnContourSegment(P, contour_[i], tol_)) return true;
+  return false;
+}
+
+std::unique_ptr<ContourIndex::Vertices> ContourIndex::VerticesAcross(std::size_t k) const {
+  auto v = std::make_unique<Vertices>();
   const double theta = RayAngles()[k];
+  v->k = k;
+  v->nx = -std::sin(theta);
+  v->ny = std::cos(theta);
+  double lo = HUGE_VAL, hi = -HUGE_VAL;
+  for (const TAcadPoint& p : vertices_) {
+    lo = std::min(lo, v->nx * p.x + v->ny * p.y);
+    hi = std::max(hi, v->nx * p.x + v->ny * p.y);
+  }
+  v->bins = Bins(lo, hi, vertices_.size());
+  std::vector<std::pair<std::size_t, std::size_t>> ranges(vertices_.size());
+  for (std::size_t i = 0; i < vertices_.size(); ++i) {
+    const std::size_t b = v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y);
+    ranges[i] = {b, b};
+  }
+  Fill(v->bins.count, ranges, v->start, v->ids);
+  return v;
+}
+
+bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
+  const double theta = RayAngles()[across.k];
   const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
   const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
   const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
-  // An end whose direction from P is within tol of theta lies this close to the ray's line.
-  const double pad = 1.5e-5 + 1.1 * (tol_ + 1e-12) * farthest + 1e-12 * (largest_ + std::abs(P.x) + std::abs(P.y));
-  const double v = s.Across(P);
-  for (std::size_t b = s.Bin(v - pad), last = s.Bin(v + pad); b <= last; ++b) {
-    for (std::uint32_t k2 = s.endStart[b]; k2 < s.endStart[b + 1]; ++k2) {
-      const std::uint32_t e = s.endIds[k2];
-      const TLineEnt& seg = contour_[e / 2];
-      if (std::abs(theta - DirectionAngle(P, e % 2 == 0 ? seg.st : seg.ed)) < tol_) return true;
-    }
-  }
+  const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
+  const double v = across.nx * P.x + across.ny * P.y;
+  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b)
+    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i)
+      if (BlocksRay(theta, P, vertices_[across.ids[i]], tol_)) return true;
   return false;
 }
 
 void ContourIndex::Parallels(std::size_t k, std::vector<std::uint32_t>& out) const {
   const std::int64_t bin = DirectionBin(RayAngles()[k]);
   for (std::int64_t d = -1; d <= 1; ++d) {
-    const auto found = directionsByBin_.find(((bin + d) % directionBins_ + directionBins_) % directionBins_);
-    if (found != directionsByBin_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+    const std::int64_t b = ((bin + d) % directionBins_ + directionBins_) % directionBins_;
+    auto it = std::lower_bound(directions_.begin(), directions_.end(), std::pair<std::int64_t, std::uint32_t>{b, 0});
+    for (; it != directions_.end() && it->first == b; ++it) out.push_back(it->second);
   }
 }
 
-namespace {
-
-// The tests that put P on segment s, whatever the ray's direction.
-bool OnSegment(const TAcadPoint& P, const TLineEnt& s, double tol) {
-  if (IsNear(P, s.st, tol) || IsNear(P, s.ed, tol)) return true;
-  const TAcadPoint q = PolarPoint(P, DirectionAngle(s.st, s.ed) + kHalfPi, 100);
-  TAcadPoint foot;
-  return LineIntersection(P, q, s.st, s.ed, false, foot) && IsNear(P, foot, tol) && IsOnSegment(P, s.st, s.ed);
+bool ContourIndex::RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const {
+  const std::vector<double>& angles = RayAngles();
+  const TAcadPoint far = PolarPoint(P, angles[k], span * kSpanFactor);
+  std::vector<std::uint32_t>& candidates = scratch_;
+  candidates.clear();
+  if (k + 1 == angles.size()) {
+    candidates.resize(contour_.size());
+    std::iota(candidates.begin(), candidates.end(), 0u);
+  } else if (k == 0) {
+    // At angle 0 exactly the ray has no rise at all and its test cannot go astray.
+    NearHorizontal(P, candidates);
+  } else {
+    // Besides the segments near the ray within the box, almost parallel ones, which may
+    // report a crossing anywhere.
+    if (!segments_) segments_ = std::make_unique<outline_index::LiveBoxTree>(outline_index::LiveBoxTree::OfSegments(contour_));
+    const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
+    const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
+    const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
+    const TAcadPoint end{P.x + farthest * std::cos(angles[k]), P.y + farthest * std::sin(angles[k]), 0};
+    segments_->CollectNearSegment(P, end, crossingPad_, candidates);
+    Parallels(k, candidates);
+  }
+  SortUnique(candidates);
+  return RayVerdict(contour_, &candidates, P, far, tol_);
 }
-
-}  // namespace
 
 bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (contour_.empty()) return false;
-  std::vector<std::uint32_t> candidates;
-  const bool withinReach = std::max({box_.minX - P.x, P.x - box_.maxX, box_.minY - P.y, P.y - box_.maxY}) <= reach_;
-  const auto nearP = [&](const Slabs& s, std::vector<std::uint32_t>& out) {
-    const std::size_t b = s.Bin(s.Across(P));
-    const double along = s.Along(P) - crossingPad_;
-    for (std::uint32_t i = s.segStart[b]; i < s.segStart[b + 1]; ++i)
-      if (s.reach[s.segIds[i]] >= along) out.push_back(s.segIds[i]);
-  };
-  // A point on the contour is inside whichever way the ray would go: no need to choose it.
-  if (withinReach) {
-    nearP(SlabsFor(0), candidates);
-    for (std::uint32_t i : candidates)
-      if (OnSegment(P, contour_[i], tol_)) return true;
-  }
-
   const std::vector<double>& angles = RayAngles();
   std::size_t k = 0;
-  if (withinReach) {
-    while (k + 1 < angles.size() && Blocked(k, P)) ++k;
-  } else {
-    // Out of the pads' reach: the literal scans.
-    while (k + 1 < angles.size()) {
-      bool blocked = false;
-      for (const TLineEnt& s : contour_)
-        for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || std::abs(angles[k] - DirectionAngle(P, e)) < tol_;
-      if (!blocked) break;
-      ++k;
-    }
+  if (WithinReach(P)) {
+    // A point on the contour is inside whichever way the ray would go: no need to choose it.
+    if (OnContour(P)) return true;
+    while (k + 1 < angles.size() && Blocked(*VerticesAcross(k), P)) ++k;
+    return RayVerdictAt(k, P, span);
   }
-  const TAcadPoint far = PolarPoint(P, angles[k], span * 1000);
-
-  if (!withinReach || k + 1 == angles.size()) {
-    candidates.resize(contour_.size());
-    std::iota(candidates.begin(), candidates.end(), 0u);
-  } else {
-    // Besides the segments near P, those the ray can cross; almost parallel ones may
-    // report a crossing anywhere. At angle 0 exactly the ray has no rise at all and its
-    // test cannot go astray.
-    if (k != 0) {
-      nearP(SlabsFor(k), candidates);
-      Parallels(k, candidates);
-    }
-    SortUnique(candidates);
+  // Out of the pads' reach: the literal scans.
+  while (k + 1 < angles.size()) {
+    bool blocked = false;
+    for (const TLineEnt& s : contour_)
+      for (const TAcadPoint& e : {s.st, s.ed}) blocked = blocked || BlocksRay(angles[k], P, e, tol_);
+    if (!blocked) break;
+    ++k;
   }
-
-  bool on = false;
-  int count = 0;
-  std::vector<TAcadPoint> hits;
-  for (std::size_t c = 0; c < candidates.size() && !on; ++c) {
-    const TLineEnt& s = contour_[candidates[c]];
-    if (OnSegment(P, s, tol_)) {
-      on = true;
-      continue;
-    }
-    TAcadPoint x;
-    if (!LineIntersection(P, far, s.st, s.ed, true, x)) continue;
-    if (IsNear(P, x, tol_)) {
-      on = true;
-      continue;
-    }
-    bool seen = false;
-    for (const TAcadPoint& h : hits) seen = seen || IsNear(x, h, tol_);
-    if (!seen) {
-      hits.push_back(x);
-      ++count;
-    }
-  }
-  return on || count % 2 == 1;
+  return RayVerdict(contour_, nullptr, P, PolarPoint(P, angles[k], span * kSpanFactor), tol_);
 }
 
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {
@@ -526,11 +525,42 @@ void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double t
   const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
   std::vector<std::uint32_t> near;
   graph.SegmentsWithEndIn(index.Region(), near);
-  std::vector<std::uint32_t> doomed;
   const std::vector<TLineEnt>& lines = graph.all();
-  for (std::uint32_t i : near)
-    if (index.PointInContour(lines[i].st, span) || index.PointInContour(lines[i].ed, span)) doomed.push_back(i);
-  graph.Remove(doomed);
+  std::vector<char> doomed(near.size(), 0);
+  // Points not yet decided, direction by direction: each direction's index of the vertices
+  // lives only while its points are tested, so memory stays that of one contour.
+  struct Pending {
+    std::uint32_t at;  // in near
+    TAcadPoint P;
+  };
+  std::vector<Pending> pending, blocked;
+  for (std::uint32_t at = 0; at < near.size(); ++at) {
+    for (const TAcadPoint& P : {lines[near[at]].st, lines[near[at]].ed}) {
+      if (!index.WithinReach(P)) {
+        if (index.PointInContour(P, span)) doomed[at] = 1;
+      } else if (index.OnContour(P)) {
+        doomed[at] = 1;
+      } else {
+        pending.push_back({at, P});
+      }
+      if (doomed[at]) break;
+    }
+  }
+  const std::size_t last = RayAngles().size() - 1;
+  for (std::size_t k = 0; !pending.empty(); ++k) {
+    const std::unique_ptr<ContourIndex::Vertices> across = k < last ? index.VerticesAcross(k) : nullptr;
+    blocked.clear();
+    for (const Pending& p : pending) {
+      if (doomed[p.at]) continue;
+      if (across && index.Blocked(*across, p.P)) blocked.push_back(p);
+      else if (index.RayVerdictAt(k, p.P, span)) doomed[p.at] = 1;
+    }
+    std::swap(pending, blocked);
+  }
+  std::vector<std::uint32_t> removed;
+  for (std::uint32_t at = 0; at < near.size(); ++at)
+    if (doomed[at]) removed.push_back(near[at]);
+  graph.Remove(removed);
 }
 
 }  // namespace zelm::fast

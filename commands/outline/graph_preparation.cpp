@@ -2,45 +2,95 @@
 #include "commands/outline/graph_preparation.h"
 
 #include <cmath>
+#include <numeric>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
 #include "geometry/primitives.h"
 
-namespace zelm::literal {
-namespace {
+namespace zelm {
 
-TLineEnt Piece(const TAcadPoint& st, const TAcadPoint& ed) {
-  TLineEnt s;
-  s.st = st;
-  s.ed = ed;
-  s.code210 = {};
-  return s;
-}
-
-}  // namespace
-
-void MergeOverlaps(OutlineLists& lists, double tol) {
+void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<bool(std::size_t a, double e)>& mergeInto) {
   std::vector<TLineEnt>& lines = lists.LineEnts;
   if (lines.empty()) return;
   const std::size_t count = lines.size();
   std::vector<TLineEnt> kept;
   for (std::size_t a = 0; a + 1 < count; ++a) {
-    const TLineEnt seg = lines[a];
-    const double e = PlaneDistance(seg.st, seg.ed);
-    if (e <= tol) continue;
-    bool merged = false;
-    for (std::size_t g = a + 1; g < count && !merged; ++g) {
-      TLineEnt& other = lines[g];
-      if (MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) {
-        FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
-        merged = true;
-      }
-    }
-    if (!merged) kept.push_back(seg);
+    const double e = PlaneDistance(lines[a].st, lines[a].ed);
+    if (e <= tol || mergeInto(a, e)) continue;
+    kept.push_back(lines[a]);
   }
   kept.push_back(lines[count - 1]);
   lines = std::move(kept);
+}
+
+void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin) {
+  std::vector<TLineEnt>& work = lists.WorkLines;
+  if (work.empty()) return;
+  const std::size_t count = work.size();
+  std::vector<TLineEnt>& kept = lists.LineEnts;
+  kept.clear();
+  for (std::size_t a = 0; a + 1 < count; ++a)
+    if (!hasLaterTwin(a)) kept.push_back(work[a]);
+  kept.push_back(work[count - 1]);
+  work = kept;
+  kept.clear();
+}
+
+std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
+  std::vector<TLineEnt> extended(lines.size());
+  for (std::size_t a = 0; a < lines.size(); ++a) {
+    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
+    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
+    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
+  }
+  return extended;
+}
+
+void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& extended, double tol,
+                           const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
+                           void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
+  const std::vector<TLineEnt>& lines = lists.LineEnts;
+  lists.WorkLines.clear();
+  std::vector<std::uint32_t> ids;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lists.TempPoints.assign(1, TTempPoint{});
+    lists.TempPoints[0].pt = lines[i].st;
+    candidates(i, ids);
+    for (const std::uint32_t k : ids) {
+      if (k == i) continue;
+      TAcadPoint crossing;
+      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
+        lists.TempPoints.emplace_back().pt = crossing;
+    }
+    lists.TempPoints.emplace_back().pt = lines[i].ed;
+    sortByDistance(lists, lines[i].st);
+    const std::vector<TTempPoint>& t = lists.TempPoints;
+    for (std::size_t p = 0; p + 1 < t.size(); ++p) {
+      if (IsNear(t[p].pt, t[p + 1].pt, tol)) continue;
+      TLineEnt piece;
+      piece.st = t[p].pt;
+      piece.ed = t[p + 1].pt;
+      lists.WorkLines.push_back(piece);
+    }
+  }
+}
+
+namespace literal {
+
+void MergeOverlaps(OutlineLists& lists, double tol) {
+  std::vector<TLineEnt>& lines = lists.LineEnts;
+  MergeOverlapsFrame(lists, tol, [&](std::size_t a, double e) {
+    const TLineEnt& seg = lines[a];
+    for (std::size_t g = a + 1; g < lines.size(); ++g) {
+      TLineEnt& other = lines[g];
+      if (MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) {
+        FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
+        return true;
+      }
+    }
+    return false;
+  });
 }
 
 double MaxSpan(const OutlineLists& lists) {
@@ -57,30 +107,13 @@ double MaxSpan(const OutlineLists& lists) {
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  const std::vector<TLineEnt>& lines = lists.LineEnts;
-  const std::size_t count = lines.size();
-  std::vector<TLineEnt> extended(count);
-  for (std::size_t a = 0; a < count; ++a) {
-    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
-    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
-  }
-  lists.WorkLines.clear();
-  for (std::size_t i = 0; i < count; ++i) {
-    lists.TempPoints.assign(1, TTempPoint{});
-    lists.TempPoints[0].pt = lines[i].st;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k == i) continue;
-      TAcadPoint crossing;
-      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
-        lists.TempPoints.emplace_back().pt = crossing;
-    }
-    lists.TempPoints.emplace_back().pt = lines[i].ed;
-    SortByDistance(lists, lines[i].st);
-    const std::vector<TTempPoint>& t = lists.TempPoints;
-    for (std::size_t p = 0; p + 1 < t.size(); ++p)
-      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) lists.WorkLines.push_back(Piece(t[p].pt, t[p + 1].pt));
-  }
+  const std::size_t count = lists.LineEnts.size();
+  SplitAtCrossingsFrame(lists, ExtendedCopies(lists.LineEnts, tol), tol,
+                        [&](std::size_t, std::vector<std::uint32_t>& ids) {
+                          ids.resize(count);
+                          std::iota(ids.begin(), ids.end(), 0u);
+                        },
+                        &SortByDistance);
 }
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
@@ -98,21 +131,12 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
 }
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {
-  std::vector<TLineEnt>& work = lists.WorkLines;
-  if (work.empty()) return;
-  const std::size_t count = work.size();
-  std::vector<TLineEnt>& kept = lists.LineEnts;
-  kept.clear();
-  for (std::size_t a = 0; a + 1 < count; ++a) {
-    bool duplicate = false;
-    for (std::size_t f = a + 1; f < count && !duplicate; ++f) {
-      duplicate = IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol);
-    }
-    if (!duplicate) kept.push_back(work[a]);
-  }
-  kept.push_back(work[count - 1]);
-  work = kept;
-  kept.clear();
+  const std::vector<TLineEnt>& work = lists.WorkLines;
+  RemoveDuplicatesFrame(lists, [&](std::size_t a) {
+    for (std::size_t f = a + 1; f < work.size(); ++f)
+      if (IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol)) return true;
+    return false;
+  });
 }
 
 void PruneDangling(OutlineLists& lists, double tol) {
@@ -136,4 +160,5 @@ void PruneDangling(OutlineLists& lists, double tol) {
   work = std::move(kept);
 }
 
-}  // namespace zelm::literal
+}  // namespace literal
+}  // namespace zelm

@@ -7,9 +7,34 @@
 // is described, pair by pair; `fast` finds the same pairs through spatial indexes and keeps
 // every order-dependent rule of the literal form.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include <vector>
+
 #include "commands/outline/outline_records.h"
 
 namespace zelm {
+
+// MergeOverlaps' frame, which both forms share: the segments of LineEnts in order, each
+// dropped when it is not longer than tol, or when `mergeInto(a, e)` (e its length) finds
+// the later segment it merges into and widens that one; the last stays whatever its length.
+void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<bool(std::size_t a, double e)>& mergeInto);
+
+// RemoveDuplicates' frame, likewise: WorkLines without the segments for which
+// `hasLaterTwin(a)` finds a later equal one; the last stays; LineEnts ends empty.
+void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin);
+
+// SplitAtCrossings' frame: every segment lengthened by tol at both ends (ExtendedCopies);
+// then each cut, into WorkLines, at its crossings with the segments that
+// `candidates(i, ids)` lists in ascending order (all, or a superset of those it crosses),
+// the points ordered by the form's SortByDistance.
+std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol);
+void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& extended, double tol,
+                           const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
+                           void (*sortByDistance)(OutlineLists&, const TAcadPoint&));
+
 namespace literal {
 
 // Drops segments not longer than tol; a segment that overlaps a later collinear one (which

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
@@ -18,28 +17,10 @@ namespace {
 
 using outline_index::BandGrid;
 using outline_index::Box;
+using outline_index::EndsOf;
 using outline_index::IsFinite;
 using outline_index::NearPointIndex;
 using outline_index::SortUnique;
-
-TLineEnt Piece(const TAcadPoint& st, const TAcadPoint& ed) {
-  TLineEnt s;
-  s.st = st;
-  s.ed = ed;
-  s.code210 = {};
-  return s;
-}
-
-// Both ends of every segment: end 2i is the start of segment i, 2i + 1 its end.
-std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
-  std::vector<TAcadPoint> ends;
-  ends.reserve(2 * lines.size());
-  for (const TLineEnt& s : lines) {
-    ends.push_back(s.st);
-    ends.push_back(s.ed);
-  }
-  return ends;
-}
 
 // How far from segment a the end of another may lie and still pass the on-segment test of
 // MergeOverlaps, |d(a.st, p) + d(a.ed, p) - e| < tol: the test's ellipse about a, widened for
@@ -69,8 +50,9 @@ class LineBuckets {
       if (!indexed[i]) continue;
       lines_[i] = LineOf(segments[i]);
       if (!lines_[i].valid) continue;
-      buckets_[{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}].push_back(i);
+      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}, i});
     }
+    std::sort(buckets_.begin(), buckets_.end());
   }
 
   void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
@@ -90,8 +72,8 @@ class LineBuckets {
     const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
-        const auto found = buckets_.find({a, o});
-        if (found != buckets_.end()) out.insert(out.end(), found->second.begin(), found->second.end());
+        auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o}, 0});
+        for (; it != buckets_.end() && it->first == Key{a, o}; ++it) out.push_back(it->second);
       }
     }
   }
@@ -105,12 +87,7 @@ class LineBuckets {
   };
   struct Key {
     std::int64_t a, o;
-    friend bool operator==(const Key&, const Key&) = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const {
-      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.a) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.o));
-    }
+    friend auto operator<=>(const Key&, const Key&) = default;
   };
 
   Line LineOf(const TLineEnt& s) const {
@@ -137,7 +114,7 @@ class LineBuckets {
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
   std::vector<Line> lines_;
-  std::unordered_map<Key, std::vector<std::uint32_t>, KeyHash> buckets_;
+  std::vector<std::pair<Key, std::uint32_t>> buckets_;  // sorted by key
 };
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
@@ -234,52 +211,44 @@ class FarthestEnds {
 
 void MergeOverlaps(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& lines = lists.LineEnts;
-  if (lines.empty()) return;
-  const std::size_t count = lines.size();
   // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
-  // segment widened by a merge takes over the slots of the ends it took; slots of the
+  // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
   const std::vector<TAcadPoint> points = EndsOf(lines);
-  outline_index::LivePointTree ends(points);
+  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfPoints(points);
   std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
-
-  std::vector<TLineEnt> kept;
+  std::size_t passed = 0;
   std::vector<std::uint32_t> candidates;
-  for (std::size_t a = 0; a + 1 < count; ++a) {
-    const TLineEnt seg = lines[a];
-    const std::uint32_t segSlots[2] = {slotOf[2 * a], slotOf[2 * a + 1]};
-    ends.SetLive(segSlots[0], false);
-    ends.SetLive(segSlots[1], false);
-    const double e = PlaneDistance(seg.st, seg.ed);
-    if (e <= tol) continue;
-    bool merged = false;
-    // A length that is not finite fails the on-segment test with every other segment.
-    if (std::isfinite(e)) {
-      candidates.clear();
-      ends.CollectNearSegment(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
-      for (std::uint32_t& c : candidates) c = owner[c];
-      SortUnique(candidates);
-      for (auto g = candidates.begin(); g != candidates.end() && !merged; ++g) {
-        TLineEnt& other = lines[*g];
-        if (!MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) continue;
-        const std::array<int, 2> pair = FarthestPairOf(seg.st, seg.ed, other.st, other.ed);
-        if (pair[0] >= 0) {
-          const std::uint32_t slots[] = {segSlots[0], segSlots[1], slotOf[2 * *g], slotOf[2 * *g + 1]};
-          FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
-          for (int k = 0; k < 4; ++k) ends.SetLive(slots[k], k == pair[0] || k == pair[1]);
-          slotOf[2 * *g] = slots[pair[0]];
-          slotOf[2 * *g + 1] = slots[pair[1]];
-          owner[slots[pair[0]]] = owner[slots[pair[1]]] = *g;
-        }
-        merged = true;
-      }
+  MergeOverlapsFrame(lists, tol, [&](std::size_t a, double e) {
+    for (; passed <= a; ++passed) {
+      ends.SetLive(slotOf[2 * passed], false);
+      ends.SetLive(slotOf[2 * passed + 1], false);
     }
-    if (!merged) kept.push_back(seg);
-  }
-  kept.push_back(lines[count - 1]);
-  lines = std::move(kept);
+    // A length that is not finite fails the on-segment test with every other segment.
+    if (!std::isfinite(e)) return false;
+    const TLineEnt& seg = lines[a];
+    candidates.clear();
+    ends.CollectNearSegment(seg.st, seg.ed, OnSegmentReach(e, tol), candidates);
+    for (std::uint32_t& c : candidates) c = owner[c];
+    SortUnique(candidates);
+    for (const std::uint32_t g : candidates) {
+      TLineEnt& other = lines[g];
+      if (!MergesInto(seg.st, seg.ed, e, other.st, other.ed, tol)) continue;
+      const std::array<int, 2> pair = FarthestPairOf(seg.st, seg.ed, other.st, other.ed);
+      if (pair[0] >= 0) {
+        const std::uint32_t slots[] = {slotOf[2 * a], slotOf[2 * a + 1], slotOf[2 * g], slotOf[2 * g + 1]};
+        FarthestPair(seg.st, seg.ed, other.st, other.ed, other.st, other.ed);
+        for (int k = 0; k < 4; ++k) ends.SetLive(slots[k], k == pair[0] || k == pair[1]);
+        slotOf[2 * g] = slots[pair[0]];
+        slotOf[2 * g + 1] = slots[pair[1]];
+        owner[slots[pair[0]]] = owner[slots[pair[1]]] = g;
+      }
+      return true;
+    }
+    return false;
+  });
 }
 
 double MaxSpan(const OutlineLists& lists) {
@@ -310,11 +279,15 @@ double MaxSpan(const OutlineLists& lists) {
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
   std::vector<TTempPoint>& t = lists.TempPoints;
-  std::vector<double> d(t.size());
+  // Called once per segment: the scratch lists live on, so sorting allocates nothing.
+  thread_local std::vector<double> d;
+  thread_local std::vector<std::uint32_t> order;
+  thread_local std::vector<TTempPoint> sorted;
+  d.resize(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) d[i] = PlaneDistance(p, t[i].pt);
-  std::vector<std::size_t> order(t.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return d[a] < d[b]; });
+  order.resize(t.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return d[a] < d[b]; });
   bool distinct = true;
   for (std::size_t i = 0; i < d.size() && distinct; ++i) distinct = !std::isnan(d[i]);
   for (std::size_t i = 0; i + 1 < order.size() && distinct; ++i) distinct = d[order[i]] < d[order[i + 1]];
@@ -324,23 +297,22 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
     return;
   }
   // Distinct keys have one ascending order, whichever sort finds it.
-  std::vector<TTempPoint> sorted;
-  sorted.reserve(t.size());
-  for (std::size_t i : order) sorted.push_back(std::move(t[i]));
-  t = std::move(sorted);
+  bool inOrder = true;
+  for (std::size_t i = 0; i < order.size() && inOrder; ++i) inOrder = order[i] == i;
+  if (inOrder) return;
+  sorted.clear();
+  for (std::uint32_t i : order) sorted.push_back(std::move(t[i]));
+  t.swap(sorted);
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
   const std::size_t count = lines.size();
-  std::vector<TLineEnt> extended(count);
+  const std::vector<TLineEnt> extended = ExtendedCopies(lines, tol);
   std::vector<bool> indexed(count);
   std::vector<std::uint32_t> unindexed;
   Box box;
   for (std::uint32_t a = 0; a < count; ++a) {
-    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
-    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
     indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
                  std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
     if (indexed[a]) {
@@ -359,62 +331,38 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
     if (!indexed[a]) continue;
     const TLineEnt& x = extended[a];
     reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
-    grid.AddBand(x.st, x.ed, reach[a], a);
   }
+  grid.AddBands(extended, reach, indexed);
   const LineBuckets parallels(extended, indexed, box);
 
-  lists.WorkLines.clear();
-  std::vector<std::uint32_t> candidates;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
     candidates = unindexed;
     if (indexed[i]) {
       grid.CollectBand(extended[i].st, extended[i].ed, reach[i], candidates);
-      parallels.Collect(i, candidates);
+      parallels.Collect(static_cast<std::uint32_t>(i), candidates);
     } else {
       // Beyond the index: look at everything, as the literal form does.
       candidates.resize(count);
       std::iota(candidates.begin(), candidates.end(), 0u);
     }
     SortUnique(candidates);
-    lists.TempPoints.assign(1, TTempPoint{});
-    lists.TempPoints[0].pt = lines[i].st;
-    for (std::uint32_t k : candidates) {
-      if (k == i) continue;
-      TAcadPoint crossing;
-      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
-        lists.TempPoints.emplace_back().pt = crossing;
-    }
-    lists.TempPoints.emplace_back().pt = lines[i].ed;
-    SortByDistance(lists, lines[i].st);
-    const std::vector<TTempPoint>& t = lists.TempPoints;
-    for (std::size_t p = 0; p + 1 < t.size(); ++p)
-      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) lists.WorkLines.push_back(Piece(t[p].pt, t[p + 1].pt));
-  }
+  }, &SortByDistance);
 }
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {
-  std::vector<TLineEnt>& work = lists.WorkLines;
-  if (work.empty()) return;
-  const std::size_t count = work.size();
+  const std::vector<TLineEnt>& work = lists.WorkLines;
   const NearPointIndex near(EndsOf(work), tol);
-  std::vector<TLineEnt>& kept = lists.LineEnts;
-  kept.clear();
   std::vector<std::uint32_t> candidates;
-  for (std::size_t a = 0; a + 1 < count; ++a) {
+  RemoveDuplicatesFrame(lists, [&](std::size_t a) {
     // A later equal segment has an end near this one's start.
     candidates.clear();
     near.Collect(work[a].st, candidates);
-    bool duplicate = false;
-    for (std::size_t k = 0; k < candidates.size() && !duplicate; ++k) {
-      const std::size_t f = candidates[k] / 2;
-      if (f <= a) continue;
-      duplicate = IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol);
+    for (std::uint32_t end : candidates) {
+      const std::size_t f = end / 2;
+      if (f > a && IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol)) return true;
     }
-    if (!duplicate) kept.push_back(work[a]);
-  }
-  kept.push_back(work[count - 1]);
-  work = kept;
-  kept.clear();
+    return false;
+  });
 }
 
 void PruneDangling(OutlineLists& lists, double tol) {

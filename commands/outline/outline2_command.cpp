@@ -64,9 +64,9 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
     desktop.ShowMessage(kAngleTooSmall, caption, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  const double span = fast::BuildSegmentGraph(lists, deg);
+  const double span = BuildSegmentGraph<FastSteps>(lists, deg);
   std::size_t drawn = 0;
-  const bool traceFailed = fast::TraceOutlines(lists, span, [&](const std::vector<TLineEnt>& contour) {
+  const bool traceFailed = TraceOutlines<FastSteps>(lists, span, [&](const std::vector<TLineEnt>& contour) {
     DrawClosedPolyline(document, contour);
     ++drawn;
   });

@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zelm::outline_index {
 
 bool IsFinite(const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines) {
+  std::vector<TAcadPoint> ends;
+  ends.reserve(2 * lines.size());
+  for (const TLineEnt& s : lines) {
+    ends.push_back(s.st);
+    ends.push_back(s.ed);
+  }
+  return ends;
+}
 
 void Box::Add(const TAcadPoint& p) {
   if (empty) {
@@ -24,32 +35,55 @@ void Box::Add(const TAcadPoint& p) {
 NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol) {
   if (!(tol > 0)) return;  // nothing is nearer than a tolerance of zero
   double largest = 0;
-  for (const TAcadPoint& p : points)
-    if (IsFinite(p)) largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
+  std::size_t finite = 0;
+  for (const TAcadPoint& p : points) {
+    if (!IsFinite(p)) continue;
+    largest = std::max({largest, std::abs(p.x), std::abs(p.y)});
+    ++finite;
+  }
+  if (finite == 0) return;
   // Far wider than the tolerance, so that a query mostly looks into one cell, and wide
   // enough for cell numbers that stay far inside 64 bits.
   tol_ = tol;
   cell_ = std::max(64 * tol, std::ldexp(largest, -40));
 
-  std::vector<std::pair<CellKey, std::uint32_t>> keyed;
-  keyed.reserve(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i)
-    if (IsFinite(points[i])) keyed.push_back({KeyOf(points[i]), i});
-  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-    return a.first.x != b.first.x ? a.first.x < b.first.x : (a.first.y != b.first.y ? a.first.y < b.first.y : a.second < b.second);
-  });
-  ids_.reserve(keyed.size());
-  cells_.reserve(keyed.size());
-  for (std::size_t i = 0; i < keyed.size();) {
-    std::size_t j = i;
-    while (j < keyed.size() && keyed[j].first == keyed[i].first) ids_.push_back(keyed[j++].second);
-    cells_.emplace(keyed[i].first, Range{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j)});
-    i = j;
+  std::size_t size = 16;
+  while (size < 2 * finite) size *= 2;
+  cells_.assign(size, Cell{});
+  mask_ = size - 1;
+  // Count per cell, then place the ids: no allocation per cell.
+  std::vector<std::uint32_t> slotOf(points.size());
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    if (!IsFinite(points[i])) continue;
+    const CellKey k = KeyOf(points[i]);
+    const std::size_t slot = SlotOf(k);
+    cells_[slot].key = k;
+    cells_[slot].used = true;
+    ++cells_[slot].end;
+    slotOf[i] = static_cast<std::uint32_t>(slot);
   }
+  std::uint32_t next = 0;
+  for (Cell& c : cells_) {
+    if (!c.used) continue;
+    c.begin = next;
+    next += c.end;
+    c.end = c.begin;
+  }
+  ids_.resize(next);
+  for (std::uint32_t i = 0; i < points.size(); ++i)
+    if (IsFinite(points[i])) ids_[cells_[slotOf[i]].end++] = i;
 }
 
 NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {
   return {static_cast<std::int64_t>(std::floor(p.x / cell_)), static_cast<std::int64_t>(std::floor(p.y / cell_))};
+}
+
+std::size_t NearPointIndex::SlotOf(const CellKey& k) const {
+  std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4FULL;
+  h ^= h >> 29;
+  std::size_t slot = static_cast<std::size_t>(h) & mask_;
+  while (cells_[slot].used && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;
+  return slot;
 }
 
 void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& out) const {
@@ -62,9 +96,8 @@ void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& ou
   const CellKey lo = KeyOf({p.x - reach, p.y - reach, 0}), hi = KeyOf({p.x + reach, p.y + reach, 0});
   for (std::int64_t x = lo.x; x <= hi.x; ++x) {
     for (std::int64_t y = lo.y; y <= hi.y; ++y) {
-      const auto found = cells_.find({x, y});
-      if (found == cells_.end()) continue;
-      out.insert(out.end(), ids_.begin() + found->second.begin, ids_.begin() + found->second.end);
+      const Cell& c = cells_[SlotOf({x, y})];
+      if (c.used) out.insert(out.end(), ids_.begin() + c.begin, ids_.begin() + c.end);
     }
   }
 }
@@ -82,7 +115,7 @@ BandGrid::BandGrid(const Box& box, std::size_t targetCells) : box_(box) {
     cellW_ = w > 0 ? w / static_cast<double>(nx_) : 1;
     cellH_ = h > 0 ? h / static_cast<double>(ny_) : 1;
   }
-  cells_.resize(nx_ * ny_);
+  start_.assign(nx_ * ny_ + 1, 0);
 }
 
 std::size_t BandGrid::Column(double x) const {
@@ -126,15 +159,21 @@ void BandGrid::ForBandCells(const TAcadPoint& p, const TAcadPoint& q, double mar
   }
 }
 
-void BandGrid::AddPoint(const TAcadPoint& p, std::uint32_t id) { cells_[Row(p.y) * nx_ + Column(p.x)].push_back(id); }
-
-void BandGrid::AddBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::uint32_t id) {
-  ForBandCells(p, q, margin, [&](std::size_t c) { cells_[c].push_back(id); });
+void BandGrid::AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins,
+                        const std::vector<bool>& used) {
+  start_.assign(nx_ * ny_ + 1, 0);
+  for (std::size_t i = 0; i < segments.size(); ++i)
+    if (used[i]) ForBandCells(segments[i].st, segments[i].ed, margins[i], [&](std::size_t c) { ++start_[c + 1]; });
+  for (std::size_t c = 0; c + 1 < start_.size(); ++c) start_[c + 1] += start_[c];
+  ids_.resize(start_.back());
+  std::vector<std::uint32_t> next(start_.begin(), start_.end() - 1);
+  for (std::uint32_t i = 0; i < segments.size(); ++i)
+    if (used[i]) ForBandCells(segments[i].st, segments[i].ed, margins[i], [&](std::size_t c) { ids_[next[c]++] = i; });
 }
 
 void BandGrid::CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin,
                            std::vector<std::uint32_t>& out) const {
-  ForBandCells(p, q, margin, [&](std::size_t c) { out.insert(out.end(), cells_[c].begin(), cells_[c].end()); });
+  ForBandCells(p, q, margin, [&](std::size_t c) { out.insert(out.end(), ids_.begin() + start_[c], ids_.begin() + start_[c + 1]); });
 }
 
 namespace {
@@ -142,50 +181,91 @@ namespace {
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 constexpr std::uint32_t kLeafSize = 8;
 
-// Whether the box may hold a point within `reach` of the segment p-q. Conservative: the
-// margin covers the rounding of the projections, far below any reach the callers use.
-bool MayMeetBand(const Box& b, const TAcadPoint& p, const TAcadPoint& q, double reach) {
-  const double dx = q.x - p.x, dy = q.y - p.y;
-  const double spread = std::max({std::abs(b.minX - p.x), std::abs(b.maxX - p.x), std::abs(b.minY - p.y),
-                                  std::abs(b.maxY - p.y), std::abs(dx), std::abs(dy)});
-  const double r = reach * (1 + 1e-9) + 1e-12 * spread;
-  if (b.minX > std::max(p.x, q.x) + r || b.maxX < std::min(p.x, q.x) - r) return false;
-  if (b.minY > std::max(p.y, q.y) + r || b.maxY < std::min(p.y, q.y) - r) return false;
-  const double length = std::hypot(dx, dy);
-  if (!(length > 0)) return true;
-  // The box's corners on the segment's normal: all beyond the band on one side, no meeting.
-  const double nx = -dy / length, ny = dx / length;
-  const double ax = nx * (b.minX - p.x), bx = nx * (b.maxX - p.x);
-  const double ay = ny * (b.minY - p.y), by = ny * (b.maxY - p.y);
-  const double lo = std::min(ax, bx) + std::min(ay, by), hi = std::max(ax, bx) + std::max(ay, by);
-  return lo <= r && hi >= -r;
-}
+// The points within `reach` of the segment p-q, for tests of whole boxes against it. The
+// margin covers the rounding of the projections of any box within `spread` of p on both
+// axes; it lies far below any reach the callers use.
+struct Band {
+  double minX, minY, maxX, maxY;  // the segment's box widened by the reach
+  double px, py, nx, ny, r;
+  bool flat;  // a segment of no length: the box test is all
+
+  Band(const TAcadPoint& p, const TAcadPoint& q, double reach, double spread) : px(p.x), py(p.y) {
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    r = reach * (1 + 1e-9) + 1e-12 * std::max({spread, std::abs(dx), std::abs(dy)});
+    minX = std::min(p.x, q.x) - r;
+    maxX = std::max(p.x, q.x) + r;
+    minY = std::min(p.y, q.y) - r;
+    maxY = std::max(p.y, q.y) + r;
+    const double length = std::hypot(dx, dy);
+    flat = !(length > 0);
+    nx = flat ? 0 : -dy / length;
+    ny = flat ? 0 : dx / length;
+  }
+
+  // Whether the box may hold a point of the band. Separating axes: the two of the box,
+  // then the segment's normal (the box's corners all beyond the band on one side).
+  bool MayMeet(const Box& b) const {
+    if (b.minX > maxX || b.maxX < minX || b.minY > maxY || b.maxY < minY) return false;
+    if (flat) return true;
+    const double ax = nx * (b.minX - px), bx = nx * (b.maxX - px);
+    const double ay = ny * (b.minY - py), by = ny * (b.maxY - py);
+    return std::min(ax, bx) + std::min(ay, by) <= r && std::max(ax, bx) + std::max(ay, by) >= -r;
+  }
+};
 
 }  // namespace
 
-LivePointTree::LivePointTree(const std::vector<TAcadPoint>& points)
-    : points_(points), leafOf_(points.size(), kNone), live_(points.size(), 0) {
-  ids_.reserve(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i)
-    if (IsFinite(points[i])) ids_.push_back(i);
+LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
+    : boxes_(std::move(boxes)), leafOf_(boxes_.size(), kNone), live_(boxes_.size(), 0) {
+  ids_.reserve(boxes_.size());
+  for (std::uint32_t i = 0; i < boxes_.size(); ++i) {
+    const Box& b = boxes_[i];
+    if (std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY))
+      ids_.push_back(i);
+  }
   nodes_.reserve(2 * (ids_.size() / kLeafSize + 1));
   if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()), kNone);
 }
 
-std::uint32_t LivePointTree::Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent) {
+LiveBoxTree LiveBoxTree::OfPoints(const std::vector<TAcadPoint>& points) {
+  std::vector<Box> boxes(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) boxes[i] = {points[i].x, points[i].y, points[i].x, points[i].y, false};
+  return LiveBoxTree(std::move(boxes));
+}
+
+LiveBoxTree LiveBoxTree::OfSegments(const std::vector<TLineEnt>& segments) {
+  std::vector<Box> boxes(segments.size());
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    boxes[i].Add(segments[i].st);
+    boxes[i].Add(segments[i].ed);
+  }
+  return LiveBoxTree(std::move(boxes));
+}
+
+std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent) {
   const std::uint32_t id = static_cast<std::uint32_t>(nodes_.size());
   nodes_.emplace_back();
   Node n;
-  for (std::uint32_t i = begin; i < end; ++i) n.box.Add(points_[ids_[i]]);
+  n.box = boxes_[ids_[begin]];
+  for (std::uint32_t i = begin + 1; i < end; ++i) {
+    const Box& b = boxes_[ids_[i]];
+    n.box.minX = std::min(n.box.minX, b.minX);
+    n.box.minY = std::min(n.box.minY, b.minY);
+    n.box.maxX = std::max(n.box.maxX, b.maxX);
+    n.box.maxY = std::max(n.box.maxY, b.maxY);
+  }
   n.begin = begin;
   n.end = end;
   n.parent = parent;
   n.live = end - begin;
   if (end - begin > kLeafSize) {
+    // Split at the median of the box centres along the wider side.
     const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
     const std::uint32_t mid = begin + (end - begin) / 2;
     std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      return byX ? points_[a].x < points_[b].x : points_[a].y < points_[b].y;
+      const Box& x = boxes_[a];
+      const Box& y = boxes_[b];
+      return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
     });
     n.left = Build(begin, mid, id);
     n.right = Build(mid, end, id);
@@ -199,20 +279,25 @@ std::uint32_t LivePointTree::Build(std::uint32_t begin, std::uint32_t end, std::
   return id;
 }
 
-void LivePointTree::SetLive(std::uint32_t id, bool live) {
+void LiveBoxTree::SetLive(std::uint32_t id, bool live) {
   if (leafOf_[id] == kNone || (live_[id] != 0) == live) return;
   live_[id] = live ? 1 : 0;
   for (std::uint32_t n = leafOf_[id]; n != kNone; n = nodes_[n].parent) nodes_[n].live += live ? 1 : -1;
 }
 
-void LivePointTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
-                                       std::vector<std::uint32_t>& out) const {
+void LiveBoxTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
+                                     std::vector<std::uint32_t>& out) const {
   if (nodes_.empty()) return;
+  // Every box in the tree lies within the root's box: its spread from p bounds them all.
+  const Box& all = nodes_[0].box;
+  const Band band(p, q, reach,
+                  std::max({std::abs(all.minX - p.x), std::abs(all.maxX - p.x), std::abs(all.minY - p.y),
+                            std::abs(all.maxY - p.y)}));
   stack_.assign(1, 0);
   while (!stack_.empty()) {
     const Node& n = nodes_[stack_.back()];
     stack_.pop_back();
-    if (n.live == 0 || !MayMeetBand(n.box, p, q, reach)) continue;
+    if (n.live == 0 || !band.MayMeet(n.box)) continue;
     if (n.left != 0) {
       stack_.push_back(n.left);
       stack_.push_back(n.right);
@@ -220,8 +305,7 @@ void LivePointTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q,
     }
     for (std::uint32_t i = n.begin; i < n.end; ++i) {
       const std::uint32_t id = ids_[i];
-      const TAcadPoint& x = points_[id];
-      if (live_[id] && MayMeetBand({x.x, x.y, x.x, x.y, false}, p, q, reach)) out.push_back(id);
+      if (live_[id] && band.MayMeet(boxes_[id])) out.push_back(id);
     }
   }
 }

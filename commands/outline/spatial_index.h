@@ -4,14 +4,17 @@
 // literal order, so that results stay identical to the bit.
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
+#include "commands/outline/outline_records.h"
 #include "geometry/points.h"
 
 namespace zelm::outline_index {
 
 bool IsFinite(const TAcadPoint& p);
+
+// Both ends of every segment: end 2i is the start of segment i, 2i + 1 its end.
+std::vector<TAcadPoint> EndsOf(const std::vector<TLineEnt>& lines);
 
 struct Box {
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
@@ -35,31 +38,30 @@ class NearPointIndex {
     std::int64_t x, y;
     friend bool operator==(const CellKey&, const CellKey&) = default;
   };
-  struct CellHash {
-    std::size_t operator()(const CellKey& k) const {
-      return static_cast<std::size_t>(static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
-                                      static_cast<std::uint64_t>(k.y));
-    }
-  };
-  struct Range {
-    std::uint32_t begin, end;
+  // One cell of an open-addressing table: its key and its ids' range in ids_.
+  struct Cell {
+    CellKey key{0, 0};
+    std::uint32_t begin = 0, end = 0;
+    bool used = false;
   };
   CellKey KeyOf(const TAcadPoint& p) const;
+  std::size_t SlotOf(const CellKey& k) const;
 
   double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
-  std::unordered_map<CellKey, Range, CellHash> cells_;
+  std::vector<Cell> cells_;         // a power of two in size, at most half used
+  std::size_t mask_ = 0;
 };
 
-// A bounded grid over a box for thick segments ("bands": the points within `margin` of a
-// segment) and points. Anything outside the box falls into the border cells, so a band
-// and a point or two bands that meet always share a cell.
+// A bounded grid over a box for thick segments ("bands": the points within a margin of a
+// segment). Anything outside the box falls into the border cells, so two bands that meet
+// always share a cell. The cells are filled once, as compressed rows.
 class BandGrid {
  public:
   BandGrid(const Box& box, std::size_t targetCells);
 
-  void AddPoint(const TAcadPoint& p, std::uint32_t id);
-  void AddBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::uint32_t id);
+  // Band i is segment i widened by margins[i]; those not `used` are left out.
+  void AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
   // Ids stored in the cells that the band touches, appended with repeats.
   void CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::vector<std::uint32_t>& out) const;
 
@@ -72,20 +74,23 @@ class BandGrid {
   Box box_;
   std::size_t nx_ = 1, ny_ = 1;
   double cellW_ = 1, cellH_ = 1;
-  std::vector<std::vector<std::uint32_t>> cells_;
+  std::vector<std::uint32_t> start_, ids_;  // cell c holds ids_[start_[c], start_[c + 1])
 };
 
-// Points in a k-d tree that can be switched off and on again. A search looks only into the
-// subtrees that still hold live points and whose boxes come within reach of a segment, so
-// a long segment over a stretch whose points are all off costs next to nothing. Points
-// with a coordinate that is not finite are left out (they are near nothing).
-class LivePointTree {
+// Items (points or segments, by their boxes) in a tree of boxes; items can be switched off
+// and on again. A search looks only into the subtrees that still hold live items and whose
+// boxes come within reach of a segment, so a long segment over a stretch whose items are
+// all off costs next to nothing. Items whose box is not finite are left out (a point with
+// such a coordinate is near nothing).
+class LiveBoxTree {
  public:
-  // Every point starts live.
-  explicit LivePointTree(const std::vector<TAcadPoint>& points);
+  // Every item starts live.
+  explicit LiveBoxTree(std::vector<Box> boxes);
+  static LiveBoxTree OfPoints(const std::vector<TAcadPoint>& points);
+  static LiveBoxTree OfSegments(const std::vector<TLineEnt>& segments);
 
   void SetLive(std::uint32_t id, bool live);
-  // Ids of the live points that may lie within `reach` of the segment p-q, appended.
+  // Ids of the live items whose boxes may come within `reach` of the segment p-q, appended.
   void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
 
  private:
@@ -98,10 +103,10 @@ class LivePointTree {
   };
   std::uint32_t Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent);
 
-  std::vector<TAcadPoint> points_;
+  std::vector<Box> boxes_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> ids_;     // grouped by leaf
-  std::vector<std::uint32_t> leafOf_;  // per point; kNone when left out
+  std::vector<std::uint32_t> leafOf_;  // per item; kNone when left out
   std::vector<char> live_;
   mutable std::vector<std::uint32_t> stack_;
 };

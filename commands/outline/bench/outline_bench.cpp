@@ -225,11 +225,11 @@ int main(int argc, char** argv) {
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
-    const Result fast = RunForm(w, fast::BuildSegmentGraph, fast::TraceOutlines);
+    const Result fast = RunForm(w, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
     const Result geos = RunGeos(chords);
     std::string literal = "-";
     if (chords.size() <= kLiteralLimit) {
-      const Result lit = RunForm(w, literal::BuildSegmentGraph, literal::TraceOutlines);
+      const Result lit = RunForm(w, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/tests/test_support.h"
 
 namespace zelm {
@@ -19,28 +20,19 @@ struct Traced {
   TAcadPoint corner, start;
 };
 
-// One pass of the contour loop's first half, and RemoveEnclosed, in the literal form.
-Traced Literal(std::vector<TLineEnt> work) {
+// One pass of the contour loop's first half, and RemoveEnclosed.
+template <class Steps>
+Traced Pass(std::vector<TLineEnt> work) {
   OutlineLists l;
   l.WorkLines = std::move(work);
-  literal::LowerLeftCorner(l);
-  l.SeedPt = l.CornerPt;
-  l.StartPt = literal::FindStartPoint(l, kTol);
-  Traced t{literal::TraceContour(l, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
-  if (t.ok) literal::RemoveEnclosed(l, kSpan, kTol);
+  Traced t;
+  {
+    typename Steps::Graph graph(l);
+    SeedTrace<Steps>(l, graph);
+    t = {Steps::TraceContour(l, graph, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
+    if (t.ok) Steps::RemoveEnclosed(l, graph, kSpan, kTol);
+  }
   t.left = l.WorkLines;
-  return t;
-}
-
-Traced Fast(std::vector<TLineEnt> work) {
-  OutlineLists l;
-  fast::WorkGraph graph(std::move(work), kTol);
-  fast::LowerLeftCorner(l, graph);
-  l.SeedPt = l.CornerPt;
-  l.StartPt = fast::FindStartPoint(l, graph, kTol);
-  Traced t{fast::TraceContour(l, graph, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
-  if (t.ok) fast::RemoveEnclosed(l, graph, kSpan, kTol);
-  t.left = graph.Lines();
   return t;
 }
 
@@ -68,8 +60,8 @@ TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatI
       {"nothing at all", {}, false, {}, {}},
   };
   for (const Case& c : cases) {
-    const Traced lit = Literal(c.work);
-    const Traced fst = Fast(c.work);
+    const Traced lit = Pass<LiteralSteps>(c.work);
+    const Traced fst = Pass<FastSteps>(c.work);
     EXPECT_EQ(lit.ok, c.ok) << c.name;
     if (c.ok) {
       EXPECT_TRUE(SameBits(lit.contour, c.contour)) << c.name;
@@ -85,11 +77,11 @@ TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatI
 
 TEST(OutlineContourTracing, LowerLeftCornerNeedNotBeAVertex) {
   const std::vector<TLineEnt> work = {Seg(2, 0, 4, 2), Seg(4, 2, 0, 3), Seg(0, 3, 2, 0)};
-  const Traced t = Literal(work);
+  const Traced t = Pass<LiteralSteps>(work);
   EXPECT_EQ(t.corner, (TAcadPoint{0, 0, 0}));
   EXPECT_EQ(t.start, (TAcadPoint{0, 3, 0}));  // the only end on the leftmost vertical line
   EXPECT_TRUE(t.ok);
-  EXPECT_EQ(Fast(work).start, t.start);
+  EXPECT_EQ(Pass<FastSteps>(work).start, t.start);
 }
 
 TEST(OutlineContourTracing, PointInContour) {

@@ -54,8 +54,8 @@ TEST(OutlineDifferential, WholePipelineOnRandomHeaps) {
     RandomHeap heap(seed);
     const OutlineLists lists = heap.Make(1 + static_cast<int>(seed % 7));
     const double deg = angles[seed % 5];
-    const Outcome lit = RunPipeline(lists, deg, literal::BuildSegmentGraph, literal::TraceOutlines);
-    const Outcome fst = RunPipeline(lists, deg, fast::BuildSegmentGraph, fast::TraceOutlines);
+    const Outcome lit = RunPipeline(lists, deg, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+    const Outcome fst = RunPipeline(lists, deg, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
     ExpectSame(lit, fst, "seed " + std::to_string(seed));
     contours += static_cast<int>(lit.contours.size());
   }
@@ -139,10 +139,9 @@ TEST(OutlineDifferential, PointInContourOnRandomContours) {
   for (std::uint32_t seed = 2000; seed < 2060; ++seed) {
     RandomHeap heap(seed);
     OutlineLists lists = heap.Make(3);
-    const double span = literal::BuildSegmentGraph(lists, 10);
-    literal::LowerLeftCorner(lists);
-    lists.SeedPt = lists.CornerPt;
-    lists.StartPt = literal::FindStartPoint(lists, 1e-9);
+    const double span = BuildSegmentGraph<LiteralSteps>(lists, 10);
+    LiteralSteps::Graph graph(lists);
+    SeedTrace<LiteralSteps>(lists, graph);
     if (!literal::TraceContour(lists, 1e-9)) continue;
     const fast::ContourIndex index(lists.LineEnts, 1e6, 1e-9);
     std::vector<TAcadPoint> points;

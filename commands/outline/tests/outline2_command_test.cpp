@@ -291,12 +291,12 @@ TEST(Outline2, SampleDrawings) {
     if (TessellationSize(read, 10) <= 4000) {
       OutlineLists a = read, b = read;
       std::vector<std::vector<TLineEnt>> ca, cb;
-      const double spanA = literal::BuildSegmentGraph(a, 10);
-      const double spanB = fast::BuildSegmentGraph(b, 10);
+      const double spanA = BuildSegmentGraph<LiteralSteps>(a, 10);
+      const double spanB = BuildSegmentGraph<FastSteps>(b, 10);
       EXPECT_TRUE(outline_test::SameBits(spanA, spanB)) << name;
       EXPECT_TRUE(outline_test::SameBits(a.WorkLines, b.WorkLines)) << name;
-      const bool fa = literal::TraceOutlines(a, spanA, [&](const auto& c) { ca.push_back(c); });
-      const bool fb = fast::TraceOutlines(b, spanB, [&](const auto& c) { cb.push_back(c); });
+      const bool fa = TraceOutlines<LiteralSteps>(a, spanA, [&](const auto& c) { ca.push_back(c); });
+      const bool fb = TraceOutlines<FastSteps>(b, spanB, [&](const auto& c) { cb.push_back(c); });
       EXPECT_EQ(fa, fb) << name;
       ASSERT_EQ(ca.size(), cb.size()) << name;
       for (std::size_t i = 0; i < ca.size(); ++i) EXPECT_TRUE(outline_test::SameBits(ca[i], cb[i])) << name << " " << i;
