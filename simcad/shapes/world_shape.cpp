@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "simcad/shapes/group_shapes.h"
 #include "simcad/shapes/utf8.h"
 #include "simcad/shapes/vec_math.h"
 
@@ -16,11 +17,6 @@ using namespace shape_math;
 namespace {
 
 constexpr double kCharacterWidth = 0.6;  // of the text height, for every character
-
-struct BulgeVertex {
-  Vec3 point;
-  double bulge = 0.0;
-};
 
 // A bulge segment in its plane (both ends at one z): the arc turns by 4·atan(bulge),
 // counter-clockwise when the bulge is positive. Its parameter runs over [-θ, θ] about the
@@ -41,19 +37,6 @@ Piece BulgePiece(Vec3 from, Vec3 to, double bulge) {
   const double halfSweep = 2.0 * std::atan(magnitude);
   return Conic3{middle + left * (side * centreOffset), left * (-side * radius), along * radius,
                 -halfSweep, 2.0 * halfSweep, from};
-}
-
-Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
-  Path path;
-  if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
-  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
-    path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
-  }
-  if (closed && vertices.size() > 1) {
-    path.pieces.push_back(
-        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
-  }
-  return path;
 }
 
 Path MappedPath(const Path& path, const Affine& map) {
@@ -137,7 +120,9 @@ class OwnShapes {
     out_.texts.push_back({frame, text.height, text.value});
   }
 
-  void AddShape(const OtherEntity&, const Entity&, const Affine&) {}
+  void AddShape(const OtherEntity& other, const Entity& entity, const Affine& toWorld) {
+    AddGroupShape(entity, other, toWorld, out_);
+  }
 
   WorldShape& out_;
 };
@@ -151,11 +136,29 @@ std::size_t PiecesSince(const WorldShape& shape, std::size_t first, std::size_t 
 
 }  // namespace
 
+Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
+  Path path;
+  if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
+  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
+    path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
+  }
+  if (closed && vertices.size() > 1) {
+    path.pieces.push_back(
+        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
+  }
+  return path;
+}
+
 void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out) {
   OwnShapes(out).Add(entity, toWorld);
 }
 
 std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawing) {
+  if (const std::string name = DimensionBlockName(entity); !name.empty()) {
+    const auto found = drawing.blocks.find(name);
+    if (found == drawing.blocks.end()) return std::nullopt;
+    return Placement{&found->second, Affine{}};
+  }
   const auto* insert = std::get_if<Insert>(&entity.shape);
   if (insert == nullptr) return std::nullopt;
   const auto found = drawing.blocks.find(insert->blockName);

@@ -28,6 +28,15 @@ struct WorldShape {
   std::vector<TextRun> texts;
 };
 
+// A polyline vertex in its plane; the bulge belongs to the segment to the next vertex.
+struct BulgeVertex {
+  Vec3 point;
+  double bulge = 0.0;
+};
+
+// Segments and bulge arcs through the vertices; a lone vertex is a point.
+Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed);
+
 // Raised where work that needs a block reference's full expansion would exceed its budget.
 class ExpansionLimit : public std::runtime_error {
  public:
@@ -39,12 +48,13 @@ inline constexpr std::size_t kMaxExpandedPieces = std::size_t{1} << 20;
 
 // The entity's own shape placed by toWorld: lines, points, ellipses and 3-D polylines are read
 // in world coordinates, circles, arcs, 2-D polylines and texts in their OCS. Widths and
-// thickness are not part of the shape. Block references and entities of other kinds (hatches,
-// splines, dimensions, ...) add nothing here.
+// thickness are not part of the shape. Kinds kept as their groups are read from them (see
+// group_shapes.h). Block references and dimensions (their blocks) add nothing here.
 void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out);
 
 // Where a block reference puts its block: the block and the map from the block's space to the
-// reference's parent space. nullopt for other entities and for a reference to a missing block.
+// reference's parent space; a dimension places its block as it is. nullopt for other entities
+// and for a reference to a missing block.
 struct Placement {
   const Block* block = nullptr;
   Affine toParent;
