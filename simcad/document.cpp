@@ -48,7 +48,14 @@ void SimDocument::Open(const std::filesystem::path& path) {
   } catch (const std::exception& e) {
     throw AutomationError(hresult::kFail, e.what());
   }
+  BlockGeometry nesting(loaded);
+  if (nesting.NestingDepth() > kMaxBlockNesting) {
+    throw AutomationError(hresult::kFail, "blocks nested more than " + std::to_string(kMaxBlockNesting) +
+                                              " levels deep (" + std::to_string(nesting.NestingDepth()) +
+                                              " levels)");
+  }
   drawing_ = std::move(loaded);
+  geometry_.reset();
   name_ = path.filename().string();
   fullName_ = path.string();
   zoomHistory_.clear();
@@ -125,6 +132,12 @@ void SimDocument::Unerase(Entity entity, std::size_t index) {
 void SimDocument::DefineBlock(Block block) {
   std::string name = block.name;
   drawing_.blocks[name] = std::move(block);
+  geometry_.reset();
+}
+
+BlockGeometry& SimDocument::Geometry() const {
+  if (!geometry_) geometry_ = std::make_unique<BlockGeometry>(drawing_);
+  return *geometry_;
 }
 
 void SimDocument::Reindex(std::size_t from) {
@@ -134,7 +147,7 @@ void SimDocument::Reindex(std::size_t from) {
 }
 
 ViewBox SimDocument::Extents() const {
-  const std::optional<Box3> box = DrawingExtents(drawing_);
+  const std::optional<Box3> box = DrawingExtents(Geometry());
   if (!box) return ViewBox{};
   return ViewBox{box->min.x, box->min.y, box->max.x, box->max.y};
 }

@@ -13,6 +13,7 @@
 
 #include "cadlink/variant.h"
 #include "simcad/drawing.h"
+#include "simcad/shapes/block_geometry.h"
 
 namespace zelm::simcad {
 
@@ -31,13 +32,20 @@ class SimDocument {
   SimDocument(const SimDocument&) = delete;
   SimDocument& operator=(const SimDocument&) = delete;
 
-  // Replaces the drawing by the file's; raises AutomationError with the reader's message.
+  // Deeper nesting of blocks than any real drawing holds: a file with more is refused.
+  static constexpr std::size_t kMaxBlockNesting = 1000;
+
+  // Replaces the drawing by the file's; raises AutomationError with the reader's message, and
+  // for blocks nested deeper than kMaxBlockNesting.
   void Open(const std::filesystem::path& path);
   void SaveAs(const std::filesystem::path& path);
   const std::string& Name() const { return name_; }
   const std::string& FullName() const { return fullName_; }
 
   const Drawing& drawing() const { return drawing_; }
+  // What extents, picks, selections and pictures know of the blocks, kept until the blocks
+  // change.
+  BlockGeometry& Geometry() const;
   std::size_t Count() const { return drawing_.modelSpace.size(); }
   const Entity& At(std::size_t index) const;
   // nullptr when no entity of the drawing has that handle (any more).
@@ -85,6 +93,7 @@ class SimDocument {
   std::string fullName_;
   Drawing drawing_;
   std::unordered_map<std::uint64_t, std::size_t> position_;  // handle -> model-space index
+  mutable std::unique_ptr<BlockGeometry> geometry_;          // made on first use
   ViewBox view_;
   std::vector<ViewBox> zoomHistory_;
   std::map<std::string, Variant> variables_;  // upper-case names

@@ -151,7 +151,7 @@ void EntityObject::SetColor(std::span<Variant>, const Variant& v) {
 Variant EntityObject::GetBoundingBox(std::span<Variant> args) {
   ExpectArgCount(args, 2, 2, "GetBoundingBox");
   const Entity& e = Self();
-  const std::optional<Box3> box = BoundingBox(e, doc_->drawing());
+  const std::optional<Box3> box = BoundingBox(e, doc_->Geometry());
   if (!box) throw AutomationError(hresult::kFail, "Unable to compute the extents of " + ClassNameOf(e));
   args[0] = PointValue(box->min);
   args[1] = PointValue(box->max);

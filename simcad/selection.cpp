@@ -64,13 +64,13 @@ std::vector<std::uint64_t> SelectAll(const SimDocument& doc, const SelectionFilt
 std::vector<std::uint64_t> SelectWindow(const SimDocument& doc, Vec3 corner1, Vec3 corner2,
                                         const SelectionFilter& filter) {
   const Box2 box = BoxOf(corner1, corner2);
-  return SelectWhere(doc, filter, [&](const Entity& e) { return InsideWindow(e, doc.drawing(), box); });
+  return SelectWhere(doc, filter, [&](const Entity& e) { return InsideWindow(e, doc.Geometry(), box); });
 }
 
 std::vector<std::uint64_t> SelectCrossing(const SimDocument& doc, Vec3 corner1, Vec3 corner2,
                                           const SelectionFilter& filter) {
   const Box2 box = BoxOf(corner1, corner2);
-  return SelectWhere(doc, filter, [&](const Entity& e) { return CrossesWindow(e, doc.drawing(), box); });
+  return SelectWhere(doc, filter, [&](const Entity& e) { return CrossesWindow(e, doc.Geometry(), box); });
 }
 
 std::vector<std::uint64_t> SelectFence(const SimDocument& doc, const std::vector<Vec3>& fence,
@@ -78,7 +78,7 @@ std::vector<std::uint64_t> SelectFence(const SimDocument& doc, const std::vector
   if (fence.size() < 2) throw AutomationError(hresult::kInvalidArg, "A fence needs two points or more");
   std::vector<Vec2> line;
   for (const Vec3& p : fence) line.push_back(Vec2{p.x, p.y});
-  return SelectWhere(doc, filter, [&](const Entity& e) { return CrossesFence(e, doc.drawing(), line); });
+  return SelectWhere(doc, filter, [&](const Entity& e) { return CrossesFence(e, doc.Geometry(), line); });
 }
 
 std::vector<std::uint64_t> SelectByAnswer(const SimDocument& doc, const UserAnswer& answer,
@@ -119,7 +119,7 @@ double PickTolerance(const SimDocument& doc) {
 }
 
 std::optional<std::uint64_t> PickAt(const SimDocument& doc, Vec3 point) {
-  return PickNearest(doc.drawing(), Vec2{point.x, point.y}, PickTolerance(doc));
+  return PickNearest(doc.Geometry(), Vec2{point.x, point.y}, PickTolerance(doc));
 }
 
 }  // namespace zelm::simcad

@@ -15,18 +15,33 @@ std::optional<Box3> PathsExtents(const std::vector<Path>& paths) {
   return box;
 }
 
-std::optional<Box3> BoundingBox(const Entity& entity, const Drawing& drawing) {
-  return PathsExtents(Outline(ToWorld(entity, drawing)));
+std::optional<Box3> BoundingBox(const Entity& entity, BlockGeometry& geometry) {
+  if (const auto placed = geometry.PlacementOf(entity)) {
+    return geometry.Extents(placed->block, placed->toParent);
+  }
+  WorldShape shape;
+  AddOwnShape(entity, Affine{}, shape);
+  return PathsExtents(Outline(shape));
 }
 
-std::optional<Box3> DrawingExtents(const Drawing& drawing) {
+std::optional<Box3> BoundingBox(const Entity& entity, const Drawing& drawing) {
+  BlockGeometry geometry(drawing);
+  return BoundingBox(entity, geometry);
+}
+
+std::optional<Box3> DrawingExtents(BlockGeometry& geometry) {
   std::optional<Box3> box;
-  for (const Entity& entity : drawing.modelSpace) {
-    if (const auto extents = BoundingBox(entity, drawing)) {
+  for (const Entity& entity : geometry.drawing().modelSpace) {
+    if (const auto extents = BoundingBox(entity, geometry)) {
       box = box ? Union(*box, *extents) : *extents;
     }
   }
   return box;
+}
+
+std::optional<Box3> DrawingExtents(const Drawing& drawing) {
+  BlockGeometry geometry(drawing);
+  return DrawingExtents(geometry);
 }
 
 }  // namespace zelm::simcad

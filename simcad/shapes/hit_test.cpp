@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "simcad/shapes/extents.h"
@@ -21,12 +22,27 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Rounding slack on where a crossing falls along a segment.
 constexpr double kSegmentSlack = 1e-12;
 
-std::vector<Piece2> FlatPieces(const Entity& entity, const Drawing& drawing) {
+// The entity's own pieces seen from above: everything but block references.
+std::vector<Piece2> OwnFlatPieces(const Entity& entity) {
+  WorldShape shape;
+  AddOwnShape(entity, Affine{}, shape);
   std::vector<Piece2> pieces;
-  for (const Path& path : Outline(ToWorld(entity, drawing))) {
+  for (const Path& path : Outline(shape)) {
     for (const Piece& piece : path.pieces) pieces.push_back(ProjectXy(piece));
   }
   return pieces;
+}
+
+Box2 FlatBox(const Box3& box) { return {Xy(box.min), Xy(box.max)}; }
+
+double BoxDistance(const Box2& box, Vec2 p) {
+  const double dx = std::max({box.min.x - p.x, 0.0, p.x - box.max.x});
+  const double dy = std::max({box.min.y - p.y, 0.0, p.y - box.max.y});
+  return std::hypot(dx, dy);
+}
+
+bool BoxesMeet(const Box2& a, const Box2& b) {
+  return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
 }
 
 Box2 Ordered(const Box2& box) {
@@ -168,19 +184,70 @@ bool PieceMeetsSegment(const Piece2& piece, const Segment2& fence) {
 
 }  // namespace
 
-double DistanceToPoint(const Entity& entity, const Drawing& drawing, Vec2 p) {
+namespace {
+
+// The distance when it is at most limit; otherwise something above limit. Instances of
+// blocks farther than the nearest piece found so far are not looked into.
+double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, double limit) {
   double nearest = kInfinity;
-  for (const Piece2& piece : FlatPieces(entity, drawing)) {
-    nearest = std::min(nearest, PieceDistance(piece, p));
+  const auto placed = geometry.PlacementOf(entity);
+  if (!placed) {
+    for (const Piece2& piece : OwnFlatPieces(entity)) {
+      nearest = std::min(nearest, PieceDistance(piece, p));
+    }
+    return nearest;
   }
+  geometry.Walk(
+      placed->block, placed->toParent,
+      [&](const Box3& box) {
+        return BoxDistance(FlatBox(box), p) <= std::min(nearest, limit)
+                   ? BlockGeometry::Step::Enter
+                   : BlockGeometry::Step::Skip;
+      },
+      [&](const Piece& piece) {
+        nearest = std::min(nearest, PieceDistance(ProjectXy(piece), p));
+        return nearest == 0.0;  // nothing is nearer
+      });
   return nearest;
 }
 
-std::optional<std::uint64_t> PickNearest(const Drawing& drawing, Vec2 p, double aperture) {
+// Whether some piece of the entity meets the test; block instances whose box misses are not
+// looked into, and one whose box lies wholly inside where accept says so counts whole.
+bool AnyPiece(const Entity& entity, BlockGeometry& geometry,
+              const std::function<bool(const Box2&)>& boxMeets,
+              const std::function<bool(const Box2&)>& boxAccepted,
+              const std::function<bool(const Piece2&)>& pieceMeets) {
+  const auto placed = geometry.PlacementOf(entity);
+  if (!placed) {
+    const auto pieces = OwnFlatPieces(entity);
+    return std::any_of(pieces.begin(), pieces.end(), pieceMeets);
+  }
+  return geometry.Walk(
+      placed->block, placed->toParent,
+      [&](const Box3& box) {
+        const Box2 flat = FlatBox(box);
+        if (!boxMeets(flat)) return BlockGeometry::Step::Skip;
+        return boxAccepted(flat) ? BlockGeometry::Step::Accept : BlockGeometry::Step::Enter;
+      },
+      [&](const Piece& piece) { return pieceMeets(ProjectXy(piece)); });
+}
+
+}  // namespace
+
+double DistanceToPoint(const Entity& entity, BlockGeometry& geometry, Vec2 p) {
+  return DistanceWithin(entity, geometry, p, kInfinity);
+}
+
+double DistanceToPoint(const Entity& entity, const Drawing& drawing, Vec2 p) {
+  BlockGeometry geometry(drawing);
+  return DistanceToPoint(entity, geometry, p);
+}
+
+std::optional<std::uint64_t> PickNearest(BlockGeometry& geometry, Vec2 p, double aperture) {
   std::optional<std::uint64_t> picked;
   double nearest = aperture;
-  for (const Entity& entity : drawing.modelSpace) {
-    const double distance = DistanceToPoint(entity, drawing, p);
+  for (const Entity& entity : geometry.drawing().modelSpace) {
+    const double distance = DistanceWithin(entity, geometry, p, nearest);
     if (distance <= nearest) {
       nearest = distance;
       picked = entity.handle;
@@ -189,29 +256,54 @@ std::optional<std::uint64_t> PickNearest(const Drawing& drawing, Vec2 p, double 
   return picked;
 }
 
-bool InsideWindow(const Entity& entity, const Drawing& drawing, const Box2& window) {
-  const auto box = BoundingBox(entity, drawing);
+std::optional<std::uint64_t> PickNearest(const Drawing& drawing, Vec2 p, double aperture) {
+  BlockGeometry geometry(drawing);
+  return PickNearest(geometry, p, aperture);
+}
+
+bool InsideWindow(const Entity& entity, BlockGeometry& geometry, const Box2& window) {
+  const auto box = BoundingBox(entity, geometry);
   const Box2 area = Ordered(window);
   return box && Contains(area, Xy(box->min)) && Contains(area, Xy(box->max));
 }
 
-bool CrossesWindow(const Entity& entity, const Drawing& drawing, const Box2& window) {
+bool InsideWindow(const Entity& entity, const Drawing& drawing, const Box2& window) {
+  BlockGeometry geometry(drawing);
+  return InsideWindow(entity, geometry, window);
+}
+
+bool CrossesWindow(const Entity& entity, BlockGeometry& geometry, const Box2& window) {
   const Box2 area = Ordered(window);
-  const auto pieces = FlatPieces(entity, drawing);
-  return std::any_of(pieces.begin(), pieces.end(),
-                     [&](const Piece2& piece) { return PieceMeetsBox(piece, area); });
+  return AnyPiece(
+      entity, geometry, [&](const Box2& box) { return BoxesMeet(box, area); },
+      [&](const Box2& box) { return Contains(area, box.min) && Contains(area, box.max); },
+      [&](const Piece2& piece) { return PieceMeetsBox(piece, area); });
+}
+
+bool CrossesWindow(const Entity& entity, const Drawing& drawing, const Box2& window) {
+  BlockGeometry geometry(drawing);
+  return CrossesWindow(entity, geometry, window);
+}
+
+bool CrossesFence(const Entity& entity, BlockGeometry& geometry, const std::vector<Vec2>& fence) {
+  std::vector<Segment2> legs;
+  for (std::size_t i = 0; i + 1 < fence.size(); ++i) legs.push_back({fence[i], fence[i + 1]});
+  return AnyPiece(
+      entity, geometry,
+      [&](const Box2& box) {
+        return std::any_of(legs.begin(), legs.end(),
+                           [&](const Segment2& leg) { return SegmentMeetsBox(leg, box); });
+      },
+      [](const Box2&) { return false; },
+      [&](const Piece2& piece) {
+        return std::any_of(legs.begin(), legs.end(),
+                           [&](const Segment2& leg) { return PieceMeetsSegment(piece, leg); });
+      });
 }
 
 bool CrossesFence(const Entity& entity, const Drawing& drawing, const std::vector<Vec2>& fence) {
-  const auto pieces = FlatPieces(entity, drawing);
-  for (std::size_t i = 0; i + 1 < fence.size(); ++i) {
-    const Segment2 leg{fence[i], fence[i + 1]};
-    if (std::any_of(pieces.begin(), pieces.end(),
-                    [&](const Piece2& piece) { return PieceMeetsSegment(piece, leg); })) {
-      return true;
-    }
-  }
-  return false;
+  BlockGeometry geometry(drawing);
+  return CrossesFence(entity, geometry, fence);
 }
 
 }  // namespace zelm::simcad

@@ -151,6 +151,30 @@ Box3 PieceExtents(const Piece& piece) {
   return ConicExtents(std::get<Conic3>(piece));
 }
 
+double PieceReach(const Piece& piece, Vec3 d) {
+  if (const auto* point = std::get_if<Vec3>(&piece)) return Dot(d, *point);
+  if (const auto* segment = std::get_if<Segment3>(&piece)) {
+    return std::max(Dot(d, segment->start), Dot(d, segment->end));
+  }
+  const auto& conic = std::get<Conic3>(piece);
+  double reach = std::max(Dot(d, PointAt(conic, conic.start)),
+                          Dot(d, PointAt(conic, conic.start + conic.sweep)));
+  const double u = Dot(d, conic.u);
+  const double v = Dot(d, conic.v);
+  const double radius = std::hypot(u, v);
+  const double peak = std::atan2(v, u);
+  if (conic.anchor) {
+    const double toPeak = AngleAfter(peak, conic.start);
+    if (toPeak <= conic.sweep) {
+      const double s = std::sin(toPeak / 2.0);
+      reach = std::max(reach, Dot(d, *conic.anchor) + 2.0 * radius * s * s);
+    }
+  } else if (InSweep(peak, conic.start, conic.sweep)) {
+    reach = std::max(reach, Dot(d, conic.center) + radius);
+  }
+  return reach;
+}
+
 Box3 Union(const Box3& a, const Box3& b) {
   return {{std::min(a.min.x, b.min.x), std::min(a.min.y, b.min.y), std::min(a.min.z, b.min.z)},
           {std::max(a.max.x, b.max.x), std::max(a.max.y, b.max.y), std::max(a.max.z, b.max.z)}};

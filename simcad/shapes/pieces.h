@@ -72,6 +72,10 @@ Piece2 ProjectXy(const Piece& piece);
 Box3 PieceExtents(const Piece& piece);
 Box3 Union(const Box3& a, const Box3& b);
 
+// The piece's reach along a direction: the largest d·p over its points, as exact as
+// PieceExtents (which is the reach along the axes).
+double PieceReach(const Piece& piece, Vec3 direction);
+
 // The parameters t where a·cos t + b·sin t = k: none, or two (equal at a tangent).
 std::vector<double> CosSinSolutions(double a, double b, double k);
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <vector>
 
+#include "simcad/shapes/block_geometry.h"
 #include "simcad/shapes/extents.h"
 #include "simcad/shapes/tessellate.h"
 #include "simcad/shapes/utf8.h"
@@ -174,9 +176,10 @@ std::string TextElement(const TextRun& text) {
          EscapeXml(text.value) + "</text>";
 }
 
-std::string EntityMarkup(const Entity& entity, const Drawing& drawing, const View& view) {
-  const WorldShape shape = ToWorld(entity, drawing);
-  PathWriter writer(kChordPx * view.unitsPerPx);
+// A shape's markup: its path data, dots and texts. unitsPerPx is the size of a pixel in the
+// shape's own units.
+std::string ShapeMarkup(const WorldShape& shape, double unitsPerPx) {
+  PathWriter writer(kChordPx * unitsPerPx);
   for (const Path& path : shape.paths) writer.Add(path);
   std::string texts;
   for (const TextRun& text : shape.texts) {
@@ -186,18 +189,166 @@ std::string EntityMarkup(const Entity& entity, const Drawing& drawing, const Vie
       writer.Add(TextOutline(text));
     }
   }
-  if (writer.data().empty() && writer.dots().empty() && texts.empty()) return {};
-  std::string markup = "<g" + Attribute("data-handle", HandleText(entity.handle)) + ">";
-  if (!writer.data().empty()) {
-    markup += "<path" + Attribute("d", writer.data()) + "/>";
-  }
+  std::string markup;
+  if (!writer.data().empty()) markup += "<path" + Attribute("d", writer.data()) + "/>";
   for (const Vec2 dot : writer.dots()) {
     const Vec2 at = Screen(dot);
     markup += "<circle" + Attribute("cx", Number(at.x)) + Attribute("cy", Number(at.y)) +
-              Attribute("r", Number(kDotRadiusPx * view.unitsPerPx)) +
+              Attribute("r", Number(kDotRadiusPx * unitsPerPx)) +
               " fill=\"currentColor\" stroke=\"none\"/>";
   }
-  return markup + texts + "</g>\n";
+  return markup + texts;
+}
+
+// A placement seen from above is a plane affine map when the block's z does not move it in
+// world XY; otherwise the block's picture is not its own picture transformed.
+bool IsFlat(const Affine& map) { return map.z.x == 0.0 && map.z.y == 0.0; }
+
+// How much a flat map enlarges: the square root of its area scale, or its stretch when it
+// flattens; 0 when it shrinks everything to a point.
+double PlaneScale(const Affine& map) {
+  const double area = std::abs(map.x.x * map.y.y - map.x.y * map.y.x);
+  if (area > 0.0) return std::sqrt(area);
+  return std::max(std::hypot(map.x.x, map.x.y), std::hypot(map.y.x, map.y.y));
+}
+
+// The block's space to its parent's, in SVG's y-down coordinates on both sides.
+std::string UseTransform(const Affine& map) {
+  return "matrix(" + Number(map.x.x) + " " + Number(-map.x.y) + " " + Number(-map.y.x) + " " +
+         Number(map.y.y) + " " + Number(map.origin.x) + " " + Number(-map.origin.y) + ")";
+}
+
+// Every block is drawn once per look (ordinary or highlighted) and per size at which it is
+// seen (in steps of 2^(1/8), so that stroke widths, dots and chords stay within 9 % of their
+// pixel sizes), into <defs>; references are <use> of those drawings. A placement that is not
+// flat, and everything in it, is drawn out piece by piece within the walk's budget.
+class BlockPictures {
+ public:
+  BlockPictures(BlockGeometry& geometry, const View& view, const SvgOptions& options)
+      : geometry_(geometry), view_(view), options_(options) {}
+
+  // The markup of a reference placed by toWorld in a group of the given look.
+  std::string Reference(std::size_t block, const Affine& toWorld, bool highlighted) {
+    return Placement(block, toWorld, 1.0, highlighted);
+  }
+
+  std::string Definitions() const {
+    return definitions_.empty() ? std::string() : "<defs>\n" + definitions_ + "</defs>\n";
+  }
+
+ private:
+  struct Key {
+    std::size_t block;
+    int sizeStep;
+    bool highlighted;
+    friend auto operator<=>(const Key&, const Key&) = default;
+  };
+
+  // A placement inside a space that is seen at parentScale pixels' worth per unit pixel.
+  std::string Placement(std::size_t block, const Affine& map, double parentScale,
+                        bool highlighted) {
+    if (!IsFlat(map)) return Expanded(block, map, parentScale);
+    const double scale = parentScale * PlaneScale(map);
+    if (!(scale > 0.0) || !std::isfinite(scale)) return {};
+    const int step = static_cast<int>(std::lround(8.0 * std::log2(scale)));
+    const std::string id = Define({block, step, highlighted});
+    if (id.empty()) return {};
+    return "<use" + Attribute("xlink:href", "#" + id) + Attribute("transform", UseTransform(map)) +
+           "/>";
+  }
+
+  std::string Expanded(std::size_t block, const Affine& map, double parentScale) {
+    PathWriter writer(kChordPx * view_.unitsPerPx / parentScale);
+    geometry_.Walk(
+        block, map, [](const Box3&) { return BlockGeometry::Step::Enter; },
+        [&](const Piece& piece) {
+          writer.Add(Path{{piece}});
+          return false;
+        });
+    std::string markup;
+    if (!writer.data().empty()) markup += "<path" + Attribute("d", writer.data()) + "/>";
+    for (const Vec2 dot : writer.dots()) {
+      const Vec2 at = Screen(dot);
+      markup += "<circle" + Attribute("cx", Number(at.x)) + Attribute("cy", Number(at.y)) +
+                Attribute("r", Number(kDotRadiusPx * view_.unitsPerPx / parentScale)) +
+                " fill=\"currentColor\" stroke=\"none\"/>";
+    }
+    return markup;
+  }
+
+  // The id of the block's drawing, made on first use; empty when it draws nothing. Nested
+  // blocks are defined first, with an explicit stack: nesting costs no call stack.
+  std::string Define(const Key& wanted) {
+    if (const auto found = ids_.find(wanted); found != ids_.end()) return found->second;
+    struct Frame {
+      Key key;
+      std::size_t next = 0;
+      std::string body;
+    };
+    std::vector<Frame> stack{{wanted, 0, {}}};
+    while (!stack.empty()) {
+      Frame& top = stack.back();
+      const BlockGeometry::Content& content = geometry_.At(top.key.block);
+      const double scale = std::exp2(top.key.sizeStep / 8.0);
+      if (top.next == 0 && top.body.empty()) {
+        top.body = ShapeMarkup(content.own, view_.unitsPerPx / scale);
+      }
+      bool descended = false;
+      while (top.next < content.children.size()) {
+        const BlockGeometry::Child& child = content.children[top.next];
+        if (IsFlat(child.toParent)) {
+          const double childScale = scale * PlaneScale(child.toParent);
+          if (childScale > 0.0 && std::isfinite(childScale)) {
+            const Key key{child.block,
+                          static_cast<int>(std::lround(8.0 * std::log2(childScale))),
+                          top.key.highlighted};
+            if (!ids_.contains(key)) {
+              stack.push_back({key, 0, {}});
+              descended = true;
+              break;
+            }
+          }
+        }
+        top.body += Placement(child.block, child.toParent, scale, top.key.highlighted);
+        ++top.next;
+      }
+      if (descended) continue;
+      Frame done = std::move(stack.back());
+      stack.pop_back();
+      std::string id;
+      if (!done.body.empty()) {
+        id = "b" + std::to_string(done.key.block) + "s" + std::to_string(done.key.sizeStep) +
+             (done.key.highlighted ? "h" : "");
+        const double width =
+            (done.key.highlighted ? options_.highlightWidthPx : options_.strokeWidthPx) *
+            view_.unitsPerPx / scale;
+        definitions_ += "<g" + Attribute("id", id) + Attribute("stroke-width", Number(width)) +
+                        ">" + done.body + "</g>\n";
+      }
+      ids_[done.key] = id;
+    }
+    return ids_.at(wanted);
+  }
+
+  BlockGeometry& geometry_;
+  const View& view_;
+  const SvgOptions& options_;
+  std::map<Key, std::string> ids_;
+  std::string definitions_;
+};
+
+std::string EntityMarkup(const Entity& entity, BlockGeometry& geometry, BlockPictures& blocks,
+                         const View& view, bool highlighted) {
+  std::string markup;
+  if (const auto placed = geometry.PlacementOf(entity)) {
+    markup = blocks.Reference(placed->block, placed->toParent, highlighted);
+  } else {
+    WorldShape shape;
+    AddOwnShape(entity, Affine{}, shape);
+    markup = ShapeMarkup(shape, view.unitsPerPx);
+  }
+  if (markup.empty()) return {};
+  return "<g" + Attribute("data-handle", HandleText(entity.handle)) + ">" + markup + "</g>\n";
 }
 
 // Stroke widths in drawing units, sized for the picture as fitted: not every renderer knows
@@ -238,18 +389,23 @@ std::string EscapeXml(std::string_view text) {
 
 std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted,
                     const SvgOptions& options) {
-  const View view = FitView(DrawingExtents(drawing), options);
+  BlockGeometry geometry(drawing);
+  const View view = FitView(DrawingExtents(geometry), options);
+  BlockPictures blocks(geometry, view, options);
   std::string ordinary;
   std::string marked;
   for (const Entity& entity : drawing.modelSpace) {
-    (highlighted.contains(entity.handle) ? marked : ordinary) +=
-        EntityMarkup(entity, drawing, view);
+    const bool highlight = highlighted.contains(entity.handle);
+    (highlight ? marked : ordinary) += EntityMarkup(entity, geometry, blocks, view, highlight);
   }
   const std::string x = Number(view.area.min.x);
   const std::string y = Number(-view.area.max.y);
   const std::string width = Number(view.area.max.x - view.area.min.x);
   const std::string height = Number(view.area.max.y - view.area.min.y);
   const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"" +
+                          (blocks.Definitions().empty()
+                               ? std::string()
+                               : std::string(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"")) +
                           Attribute("width", Number(view.widthPx)) +
                           Attribute("height", Number(view.heightPx)) +
                           Attribute("viewBox", x + " " + y + " " + width + " " + height) + ">\n";
@@ -257,6 +413,7 @@ std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highl
                                  Attribute("width", width) + Attribute("height", height) +
                                  " fill=\"#ffffff\"/>\n";
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + background +
+         blocks.Definitions() +
          GroupStart("entities", options.strokeColor, options.strokeWidthPx, view) + ordinary +
          "</g>\n" +
          GroupStart("highlighted", options.highlightColor, options.highlightWidthPx, view) +

@@ -24,7 +24,10 @@ struct SvgOptions {
 // own group, in the highlight colour and thicker, so they lie on top. Circles, arcs and
 // ellipses that keep their axes perpendicular from above are SVG arcs, other curves chords of
 // a quarter pixel; texts are <text> in a monospace font (their outline when seen edge-on),
-// points small dots. An empty drawing gives an empty picture of a unit square at the origin.
+// points small dots. Block references are <use> of one drawing per block (and per size it is
+// seen at) in <defs>, so that a picture grows with the file, not with the expansion; a
+// reference turned out of the plane is drawn out in pieces (see BlockGeometry::Walk for its
+// budget). An empty drawing gives an empty picture of a unit square at the origin.
 std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted,
                     const SvgOptions& options = {});
 

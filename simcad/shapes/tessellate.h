@@ -24,7 +24,8 @@ std::vector<Vec2> ConicPoints(const Conic2& conic, double chordTolerance);
 // are merged; a path that returns to its start ends exactly there.
 std::vector<Vec2> TessellatePath(const Path& path, double chordTolerance);
 
-// Block references expanded; texts as their outline (see TextOutline).
+// Block references expanded in full (ExpansionLimit past kMaxExpandedPieces); texts as their
+// outline (see TextOutline).
 std::vector<std::vector<Vec2>> Tessellate(const Entity& entity, const Drawing& drawing,
                                           double chordTolerance);
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
+#include "simcad/shapes/group_shapes.h"
 #include "simcad/shapes/utf8.h"
 #include "simcad/shapes/vec_math.h"
 
@@ -14,11 +17,6 @@ using namespace shape_math;
 namespace {
 
 constexpr double kCharacterWidth = 0.6;  // of the text height, for every character
-
-struct BulgeVertex {
-  Vec3 point;
-  double bulge = 0.0;
-};
 
 // A bulge segment in its plane (both ends at one z): the arc turns by 4·atan(bulge),
 // counter-clockwise when the bulge is positive. Its parameter runs over [-θ, θ] about the
@@ -41,28 +39,15 @@ Piece BulgePiece(Vec3 from, Vec3 to, double bulge) {
                 -halfSweep, 2.0 * halfSweep, from};
 }
 
-Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
-  Path path;
-  if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
-  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
-    path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
-  }
-  if (closed && vertices.size() > 1) {
-    path.pieces.push_back(
-        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
-  }
-  return path;
-}
-
 Path MappedPath(const Path& path, const Affine& map) {
   Path mapped;
   for (const Piece& piece : path.pieces) mapped.pieces.push_back(Mapped(piece, map));
   return mapped;
 }
 
-class Expander {
+class OwnShapes {
  public:
-  Expander(const Drawing& drawing, WorldShape& out) : drawing_(drawing), out_(out) {}
+  explicit OwnShapes(WorldShape& out) : out_(out) {}
 
   void Add(const Entity& entity, const Affine& toWorld) {
     std::visit([&](const auto& shape) { AddShape(shape, entity, toWorld); }, entity.shape);
@@ -102,7 +87,7 @@ class Expander {
         ellipse.ratio * Length(ellipse.majorAxis) * Normalized(Cross(normal, ellipse.majorAxis));
     const double sweep = SweepBetween(ellipse.startParam, ellipse.endParam);
     AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep,
-                              std::nullopt}}},
+                         std::nullopt}}},
             toWorld);
   }
 
@@ -127,16 +112,7 @@ class Expander {
     AddPath(BulgePath(vertices, polyline.closed), map);
   }
 
-  void AddShape(const Insert& insert, const Entity& entity, const Affine& toWorld) {
-    const auto found = drawing_.blocks.find(insert.blockName);
-    if (found == drawing_.blocks.end() || IsOpen(insert.blockName)) return;
-    const Block& block = found->second;
-    const Affine blockToWorld =
-        Compose(toWorld, InsertToParent(insert, entity.normal, block.basePoint));
-    openBlocks_.push_back(insert.blockName);
-    for (const Entity& member : block.entities) Add(member, blockToWorld);
-    openBlocks_.pop_back();
-  }
+  void AddShape(const Insert&, const Entity&, const Affine&) {}
 
   void AddShape(const Text& text, const Entity& entity, const Affine& toWorld) {
     const Affine frame = Compose(
@@ -144,22 +120,91 @@ class Expander {
     out_.texts.push_back({frame, text.height, text.value});
   }
 
-  void AddShape(const OtherEntity&, const Entity&, const Affine&) {}
-
-  bool IsOpen(const std::string& block) const {
-    return std::find(openBlocks_.begin(), openBlocks_.end(), block) != openBlocks_.end();
+  void AddShape(const OtherEntity& other, const Entity& entity, const Affine& toWorld) {
+    AddGroupShape(entity, other, toWorld, out_);
   }
 
-  const Drawing& drawing_;
   WorldShape& out_;
-  std::vector<std::string> openBlocks_;  // the blocks being expanded, outermost first
 };
+
+// The pieces of the paths from index first on, and the texts from firstText on.
+std::size_t PiecesSince(const WorldShape& shape, std::size_t first, std::size_t firstText) {
+  std::size_t count = shape.texts.size() - firstText;
+  for (std::size_t i = first; i < shape.paths.size(); ++i) count += shape.paths[i].pieces.size();
+  return count;
+}
 
 }  // namespace
 
-WorldShape ToWorld(const Entity& entity, const Drawing& drawing) {
+Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
+  Path path;
+  if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
+  for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
+    path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
+  }
+  if (closed && vertices.size() > 1) {
+    path.pieces.push_back(
+        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
+  }
+  return path;
+}
+
+void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out) {
+  OwnShapes(out).Add(entity, toWorld);
+}
+
+std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawing) {
+  if (const std::string name = DimensionBlockName(entity); !name.empty()) {
+    const auto found = drawing.blocks.find(name);
+    if (found == drawing.blocks.end()) return std::nullopt;
+    return Placement{&found->second, Affine{}};
+  }
+  const auto* insert = std::get_if<Insert>(&entity.shape);
+  if (insert == nullptr) return std::nullopt;
+  const auto found = drawing.blocks.find(insert->blockName);
+  if (found == drawing.blocks.end()) return std::nullopt;
+  const Block& block = found->second;
+  return Placement{&block, InsertToParent(*insert, entity.normal, block.basePoint)};
+}
+
+WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pieceBudget) {
   WorldShape shape;
-  Expander(drawing, shape).Add(entity, Affine{});
+  // Depth first with an explicit stack, so nesting depth costs no call stack. Expanding a
+  // block opens it until a marker below its members closes it again; a reference to an open
+  // block (a block that contains itself) stops there.
+  struct Item {
+    const Entity* entity = nullptr;
+    Affine toWorld;
+    const Block* closes = nullptr;  // a marker: the block's members are done
+  };
+  std::unordered_map<const Block*, int> open;
+  std::vector<Item> stack{{&entity, Affine{}, nullptr}};
+  std::size_t pieces = 0;
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    if (item.closes != nullptr) {
+      --open[item.closes];
+      continue;
+    }
+    const std::size_t paths = shape.paths.size();
+    const std::size_t texts = shape.texts.size();
+    AddOwnShape(*item.entity, item.toWorld, shape);
+    pieces += PiecesSince(shape, paths, texts);
+    if (pieces > pieceBudget) {
+      throw ExpansionLimit("the block reference expands to more than " +
+                           std::to_string(pieceBudget) + " pieces");
+    }
+    const std::optional<Placement> placement = PlacementOf(*item.entity, drawing);
+    if (!placement || open[placement->block] > 0) continue;
+    ++open[placement->block];
+    stack.push_back({nullptr, Affine{}, placement->block});
+    const Affine blockToWorld = Compose(item.toWorld, placement->toParent);
+    const std::vector<Entity>& members = placement->block->entities;
+    for (auto member = members.rbegin(); member != members.rend(); ++member) {
+      stack.push_back({&*member, blockToWorld, nullptr});
+    }
+  }
   return shape;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// An entity resolved to world coordinates: curve pieces and placed texts, with block references
-// expanded. Everything else in this folder (extents, picking, selection, tessellation,
-// pictures) works on this form.
+// An entity resolved to world coordinates: curve pieces and placed texts. Extents, picking,
+// selection and pictures of block references work from the blocks (block_geometry.h);
+// tessellation expands references in full, within a budget.
 
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,12 +28,45 @@ struct WorldShape {
   std::vector<TextRun> texts;
 };
 
-// Lines, points, ellipses and 3-D polylines are read in world coordinates, circles, arcs, 2-D
-// polylines and texts in their OCS. Widths and thickness are not part of the shape. A block
-// reference adds its block's entities; a reference to a missing block, and a reference to a
-// block that is already being expanded further up (a block that contains itself), add
-// nothing. Entities of other kinds (hatches, splines, dimensions, ...) have no shape here.
-WorldShape ToWorld(const Entity& entity, const Drawing& drawing);
+// A polyline vertex in its plane; the bulge belongs to the segment to the next vertex.
+struct BulgeVertex {
+  Vec3 point;
+  double bulge = 0.0;
+};
+
+// Segments and bulge arcs through the vertices; a lone vertex is a point.
+Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed);
+
+// Raised where work that needs a block reference's full expansion would exceed its budget.
+class ExpansionLimit : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// How many pieces a full expansion may reach before ToWorld gives up.
+inline constexpr std::size_t kMaxExpandedPieces = std::size_t{1} << 20;
+
+// The entity's own shape placed by toWorld: lines, points, ellipses and 3-D polylines are read
+// in world coordinates, circles, arcs, 2-D polylines and texts in their OCS. Widths and
+// thickness are not part of the shape. Kinds kept as their groups are read from them (see
+// group_shapes.h). Block references and dimensions (their blocks) add nothing here.
+void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out);
+
+// Where a block reference puts its block: the block and the map from the block's space to the
+// reference's parent space; a dimension places its block as it is. nullopt for other entities
+// and for a reference to a missing block.
+struct Placement {
+  const Block* block = nullptr;
+  Affine toParent;
+};
+std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawing);
+
+// The entity with block references expanded in full: for work that needs every piece (chords
+// for a boundary). A reference to a block that is already being expanded further up (a block
+// that contains itself) adds nothing. Raises ExpansionLimit past pieceBudget pieces (texts
+// count one each).
+WorldShape ToWorld(const Entity& entity, const Drawing& drawing,
+                   std::size_t pieceBudget = kMaxExpandedPieces);
 
 // Text is measured simply: 0.6·height per character (one per code point) by height, from the
 // insertion point along the baseline. An empty text or one without height is its insertion

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "simcad/user_input.h"
 #include "simcad/wcmatch.h"
@@ -194,6 +196,45 @@ TEST_F(StandIn, SetsHoldEachEntityOnceInTheOrderAdded) {
   set.Call("Select", 5);
   EXPECT_EQ(Handles(set), (std::vector<std::string>{d}));
   EXPECT_EQ(doc.Call("HandleToObject", d).Get("EntityName").ToString(), "AcDbLine");
+}
+
+// A drawing whose blocks nest `levels` deep: each block holds a line and the next block.
+std::filesystem::path WriteNestedBlocks(int levels) {
+  const std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("zelm_simcad_nested_" + std::to_string(levels) + ".dxf");
+  std::ofstream out(path);
+  const auto insert = [&](int i, double x) {
+    out << "0\nINSERT\n8\n0\n2\nN" << i << "\n10\n" << x << "\n20\n0\n30\n0\n";
+  };
+  out << "0\nSECTION\n2\nBLOCKS\n";
+  for (int i = 0; i < levels; ++i) {
+    out << "0\nBLOCK\n2\nN" << i << "\n70\n0\n10\n0\n20\n0\n30\n0\n";
+    out << "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n";
+    if (i + 1 < levels) insert(i + 1, 1);
+    out << "0\nENDBLK\n";
+  }
+  out << "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+  insert(0, 0);
+  out << "0\nENDSEC\n0\nEOF\n";
+  return path;
+}
+
+TEST(SimDocumentOpen, RefusesBlocksNestedDeeperThanAnyRealDrawing) {
+  SimDocument doc;
+  const std::filesystem::path deepest = WriteNestedBlocks(static_cast<int>(SimDocument::kMaxBlockNesting));
+  doc.Open(deepest);
+  EXPECT_EQ(doc.Extents(), (ViewBox{0, 0, static_cast<double>(SimDocument::kMaxBlockNesting), 0}));
+
+  const std::filesystem::path tooDeep = WriteNestedBlocks(20000);
+  try {
+    doc.Open(tooDeep);
+    ADD_FAILURE() << "a drawing nested 20000 deep was read";
+  } catch (const AutomationError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested more than 1000 levels deep"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(doc.Name(), deepest.filename().string());  // the drawing open before stays
+  std::filesystem::remove(deepest);
+  std::filesystem::remove(tooDeep);
 }
 
 TEST_F(StandIn, LayerFilterAndBadFilters) {
