@@ -3,7 +3,7 @@ and tabulates per kind of input: runs, crashes, hangs (over the timeout), peak m
 exit codes and lost data.
 
 usage: hostile_sweep.py ZELM3_CLI SOURCE_DIR [--samples DIR] [--timeout S] [--mutations N]
-                        [--work DIR] [--heavy]
+                        [--cuts N] [--random-texts N] [--work DIR] [--heavy] [--only KIND]
 
 Drawings are generated into a temporary folder (or --work). A crash is a death by a signal, an
 exit code outside 0-3 or a sanitizer report; a hang is a run past the timeout; data is lost when
@@ -451,11 +451,12 @@ def main():
     parser.add_argument("--random-texts", type=int, default=5)
     parser.add_argument("--work")
     parser.add_argument("--heavy", action="store_true")
+    parser.add_argument("--only", help="run only the kinds of input whose name holds this text")
     args = parser.parse_args()
     args.cli, args.source = os.path.abspath(args.cli), os.path.abspath(args.source)
     work = pathlib.Path(args.work or tempfile.mkdtemp(prefix="zelm-sweep-"))
     work.mkdir(parents=True, exist_ok=True)
-    cases = build_cases(args, work)
+    cases = [c for c in build_cases(args, work) if not args.only or args.only in c.kind]
     rows = collections.OrderedDict()
     problems = []
     for case in cases:
