@@ -58,9 +58,11 @@ void ErrorLine(std::ostream& err, const std::string& text) {
 bool SameFile(const fs::path& a, const fs::path& b) {
   std::error_code error;
   if (fs::equivalent(a, b, error)) return true;
-  const fs::path fullA = fs::weakly_canonical(fs::absolute(a, error), error);
-  const fs::path fullB = fs::weakly_canonical(fs::absolute(b, error), error);
-  return !error && fullA == fullB;
+  const auto full = [](const fs::path& p) {
+    std::error_code ignored;
+    return fs::weakly_canonical(fs::absolute(p, ignored), ignored);
+  };
+  return full(a) == full(b);
 }
 
 // Outputs never overwrite the drawing they were made from, nor each other.

@@ -60,16 +60,21 @@ def pair_table(codec, leads):
     return pairs
 
 
-def fill_undefined(high, pairs):
-    """Bytes that are no character read as a character of their own, so that they survive a
-    round trip: C1 controls for 0x80..0x9F, private-use U+F700 + byte above."""
+def lone_byte(byte):
+    """The character of a byte that is no character, or a lead byte without its trail, so that
+    it survives a round trip: its C1 control below 0xA0, private-use U+F700 + byte above. The
+    reader computes the same."""
+    return byte if byte < 0xA0 else 0xF700 + byte
+
+
+def fill_undefined(codec, high, leads, pairs):
     used = {c for c in high if c} | {c for c in pairs if c}
     for i, c in enumerate(high):
+        byte = 0x80 + i
+        if (c is None or byte in leads) and lone_byte(byte) in used:
+            raise SystemExit(f"{codec}: the character of the lone byte {byte:#x} is taken")
         if c is None:
-            byte = 0x80 + i
-            candidate = byte if byte < 0xA0 else 0xF700 + byte
-            high[i] = candidate if candidate not in used else 0
-            used.add(high[i])
+            high[i] = lone_byte(byte)
 
 
 def read_only(codec, high, pairs):
@@ -118,7 +123,7 @@ def main():
             raise SystemExit(f"{codec}: the lower half is not ASCII")
         high, leads = single_bytes(codec)
         pairs = pair_table(codec, leads) if leads else []
-        fill_undefined(high, pairs)
+        fill_undefined(codec, high, leads, pairs)
         ident = "k_" + codec
         parts.append(array(f"{ident}_high", "char16_t", high))
         entry = [f"{ident}_high", "nullptr", "nullptr", "0"]

@@ -18,7 +18,8 @@ class ReverseCodePage {
  public:
   explicit ReverseCodePage(const CodePageTable& table) {
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-      if (const char16_t c = table.high[byte - 0x80]) bytes_.emplace(c, static_cast<std::uint16_t>(byte));
+      const char16_t c = table.high[byte - 0x80];
+      bytes_.emplace(c != 0 ? c : LoneByte(byte), static_cast<std::uint16_t>(byte));
     }
     if (table.pairs == nullptr) return;
     const std::uint16_t* readOnlyEnd = table.readOnly + table.readOnlyCount;
@@ -146,6 +147,11 @@ void AppendEscaped(std::string& out, char32_t c) {
   }
 }
 
+// The character of a lead and a trail byte; 0 when they are no pair.
+char16_t PairOf(const CodePageTable& table, unsigned lead, char trail) {
+  return table.pairs[(lead - 0x80) * 0x100 + static_cast<unsigned char>(trail)];
+}
+
 void AppendInCodePage(std::string& out, std::string_view raw, const CodePageTable& table) {
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const auto byte = static_cast<unsigned char>(raw[i]);
@@ -154,12 +160,12 @@ void AppendInCodePage(std::string& out, std::string_view raw, const CodePageTabl
       continue;
     }
     char32_t c = table.high[byte - 0x80];
-    if (c == 0 && table.pairs != nullptr && i + 1 < raw.size()) {
-      const auto trail = static_cast<unsigned char>(raw[i + 1]);
-      c = table.pairs[(byte - 0x80) * 0x100 + trail];
-      if (c != 0) ++i;
+    if (c == 0) {  // a lead byte
+      const char16_t pair = i + 1 < raw.size() ? PairOf(table, byte, raw[i + 1]) : 0;
+      c = pair != 0 ? pair : LoneByte(byte);
+      i += pair != 0 ? 1 : 0;
     }
-    AppendUtf8(out, c == 0 ? kReplacement : c);
+    AppendUtf8(out, c);
   }
 }
 
@@ -211,6 +217,8 @@ std::string TextEncoding::Encode(std::string_view utf8) const {
 
 std::string TextEncoding::Encode(std::string_view utf8, bool useCodePage) const {
   std::string out;
+  std::string piece;
+  bool endsInLoneLead = false;
   std::size_t pos = 0;
   while (pos < utf8.size()) {
     const std::optional<char32_t> decoded = NextUtf8(utf8, pos);
@@ -222,15 +230,25 @@ std::string TextEncoding::Encode(std::string_view utf8, bool useCodePage) const 
     }
     const bool startsEscape = c == '\\' && EscapeAt(utf8, pos - 1).has_value();
     const bool control = c < 0x20 || c == 0x7F;
+    piece.clear();
     if (c < 0x80 && !control && !startsEscape) {
-      out += static_cast<char>(c);
+      piece += static_cast<char>(c);
     } else if (control || startsEscape || !useCodePage) {
-      AppendEscaped(out, c);
+      AppendEscaped(piece, c);
     } else if (utf8_) {
-      AppendUtf8(out, c);
-    } else if (!reverse_->Append(out, c)) {
-      AppendEscaped(out, c);
+      AppendUtf8(piece, c);
+    } else if (!reverse_->Append(piece, c)) {
+      AppendEscaped(piece, c);
     }
+    // A lone lead byte must not pair up with the byte after it: then it is escaped.
+    if (endsInLoneLead && PairOf(*table_, static_cast<unsigned char>(out.back()), piece.front()) != 0) {
+      const auto lead = static_cast<unsigned char>(out.back());
+      out.pop_back();
+      AppendEscaped(out, LoneByte(lead));
+    }
+    out += piece;
+    endsInLoneLead = !utf8_ && piece.size() == 1 && static_cast<unsigned char>(piece[0]) >= 0x80 &&
+                     table_->high[static_cast<unsigned char>(piece[0]) - 0x80] == 0;
   }
   return out;
 }

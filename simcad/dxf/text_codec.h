@@ -22,7 +22,9 @@ class TextEncoding {
   TextEncoding() : TextEncoding("ANSI_1252", false) {}
 
   // The text of a value line in UTF-8, \U+XXXX escapes left as they are. Invalid UTF-8 in a
-  // UTF-8 file is read in the code page. Where the code page is Windows-1252, a value that is
+  // UTF-8 file is read in the code page. Bytes that are no character in the code page, and
+  // lead bytes without their trail, read as characters of their own (LoneByte in
+  // code_pages.h) that are written back as those bytes. Where the code page is Windows-1252, a value that is
   // valid UTF-8 is taken as UTF-8: programs that write UTF-8 into older files name that one.
   std::string Decode(std::string_view raw) const;
 

@@ -310,7 +310,8 @@ TEST(dxf_read, TextIsReadInTheFilesEncoding) {
       // Bytes that are no character survive as a character of their own.
       {"AC1015", "ANSI_1252", "\x81\x8D\x8F\x90\x9D", "\u0081\u008D\u008F\u0090\u009D"},
       {"AC1015", "ANSI_932", "\\U+00E9\x82\xA0", "éあ"},
-      {"AC1015", "ANSI_932", "\x82", "\xEF\xBF\xBD"},  // a lead byte without its trail
+      {"AC1015", "ANSI_932", "\x82 ", "\u0082 "},    // a lead byte without its trail
+      {"AC1015", "ANSI_1253", "\xAA", "\uF7AA"},      // a byte that is no character
       // From R2007 on, UTF-8 whatever the code page; invalid UTF-8 is read in the code page.
       {"AC1021", "ANSI_932", "日本 \xF0\x9F\x98\x80", "日本 \xF0\x9F\x98\x80"},
       {"AC1027", "ANSI_932", "\x93\xFA\x96\x7B", "日本"},

@@ -170,6 +170,23 @@ TEST(dxf_write, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
   EXPECT_NO_THROW(Write(Read(largest)));
 }
 
+TEST(dxf_write, AnyBytesInACodePageSurviveARoundTrip) {
+  std::mt19937_64 engine(11);
+  for (const char* codePage : {"ANSI_932", "ANSI_936", "ANSI_949", "ANSI_950", "ANSI_1361", "ANSI_874",
+                               "ANSI_1252", "ANSI_1253", "ANSI_1255", "DOS866"}) {
+    SCOPED_TRACE(codePage);
+    for (int i = 0; i < 200; ++i) {
+      std::string raw;
+      for (int k = 0; k < 12; ++k) raw += static_cast<char>(0x20 + engine() % 0xE0);
+      const Drawing read = Read(dxf_test::Groups({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
+                                                  {9, "$DWGCODEPAGE"}, {3, codePage}, {0, "ENDSEC"},
+                                                  {0, "SECTION"}, {2, "ENTITIES"}, {0, "TEXT"}, {1, raw},
+                                                  {0, "ENDSEC"}, {0, "EOF"}}));
+      ASSERT_EQ(Read(Write(read)), read) << ::testing::PrintToString(raw);
+    }
+  }
+}
+
 TEST(dxf_write, UnwritableDrawingsAreRefused) {
   Drawing notFinite = dxf_test::EveryKindDrawing();
   std::get<Line>(notFinite.modelSpace[0].shape).end.x = std::numeric_limits<double>::infinity();
