@@ -1,0 +1,224 @@
+#include "simcad/boundary/boundary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "simcad/boundary/tests/figures.h"
+
+namespace zelm::simcad {
+namespace {
+
+using namespace testing;
+
+struct RegionCase {
+  std::string name;
+  Pieces pieces;
+  Vec2 point;
+  double outer_area;
+  std::vector<double> island_areas;  // in the order returned
+  std::size_t outer_vertices = 0;    // 0: not checked
+};
+
+Pieces Nested(double at = 0) {
+  Pieces p;
+  AddRectangle(p, at, at, at + 10, at + 10);
+  AddRectangle(p, at + 2, at + 2, at + 8, at + 8);
+  AddRectangle(p, at + 4, at + 4, at + 6, at + 6);
+  return p;
+}
+
+Pieces Framed(Pieces inner) {
+  AddRectangle(inner, -5, -5, 5, 5);
+  return inner;
+}
+
+// Two unit circles that touch at (1, 0).
+Pieces TouchingCircles() { return Framed({CircleAt(0, 0, 1), CircleAt(2, 0, 1)}); }
+
+// A rectangle whose sides come in overlapping parts, one side three times.
+Pieces OverlappingSquare() {
+  return {Seg(0, 0, 6, 0),   Seg(4, 0, 10, 0),  Seg(10, 0, 10, 10), Seg(10, 0, 10, 10),
+          Seg(10, 0, 10, 4), Seg(10, 10, 3, 10), Seg(7, 10, 0, 10), Seg(0, 10, 0, 0),
+          Seg(0, 2, 0, 8)};
+}
+
+// A stadium: straight sides y = ±1 from x = 0 to 4 and half circles at the ends; its top side
+// drawn as a longer line that runs on past both tangent points.
+Pieces Stadium() {
+  return {Seg(-3, 1, 7, 1), Seg(0, -1, 4, -1), ArcAt(4, 0, 1, -kPi / 2, kPi),
+          ArcAt(0, 0, 1, kPi / 2, kPi)};
+}
+
+TEST(boundary, RegionsAndIslands) {
+  const double lens = 2 * (kPi / 3 - std::sqrt(3.0) / 4);  // two unit circles 1 apart
+  const RegionCase cases[] = {
+      {"nested: between the first two squares", Nested(), {1, 1}, 100, {36}, 4},
+      {"nested: between the inner two", Nested(), {3, 3}, 36, {4}, 4},
+      {"nested: innermost", Nested(), {5, 5}, 4, {}, 4},
+      {"nested, a million units off", Nested(1e6), {1e6 + 1, 1e6 + 1}, 100, {36}, 4},
+      {"circle inside a circle, touching it", {CircleAt(0, 0, 2), CircleAt(1, 0, 1)}, {-1, 0}, 3 * kPi, {}},
+      {"inside the inner touching circle", {CircleAt(0, 0, 2), CircleAt(1, 0, 1)}, {1, 0.5}, kPi, {}, 2},
+      {"clockwise circle", Framed({Conic2{{0, 0}, {0, 2}, {2, 0}, 0, 2 * kPi}}), {0, 0}, 4 * kPi, {}, 2},
+      {"touching circles are one island", TouchingCircles(), {-4, -4}, 100, {2 * kPi}},
+      {"inside one of two touching circles", TouchingCircles(), {0.5, 0.2}, kPi, {}, 2},
+      {"overlapping circles: the union's outline", Framed({CircleAt(0, 0, 1), CircleAt(1, 0, 1)}),
+       {-4, -4}, 100, {2 * kPi - lens}},
+      {"overlapping circles: the lens", Framed({CircleAt(0, 0, 1), CircleAt(1, 0, 1)}), {0.5, 0}, lens, {}, 2},
+      {"circle touching a line is no island",
+       Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {3, 3}, 50 - kPi, {}},
+      {"circle touching a line: inside", Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {0, 1}, kPi, {}, 2},
+      {"stadium with tangent arcs", Stadium(), {2, 0}, 8 + kPi, {}, 4},
+      {"overlapping and repeated sides", OverlappingSquare(), {5, 5}, 100, {}, 4},
+      {"a dangling line inside is left out", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         p.push_back(Seg(10, 5, 6, 5));
+         p.push_back(Seg(3, 3, 4, 4));
+         return p;
+       }(), {2, 7}, 100, {}, 4},
+      {"a bridge between two squares leaves two islands", Framed([] {
+         Pieces p;
+         AddRectangle(p, -4, -1, -2, 1);
+         AddRectangle(p, 2, -1, 4, 1);
+         p.push_back(Seg(-2, 0, 2, 0));
+         return p;
+       }()), {0, 3}, 100, {4, 4}},
+      {"gaps below 1e-9 close", {Seg(0, 0, 10, 5e-10), Seg(10, 0, 10, 10 + 4e-10),
+                                 Seg(10 - 3e-10, 10, 0, 10), Seg(0, 10, 0, 1e-10)},
+       {5, 5}, 100, {}, 4},
+      {"an end within 1e-9 of a side splits it", {Seg(0, 0, 10, 0), Seg(10, 0, 10, 10),
+                                                   Seg(10, 10, 0, 10), Seg(0, 10, 0, 0),
+                                                   Seg(5, 10 - 6e-10, 5, 0)},
+       {2, 5}, 50, {}, 4},
+      {"duplicate circles", Framed({CircleAt(0, 0, 2), CircleAt(0, 0, 2), ArcAt(0, 0, 2, 1, 2)}),
+       {-4, 4}, 100, {4 * kPi}},
+      {"arc and chord", {ArcAt(0, 0, 2, 0, kPi), Seg(-2, 0, 2, 0)}, {0, 1}, 2 * kPi, {}, 2},
+      {"full ellipse, as chords", {Conic2{{1, 1}, {3, 0}, {0, 1}, 0, 2 * kPi}}, {1, 1}, 3 * kPi, {}},
+      {"ellipse cut by a line", {Conic2{{0, 0}, {3, 0}, {0, 1}, 0, 2 * kPi}, Seg(-5, 0, 5, 0)},
+       {0, 0.5}, 1.5 * kPi, {}},
+      {"pieces that are not finite are ignored", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         p.push_back(Seg(5, 0, std::nan(""), 10));
+         p.push_back(CircleAt(5, 5, std::numeric_limits<double>::infinity()));
+         return p;
+       }(), {5, 5}, 100, {}, 4},
+      {"point on an island's edge: the island", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         AddRectangle(p, 2, 2, 4, 4);
+         return p;
+       }(), {3, 2}, 4, {}, 4},
+      {"point on the outer edge: the bounded side", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         AddRectangle(p, 2, 2, 4, 4);
+         return p;
+       }(), {0, 5}, 100, {4}, 4},
+      {"point on a shared vertex: the smaller side", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         AddRectangle(p, 10, 0, 13, 3);
+         return p;
+       }(), {10, 0}, 9, {}, 4},
+  };
+  for (const RegionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto traced = TraceBoundary(c.pieces, c.point);
+    ASSERT_TRUE(traced.has_value());
+    const double tolerance = c.name.find("ellipse") != std::string::npos ? 1e-5 : 1e-9;
+    EXPECT_NEAR(LoopArea(traced->outer), c.outer_area, tolerance * c.outer_area);
+    if (c.outer_vertices != 0) {
+      EXPECT_EQ(traced->outer.size(), c.outer_vertices);
+    }
+    ASSERT_EQ(traced->islands.size(), c.island_areas.size());
+    for (std::size_t i = 0; i < c.island_areas.size(); ++i) {
+      EXPECT_NEAR(LoopArea(traced->islands[i]), c.island_areas[i], 1e-9 * c.island_areas[i]);
+    }
+  }
+}
+
+TEST(boundary, NoRegion) {
+  const struct {
+    std::string name;
+    Pieces pieces;
+    Vec2 point;
+  } cases[] = {
+      {"nothing drawn", {}, {0, 0}},
+      {"only points", {Vec2{0, 0}, Vec2{1, 1}}, {0.5, 0.5}},
+      {"an open figure", {Seg(0, 0, 10, 0), Seg(10, 0, 10, 10), Seg(10, 10, 0, 10)}, {5, 5}},
+      {"a gap of 1e-6 stays open",
+       {Seg(0, 0, 10, 0), Seg(10, 0, 10, 10), Seg(10, 10, 0, 10), Seg(0, 10, 0, 1e-6)}, {5, 5}},
+      {"outside every figure", Nested(), {20, 5}},
+      {"outside a lone circle", {CircleAt(0, 0, 1)}, {3, 0}},
+      {"a point that is not finite", Nested(), {std::nan(""), 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(TraceBoundary(c.pieces, c.point).has_value());
+  }
+}
+
+// Loops run counter-clockwise from their lowest-left vertex, and arcs stay arcs: every vertex
+// of a circle's boundary lies on the circle and every edge is one bulge.
+TEST(boundary, LoopShapes) {
+  Pieces pieces = Framed({CircleAt(1, 0.5, 2)});
+  pieces.push_back(Seg(-5, -5, 5, 5));  // the diagonal cuts the frame and the circle
+  const auto traced = TraceBoundary(pieces, {1, -1});
+  ASSERT_TRUE(traced.has_value());
+  EXPECT_TRUE(traced->islands.empty());
+  ASSERT_EQ(traced->outer.size(), 2u);
+  for (const BulgeVertex& v : traced->outer) {
+    EXPECT_NEAR(std::hypot(v.point.x - 1, v.point.y - 0.5), 2, 1e-12);
+  }
+  EXPECT_NE(traced->outer[0].bulge, 0.0);
+  EXPECT_EQ(traced->outer[1].bulge, 0.0);  // back along the diagonal
+  EXPECT_LT(traced->outer[0].point.x, traced->outer[1].point.x);
+  EXPECT_GT(LoopArea(traced->outer), 0);
+
+  const auto framed = TraceBoundary(Framed({CircleAt(0, 0, 1)}), {4, 4});
+  ASSERT_TRUE(framed.has_value());
+  ASSERT_EQ(framed->islands.size(), 1u);
+  const BoundaryLoop& island = framed->islands[0];
+  ASSERT_EQ(island.size(), 2u);
+  EXPECT_GT(LoopArea(island), 0);
+  EXPECT_EQ(island[0].point.x, -1);
+  EXPECT_NEAR(island[0].bulge, 1, 1e-12);
+  EXPECT_NEAR(island[1].bulge, 1, 1e-12);
+  EXPECT_EQ(framed->outer[0].point.x, -5);
+  EXPECT_EQ(framed->outer[0].point.y, -5);
+}
+
+// Z_ELMAR's case: a rounded offset of a convex polygon, picked between the frame and the
+// result. The island's outline is the rounded offset: area A + P·d + π·d².
+TEST(boundary, RoundedOffsetOfConvexPolygon) {
+  const std::vector<Vec2> polygon{{0, 0}, {7, -1}, {11, 3}, {9, 8}, {3, 9}, {-1, 5}};
+  double area = 0;
+  double perimeter = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Vec2 a = polygon[i];
+    const Vec2 b = polygon[(i + 1) % polygon.size()];
+    area += (a.x * b.y - b.x * a.y) / 2;
+    perimeter += std::hypot(b.x - a.x, b.y - a.y);
+  }
+  for (const double d : {0.25, 1.5}) {
+    SCOPED_TRACE(d);
+    Pieces pieces;
+    AddRoundedOffset(pieces, polygon, d);
+    AddRectangle(pieces, -20, -20, 30, 30);
+    const auto traced = TraceBoundary(pieces, {-10, -10});
+    ASSERT_TRUE(traced.has_value());
+    EXPECT_NEAR(LoopArea(traced->outer), 2500, 1e-9 * 2500);
+    ASSERT_EQ(traced->islands.size(), 1u);
+    const double expected = area + perimeter * d + kPi * d * d;
+    EXPECT_NEAR(LoopArea(traced->islands[0]), expected, 1e-9 * expected);
+    // Six sides and six corner arcs: no chords, no split arcs.
+    EXPECT_EQ(traced->islands[0].size(), 12u);
+  }
+}
+
+}  // namespace
+}  // namespace zelm::simcad
