@@ -59,6 +59,7 @@ void SimDocument::Open(const std::filesystem::path& path) {
   name_ = path.filename().string();
   fullName_ = path.string();
   zoomHistory_.clear();
+  commands_->DrawingReplaced();
   Reindex(0);
   view_ = Extents();
 }

@@ -16,7 +16,7 @@ except ImportError:
     print("ezdxf is not installed; skipping")
     sys.exit(77)
 
-REPORT_KEYS = {"created", "deleted", "log", "prompts", "messages", "commands", "caption"}
+REPORT_KEYS = {"created", "deleted", "log", "prompts", "messages", "commands", "command_line", "caption"}
 failures = []
 
 

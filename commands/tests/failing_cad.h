@@ -1,8 +1,9 @@
 #pragma once
-// A CAD application that fails on purpose: every automation call on it and on the objects it
-// hands out is counted and forwarded to the stand-in, except the one call numbered `failAt`,
-// which raises instead.
+// A CAD application watched and made to fail on purpose: every automation call on it and on the
+// objects it hands out is counted and forwarded to the stand-in, except the one call numbered
+// `failAt`, which raises instead.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@ namespace zelm::testing {
 struct CallLog {
   int failAt = 0;  // 0: none
   std::vector<std::string> calls;  // member names; SendCommand with its text
+  std::function<void(const std::string&)> beforeCall;  // sees each call before the stand-in does
+  std::vector<std::uint64_t> polylinesAdded;  // by AddLightWeightPolyline, in order
 };
 
 class FailingObject : public Dispatch {
@@ -23,9 +26,12 @@ class FailingObject : public Dispatch {
     std::string call(member);
     if (call == "SendCommand" && !args.empty()) call += " " + args[0].ToString();
     log_->calls.push_back(call);
+    if (log_->beforeCall) log_->beforeCall(call);
     if (static_cast<int>(log_->calls.size()) == log_->failAt)
       throw AutomationError(hresult::kFail, "injected failure at " + call);
     Variant result = target_->Invoke(member, kind, args);
+    if (member == "AddLightWeightPolyline")
+      log_->polylinesAdded.push_back(*simcad::ParseHandleText(result.Get("Handle").ToString()));
     if (result.IsObject()) return Variant(DispatchPtr(std::make_shared<FailingObject>(log_, result.ToObject())));
     return result;
   }

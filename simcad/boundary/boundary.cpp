@@ -28,7 +28,9 @@ constexpr std::int64_t kUnbounded = -1;
 struct Extent {
   Box2 box{{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()},
            {-std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}};
+  // Pieces that are not finite take no part (the edges drop them too).
   void Add(Vec2 p, double reach = 0.0) {
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(reach)) return;
     box.min = {std::min(box.min.x, p.x - reach), std::min(box.min.y, p.y - reach)};
     box.max = {std::max(box.max.x, p.x + reach), std::max(box.max.y, p.y + reach)};
   }
@@ -318,7 +320,9 @@ bool Inside(const Box2& inner, const Box2& outer, double eps) {
 
 std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, Vec2 point) {
   const Extent extent = ExtentOf(pieces);
-  if (!(extent.box.min.x <= extent.box.max.x)) return std::nullopt;
+  if (!(extent.box.min.x <= extent.box.max.x) || !std::isfinite(point.x) || !std::isfinite(point.y)) {
+    return std::nullopt;
+  }
   const double size = Length(extent.box.max - extent.box.min);
   const double reach = std::max({std::abs(extent.box.min.x), std::abs(extent.box.min.y),
                                  std::abs(extent.box.max.x), std::abs(extent.box.max.y)});

@@ -35,8 +35,9 @@ struct TracedBoundary {
 // - Every loop runs counter-clockwise, starts at its lowest-left vertex (least x, then least y),
 //   and has no vertex between two edges of one line or one circle. Islands come ordered by the
 //   lowest-left corner of their extents.
-// - A point on an edge (within the tolerance above) picks the smallest bounded region that the
-//   edge or vertex touches; nullopt when none of them is bounded.
+// - A point on an edge (within the tolerance above) picks the smallest region that the edge or
+//   vertex touches (every edge left has a bounded region on at least one side).
+// - Pieces with coordinates that are not finite are ignored; such a point finds no region.
 std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, Vec2 point);
 
 }  // namespace zelm::simcad

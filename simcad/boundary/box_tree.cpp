@@ -74,10 +74,4 @@ BoxTree::BoxTree(const std::vector<Box2>& boxes) : boxes_(boxes), items_(boxes.s
   }
 }
 
-double BoxTree::BoxDistance(const Box2& b, Vec2 p) {
-  const double dx = std::max({b.min.x - p.x, 0.0, p.x - b.max.x});
-  const double dy = std::max({b.min.y - p.y, 0.0, p.y - b.max.y});
-  return std::hypot(dx, dy);
-}
-
 }  // namespace zelm::simcad::boundary

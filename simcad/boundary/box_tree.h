@@ -1,12 +1,10 @@
 #pragma once
 // A static bounding-box tree over the edges of an arrangement: built once by sorting (sort-tile
-// packing), then asked which boxes meet a box and which item lies nearest a point. Packing keeps
-// the build at O(n log n) and each query near O(log n + hits), whatever the mix of long and short
+// packing), then asked which boxes meet a box, or which pairs of boxes meet. Packing keeps the
+// build at O(n log n) and each query near O(log n + hits), whatever the mix of long and short
 // edges.
 
 #include <cstdint>
-#include <limits>
-#include <queue>
 #include <vector>
 
 #include "simcad/shapes/shape_types.h"
@@ -26,11 +24,6 @@ class BoxTree {
   template <class Visit>
   void ForEachPair(Visit&& visit) const;
 
-  // The item nearest to p by distance(item, p), and that distance; {-1, inf} when empty.
-  // distance must never be less than the distance from p to the item's box.
-  template <class Distance>
-  std::pair<std::int64_t, double> Nearest(Vec2 p, Distance&& distance) const;
-
  private:
   struct Node {
     Box2 box;
@@ -42,11 +35,10 @@ class BoxTree {
   static bool Meets(const Box2& a, const Box2& b) {
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y;
   }
-  static double BoxDistance(const Box2& b, Vec2 p);
 
   std::vector<Box2> boxes_;
   std::vector<std::uint32_t> items_;
-  std::vector<Node> nodes_;  // the root last
+  std::vector<Node> nodes_;  // level by level: the leaves first, the root last
 };
 
 template <class Visit>
@@ -93,29 +85,6 @@ void BoxTree::ForEachPair(Visit&& visit) const {
       }
     }
   }
-}
-
-template <class Distance>
-std::pair<std::int64_t, double> BoxTree::Nearest(Vec2 p, Distance&& distance) const {
-  std::pair<std::int64_t, double> best{-1, std::numeric_limits<double>::infinity()};
-  if (nodes_.empty()) return best;
-  using Entry = std::pair<double, std::uint32_t>;  // box distance, node
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-  queue.push({BoxDistance(nodes_.back().box, p), static_cast<std::uint32_t>(nodes_.size() - 1)});
-  while (!queue.empty() && queue.top().first <= best.second) {
-    const Node& node = nodes_[queue.top().second];
-    queue.pop();
-    for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
-      if (!node.leaf) {
-        queue.push({BoxDistance(nodes_[i].box, p), i});
-        continue;
-      }
-      if (BoxDistance(boxes_[items_[i]], p) > best.second) continue;
-      const double d = distance(static_cast<std::int64_t>(items_[i]), p);
-      if (d < best.second) best = {items_[i], d};
-    }
-  }
-  return best;
 }
 
 }  // namespace zelm::simcad::boundary

@@ -19,6 +19,8 @@ Vec2 Polar(Vec2 center, double radius, double angle) {
   return {center.x + radius * std::cos(angle), center.y + radius * std::sin(angle)};
 }
 
+bool Finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
 Edge Segment(Vec2 a, Vec2 b) {
   Edge edge;
   edge.start = a;
@@ -135,8 +137,14 @@ std::vector<Edge> EdgesOf(const std::vector<Piece2>& pieces, double chord_tolera
   edges.reserve(pieces.size());
   for (const Piece2& piece : pieces) {
     if (const auto* segment = std::get_if<Segment2>(&piece)) {
-      if (segment->start != segment->end) edges.push_back(Segment(segment->start, segment->end));
+      if (Finite(segment->start) && Finite(segment->end) && segment->start != segment->end) {
+        edges.push_back(Segment(segment->start, segment->end));
+      }
     } else if (const auto* conic = std::get_if<Conic2>(&piece)) {
+      if (!Finite(conic->center) || !Finite(conic->u) || !Finite(conic->v) ||
+          !std::isfinite(conic->start) || !std::isfinite(conic->sweep) || !(conic->sweep > 0.0)) {
+        continue;
+      }
       if (IsCircular(*conic)) {
         AddCircular(*conic, edges);
       } else {

@@ -22,7 +22,8 @@ struct Edge {
 };
 
 // The pieces as edges: points dropped, circular arcs split into halves or less, ellipses and
-// elliptical arcs replaced by chords that stay within `chord_tolerance` of the curve.
+// elliptical arcs replaced by chords that stay within `chord_tolerance` of the curve. Pieces
+// with coordinates that are not finite, or a sweep that is not positive, are dropped too.
 std::vector<Edge> EdgesOf(const std::vector<Piece2>& pieces, double chord_tolerance);
 
 // The edge from a to b with the given bulge (tan of a quarter of the signed turn).

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "simcad/command_line/boundary_command.h"
 #include "simcad/command_line/join.h"
 #include "simcad/document.h"
 #include "simcad/selection.h"
@@ -359,6 +360,7 @@ std::unique_ptr<CadCommand> MakeCommand(const std::string& name, CommandEnvironm
   if (command == "LINE") return std::make_unique<LineCommand>(env);
   if (command == "OPEN") return std::make_unique<OpenCommand>(env);
   if (command == "JOIN") return std::make_unique<JoinCommand>(env);
+  if (command == "BOUNDARY") return MakeBoundaryCommand(env);
   return nullptr;
 }
 

@@ -70,6 +70,9 @@ class CommandInterpreter {
   const std::string& PendingInput() const { return pending_; }
   bool CommandRunning() const { return static_cast<bool>(running_); }
 
+  // OOPS has nothing to bring back into another drawing.
+  void DrawingReplaced() { lastErased_.clear(); }
+
   void Print(std::string line);
   std::vector<ErasedEntity>& LastErased() { return lastErased_; }
 

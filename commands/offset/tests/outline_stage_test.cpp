@@ -34,17 +34,16 @@ struct Scene {
     before = host.doc().drawing();
   }
   // The frame around the offset result's box (-2, -2)-(22, 12).
-  bool HasFrame() {
-    const std::vector<double> f = FrameCorners(OutlineBox{-2, -2, 22, 12});
-    const LwPolyline frame = Polygon({{f[0], f[1]}, {f[2], f[3]}, {f[4], f[5]}, {f[6], f[7]}});
-    for (std::size_t i = 0; i < host.doc().Count(); ++i)
-      if (const auto* p = std::get_if<LwPolyline>(&host.doc().At(i).shape); p && *p == frame) return true;
-    return false;
+  // The frame is the second polyline the command adds through the object model, after the
+  // offset polyline.
+  bool HasFrame(const testing::CallLog& log) {
+    return log.polylinesAdded.size() > 1 && host.doc().Find(log.polylinesAdded[1]);
   }
 };
 
 TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
   Scene s;
+  const auto log = testing::TargetFailingCad(s.host, 0);
   s.host.form.Button23Click();
   EXPECT_FALSE(s.host.form.LastDiscardedError()) << *s.host.form.LastDiscardedError();
   const std::vector<double> frame = FrameCorners(OutlineBox{-2, -2, 22, 12});
@@ -53,7 +52,7 @@ TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
                                             "-BOUNDARY\r-2.6,-2.35\r\r", "\x1b", kFenceRestoreText,
                                             "\x1b\x1b\x1b\x1b"}));
   EXPECT_EQ(s.host.form.Memo1.Lines.back(), "アウトライン化終了");
-  EXPECT_FALSE(s.HasFrame());
+  EXPECT_FALSE(s.HasFrame(*log));
   EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]);
   EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);
 }
@@ -75,7 +74,7 @@ TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
     s.host.form.Button23Click();
     const std::string at = log->calls[static_cast<std::size_t>(k - 1)];
     ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
-    EXPECT_FALSE(s.HasFrame()) << at;
+    EXPECT_FALSE(s.HasFrame(*log)) << at;
     EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;
     EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]) << at;
   }

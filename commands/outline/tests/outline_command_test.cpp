@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+
 #include "cli/stand_in_host.h"
 #include "commands/staged_boundary.h"
 #include "commands/tests/failing_cad.h"
+#include "simcad/shapes/area.h"
 
 namespace zelm {
 namespace {
@@ -32,16 +38,15 @@ struct Scene {
     host.form.CheckBox3.Checked = false;
     before = host.doc().drawing();
   }
-  bool HasFrame() {
-    const LwPolyline frame = Rectangle(-0.5, -1, 10.5, 21);
-    for (std::size_t i = 0; i < host.doc().Count(); ++i)
-      if (const auto* p = std::get_if<LwPolyline>(&host.doc().At(i).shape); p && *p == frame) return true;
-    return false;
+  // The frame is the last polyline the command added through the object model.
+  bool HasFrame(const testing::CallLog& log) {
+    return !log.polylinesAdded.empty() && host.doc().Find(log.polylinesAdded.back());
   }
 };
 
 TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
   Scene s;
+  const auto log = testing::TargetFailingCad(s.host, 0);
   const ViewBox view = s.host.doc().View();
   s.host.form.Button28Click();
   EXPECT_FALSE(s.host.form.LastDiscardedError()) << *s.host.form.LastDiscardedError();
@@ -49,7 +54,7 @@ TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
   EXPECT_EQ(s.host.doc().SentCommands(),
             (std::vector<std::string>{"\x1b\x1b", FenceText(frame), kFenceEraseText, "\x1b", "-BOUNDARY\r-0.25,-0.5\r\r",
                                       "\x1b", kFenceRestoreText, "\x1b\x1b\x1b\x1b"}));
-  EXPECT_FALSE(s.HasFrame());
+  EXPECT_FALSE(s.HasFrame(*log));
   EXPECT_EQ(s.host.doc().View(), view);
   EXPECT_EQ(s.host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0);
   EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);  // the crossing line is back where it was
@@ -86,10 +91,85 @@ TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
     s.host.form.Button28Click();
     const std::string at = log->calls[static_cast<std::size_t>(k - 1)];
     ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
-    EXPECT_FALSE(s.HasFrame()) << at;
+    EXPECT_FALSE(s.HasFrame(*log)) << at;
     for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i)
       EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]) << at;
   }
+}
+
+TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
+  // Two overlapping squares, a circle over the upper one's corner and, inside the union, a
+  // small square whose boundary is an island: only the outer outline stays.
+  cli::StandInHost host;
+  const std::uint64_t shapes[] = {host.Add(Rectangle(0, 0, 10, 10)), host.Add(Rectangle(5, 5, 15, 15)),
+                                  host.Add(Circle{{15, 15, 0}, 3}), host.Add(Rectangle(1, 1, 2, 2))};
+  std::string answer = "select handles";
+  for (std::uint64_t h : shapes) answer += " " + HandleText(h);
+  host.Answer(answer);
+  host.form.CheckBox3.Checked = true;
+  host.form.Button28Click();
+  EXPECT_FALSE(host.form.LastDiscardedError()) << *host.form.LastDiscardedError();
+  ASSERT_EQ(host.doc().Count(), 1u);  // the selected shapes are deleted once the outline is made
+  const Entity& outline = host.doc().At(0);
+  const LwPolyline& p = std::get<LwPolyline>(outline.shape);
+  EXPECT_TRUE(p.closed);
+  // The corners of the squares' union but the one under the circle, and the circle's
+  // three-quarter arc as true arcs, not a chain of chords.
+  EXPECT_LE(p.vertices.size(), 10u);
+  EXPECT_GE(std::count_if(p.vertices.begin(), p.vertices.end(), [](const LwVertex& v) { return v.bulge != 0; }), 1);
+  EXPECT_NEAR(*Area(outline), 175 + 0.75 * std::numbers::pi * 9, 1e-9);
+}
+
+TEST(outline_command, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
+  Scene s;
+  const auto log = testing::TargetFailingCad(s.host, 0);
+  int seen = 0;
+  log->beforeCall = [&](const std::string& call) {
+    if (call.rfind("SendCommand -BOUNDARY", 0) != 0) return;
+    ++seen;
+    EXPECT_EQ(s.host.doc().Find(s.crossing), nullptr);
+    EXPECT_NE(s.host.doc().Find(s.far), nullptr);
+  };
+  s.host.form.Button28Click();
+  EXPECT_EQ(seen, 1);
+  EXPECT_FALSE(s.host.form.LastDiscardedError());
+  for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i) EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]);
+  // An axis-parallel rectangle's outline has the box's area, so it counts as frame-sized: of the
+  // two such boundaries the later one (the rectangle's) goes and the frame's own one stays.
+  ASSERT_EQ(s.host.doc().Count(), s.before.modelSpace.size() + 1);
+  EXPECT_EQ(*Area(s.host.doc().At(s.before.modelSpace.size())), 242);
+}
+
+// Every sample drawing: OUTLINE of everything ends without an error. A selection with a block
+// reference that has no extent (an empty block, or one of kinds the stand-in draws nothing for)
+// stops at its bounding box, as in the CAD, before anything in the drawing changed.
+TEST(outline_command, SampleDrawingsWithEverythingSelected) {
+  const char* override = std::getenv("ZELM_DXF_SAMPLES");
+  const std::filesystem::path folder =
+      override ? std::filesystem::path(override) : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
+  int completed = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".dxf") continue;
+    const std::string name = entry.path().filename().string();
+    cli::StandInHost host;
+    try {
+      host.doc().Open(entry.path());
+    } catch (const std::exception&) {
+      continue;  // the reader's business, not this command's
+    }
+    const Drawing before = host.doc().drawing();
+    host.Answer("select all");
+    host.form.Button28Click();
+    if (!host.form.LastDiscardedError()) {
+      ++completed;
+      continue;
+    }
+    const std::string& error = *host.form.LastDiscardedError();
+    EXPECT_EQ(error, "Unable to compute the extents of AcDbBlockReference") << name;
+    EXPECT_EQ(host.doc().drawing(), before) << name;
+  }
+  EXPECT_GT(completed, 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "simcad/boundary/tests/figures.h"
@@ -21,11 +22,11 @@ struct RegionCase {
   std::size_t outer_vertices = 0;    // 0: not checked
 };
 
-Pieces Nested() {
+Pieces Nested(double at = 0) {
   Pieces p;
-  AddRectangle(p, 0, 0, 10, 10);
-  AddRectangle(p, 2, 2, 8, 8);
-  AddRectangle(p, 4, 4, 6, 6);
+  AddRectangle(p, at, at, at + 10, at + 10);
+  AddRectangle(p, at + 2, at + 2, at + 8, at + 8);
+  AddRectangle(p, at + 4, at + 4, at + 6, at + 6);
   return p;
 }
 
@@ -57,6 +58,10 @@ TEST(boundary, RegionsAndIslands) {
       {"nested: between the first two squares", Nested(), {1, 1}, 100, {36}, 4},
       {"nested: between the inner two", Nested(), {3, 3}, 36, {4}, 4},
       {"nested: innermost", Nested(), {5, 5}, 4, {}, 4},
+      {"nested, a million units off", Nested(1e6), {1e6 + 1, 1e6 + 1}, 100, {36}, 4},
+      {"circle inside a circle, touching it", {CircleAt(0, 0, 2), CircleAt(1, 0, 1)}, {-1, 0}, 3 * kPi, {}},
+      {"inside the inner touching circle", {CircleAt(0, 0, 2), CircleAt(1, 0, 1)}, {1, 0.5}, kPi, {}, 2},
+      {"clockwise circle", Framed({Conic2{{0, 0}, {0, 2}, {2, 0}, 0, 2 * kPi}}), {0, 0}, 4 * kPi, {}, 2},
       {"touching circles are one island", TouchingCircles(), {-4, -4}, 100, {2 * kPi}},
       {"inside one of two touching circles", TouchingCircles(), {0.5, 0.2}, kPi, {}, 2},
       {"overlapping circles: the union's outline", Framed({CircleAt(0, 0, 1), CircleAt(1, 0, 1)}),
@@ -92,6 +97,15 @@ TEST(boundary, RegionsAndIslands) {
        {-4, 4}, 100, {4 * kPi}},
       {"arc and chord", {ArcAt(0, 0, 2, 0, kPi), Seg(-2, 0, 2, 0)}, {0, 1}, 2 * kPi, {}, 2},
       {"full ellipse, as chords", {Conic2{{1, 1}, {3, 0}, {0, 1}, 0, 2 * kPi}}, {1, 1}, 3 * kPi, {}},
+      {"ellipse cut by a line", {Conic2{{0, 0}, {3, 0}, {0, 1}, 0, 2 * kPi}, Seg(-5, 0, 5, 0)},
+       {0, 0.5}, 1.5 * kPi, {}},
+      {"pieces that are not finite are ignored", [] {
+         Pieces p;
+         AddRectangle(p, 0, 0, 10, 10);
+         p.push_back(Seg(5, 0, std::nan(""), 10));
+         p.push_back(CircleAt(5, 5, std::numeric_limits<double>::infinity()));
+         return p;
+       }(), {5, 5}, 100, {}, 4},
       {"point on an island's edge: the island", [] {
          Pieces p;
          AddRectangle(p, 0, 0, 10, 10);
@@ -139,7 +153,8 @@ TEST(boundary, NoRegion) {
       {"a gap of 1e-6 stays open",
        {Seg(0, 0, 10, 0), Seg(10, 0, 10, 10), Seg(10, 10, 0, 10), Seg(0, 10, 0, 1e-6)}, {5, 5}},
       {"outside every figure", Nested(), {20, 5}},
-      {"on the outside edge of the only figure's outline, from outside", {CircleAt(0, 0, 1)}, {3, 0}},
+      {"outside a lone circle", {CircleAt(0, 0, 1)}, {3, 0}},
+      {"a point that is not finite", Nested(), {std::nan(""), 5}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -35,12 +35,14 @@ inline void AddRectangle(Pieces& pieces, double x0, double y0, double x1, double
   AddPolygon(pieces, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
 }
 
-// The area enclosed by a loop with bulges, signed: positive counter-clockwise.
+// The area enclosed by a loop with bulges, signed: positive counter-clockwise. Taken about the
+// first vertex, so that far-off coordinates cost no precision.
 inline double LoopArea(const BoundaryLoop& loop) {
   double area = 0;
+  const Vec2 o = loop.empty() ? Vec2{} : loop[0].point;
   for (std::size_t i = 0; i < loop.size(); ++i) {
-    const Vec2 a = loop[i].point;
-    const Vec2 b = loop[(i + 1) % loop.size()].point;
+    const Vec2 a{loop[i].point.x - o.x, loop[i].point.y - o.y};
+    const Vec2 b{loop[(i + 1) % loop.size()].point.x - o.x, loop[(i + 1) % loop.size()].point.y - o.y};
     area += (a.x * b.y - b.x * a.y) / 2;
     const double bulge = loop[i].bulge;
     if (bulge != 0) {
