@@ -294,11 +294,13 @@ void Faces::Build() {
     cycle.first = h;
     double twice_area = 0.0;
     double bulges = 0.0;
+    // About the cycle's first vertex: a small cycle far from the origin keeps its sign.
+    const Vec2 origin = vertices_[Origin(h)];
     std::uint32_t g = h;
     do {
       cycle_of_[g] = static_cast<std::uint32_t>(cycles_.size());
-      const Vec2 a = vertices_[Origin(g)];
-      const Vec2 b = vertices_[Origin(g ^ 1U)];
+      const Vec2 a = vertices_[Origin(g)] - origin;
+      const Vec2 b = vertices_[Origin(g ^ 1U)] - origin;
       twice_area += Cross(a, b);
       bulges += BulgeSegmentArea(a, b, Bulge(g));
       g = Next(g);

@@ -23,6 +23,7 @@ constexpr double kChordTolerance = 1e-6;  // of the drawing's extent
 // Merged arcs stay well below a full turn, where a bulge grows without bound.
 constexpr double kMaxMergedTurn = 1.5 * kPi;
 constexpr std::int64_t kUnknown = -2;
+constexpr std::int64_t kAsking = -3;
 constexpr std::int64_t kUnbounded = -1;
 
 struct Extent {
@@ -103,11 +104,13 @@ class Locator {
     std::vector<std::uint32_t> asked;
     std::int64_t face = kUnbounded;
     while (true) {
+      // A figure met again on the way (only rounding could lead there) ends the search.
+      if (held_in_[component] == kAsking) break;
       if (held_in_[component] != kUnknown) {
         face = held_in_[component];
         break;
       }
-      if (std::find(asked.begin(), asked.end(), component) != asked.end()) break;
+      held_in_[component] = kAsking;
       asked.push_back(component);
       const std::optional<std::uint32_t> hit = RayHit(component);
       if (!hit) break;
