@@ -7,6 +7,9 @@
 #include <string>
 
 #include "simcad/boundary/tests/figures.h"
+#include "simcad/shapes/area.h"
+#include "simcad/shapes/tests/entities.h"
+#include "simcad/shapes/world_shape.h"
 
 namespace zelm::simcad {
 namespace {
@@ -190,6 +193,38 @@ TEST(boundary, LoopShapes) {
   EXPECT_NEAR(island[1].bulge, 1, 1e-12);
   EXPECT_EQ(framed->outer[0].point.x, -5);
   EXPECT_EQ(framed->outer[0].point.y, -5);
+}
+
+// Entities as the drawing resolves them: a closed polyline with bulges both ways comes back as
+// its own vertices and bulges, and a circle seen from below (normal -Z, so its parameter runs
+// clockwise) as a counter-clockwise island of two half-circle bulges.
+TEST(boundary, PolylineWithBulgesComesBackExactly) {
+  const std::vector<LwVertex> vertices{
+      {-5, -3, 0}, {5, -3, 0.5}, {5, 3, 0}, {1, 3, -0.4}, {-5, 3, 0}};
+  const Entity polyline = MakeLwPolyline(vertices, true);
+  const Entity circle = MakeEntity(simcad::Circle{{0, 0, 0}, 1}, {0, 0, -1});
+  const Drawing drawing;
+  Pieces pieces;
+  for (const Entity* entity : {&polyline, &circle}) {
+    for (const Path& path : ToWorld(*entity, drawing).paths) {
+      for (const Piece& piece : path.pieces) pieces.push_back(ProjectXy(piece));
+    }
+  }
+  const auto traced = TraceBoundary(pieces, {-4, -2});
+  ASSERT_TRUE(traced.has_value());
+  ASSERT_EQ(traced->outer.size(), vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(traced->outer[i].point.x, vertices[i].x, 1e-12);
+    EXPECT_NEAR(traced->outer[i].point.y, vertices[i].y, 1e-12);
+    EXPECT_NEAR(traced->outer[i].bulge, vertices[i].bulge, 1e-12);
+  }
+  EXPECT_NEAR(LoopArea(traced->outer), *Area(polyline), 1e-12 * *Area(polyline));
+  ASSERT_EQ(traced->islands.size(), 1u);
+  ASSERT_EQ(traced->islands[0].size(), 2u);
+  EXPECT_NEAR(traced->islands[0][0].point.x, -1, 1e-12);
+  EXPECT_NEAR(traced->islands[0][0].bulge, 1, 1e-12);
+  EXPECT_NEAR(traced->islands[0][1].bulge, 1, 1e-12);
 }
 
 // Z_ELMAR's case: a rounded offset of a convex polygon, picked between the frame and the
