@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "simcad/boundary/box_tree.h"
@@ -85,11 +86,6 @@ std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, 
     vertex[i] = vertex[root];
   }
   return vertex;
-}
-
-double NormalAngle(double angle) {
-  // Directions just below π and just above -π are neighbours: keep them on one side.
-  return angle > kPi - kAngleTie ? angle - kTwoPi : angle;
 }
 
 }  // namespace
@@ -209,8 +205,9 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   return noded;
 }
 
-Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
-  Build();
+Faces::Faces(Noded noded, double eps)
+    : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
+  Build(eps);
   // A bridge has one face on both sides and bounds nothing: drop them all at once (none of
   // the remaining edges becomes a bridge by that) and trace again.
   std::vector<Link> kept;
@@ -219,7 +216,7 @@ Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::mo
   }
   if (kept.size() != links_.size()) {
     links_ = std::move(kept);
-    Build();
+    Build(eps);
   }
 
   UnionFind parts(vertices_.size());
@@ -239,22 +236,32 @@ Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::mo
   }
 }
 
-void Faces::Build() {
+void Faces::Build(double eps) {
+  // Crossings and touches closer than this to a vertex are part of it.
+  const double merge_reach = 16.0 * eps;
   const auto halves = static_cast<std::uint32_t>(2 * links_.size());
   std::vector<double> angle(halves);
   std::vector<double> curvature(halves);
+  std::vector<double> length(halves);
+  std::vector<double> doubt(halves);  // how far rounding may have turned the direction
   std::vector<std::uint32_t> degree(vertices_.size() + 1, 0);
   for (std::uint32_t h = 0; h < halves; ++h) {
     // An arc leaves a vertex square to the radius that ends there: tangents of short arcs stay
     // accurate, where a chord's direction would not.
     const Edge curve = Geometry(h);
     Vec2 dir = curve.end - curve.start;
+    length[h] = std::sqrt(Dot(dir, dir));
+    double span = length[h];
     if (curve.arc) {
       const Vec2 radius = curve.start - curve.center;
       dir = curve.sweep > 0.0 ? Vec2{-radius.y, radius.x} : Vec2{radius.y, -radius.x};
       curvature[h] = (curve.sweep > 0.0 ? 1.0 : -1.0) / curve.radius;
+      length[h] = std::abs(curve.sweep) * curve.radius;
+      span = curve.radius;
     }
-    angle[h] = NormalAngle(std::atan2(dir.y, dir.x));
+    const double reach = std::max(std::abs(curve.start.x), std::abs(curve.start.y));
+    doubt[h] = kAngleTie + 4.0 * std::numeric_limits<double>::epsilon() * reach / span;
+    angle[h] = std::atan2(dir.y, dir.x);
     ++degree[Origin(h) + 1];
   }
   out_start_.assign(vertices_.size() + 1, 0);
@@ -266,17 +273,36 @@ void Faces::Build() {
   out_angle_.assign(halves, 0.0);
   out_curvature_.assign(halves, 0.0);
   slot_.assign(halves, 0);
+  std::vector<double> key(halves);
   for (std::uint32_t v = 0; v < vertices_.size(); ++v) {
     const auto first = out_.begin() + out_start_[v];
     const auto last = out_.begin() + out_start_[v + 1];
+    // Directions just below π and just above -π are neighbours: keep them on one side.
+    double most_doubt = 0.0;
+    for (auto it = first; it != last; ++it) most_doubt = std::max(most_doubt, doubt[*it]);
+    for (auto it = first; it != last; ++it) {
+      if (angle[*it] > kPi - 2.0 * most_doubt) angle[*it] -= kTwoPi;
+    }
     std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return angle[a] < angle[b]; });
-    // Runs of one direction: the edge that turns more to the left lies further counter-clockwise.
+    // Runs of one direction, within rounding or within a crossing so near the vertex that it
+    // merged into it: ordered by where they are at the length of the shortest of them,
+    // θ + κ·s/2 (exact for lines and circles), so that the edge that turns more to the left lies
+    // further counter-clockwise. Beyond the vertex they meet nowhere before that length.
+    auto same_direction = [&](std::uint32_t a, std::uint32_t b) {
+      return angle[b] - angle[a] <=
+             doubt[a] + doubt[b] + (std::abs(curvature[a]) + std::abs(curvature[b])) * merge_reach / 2.0;
+    };
     for (auto run = first; run != last;) {
       auto end = run + 1;
-      while (end != last && angle[*end] - angle[*(end - 1)] <= kAngleTie) ++end;
-      std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) {
-        return curvature[a] != curvature[b] ? curvature[a] < curvature[b] : a < b;
-      });
+      double shortest = length[*run];
+      while (end != last && same_direction(*(end - 1), *end)) {
+        shortest = std::min(shortest, length[*end]);
+        ++end;
+      }
+      if (end - run > 1) {
+        for (auto it = run; it != end; ++it) key[*it] = angle[*it] + curvature[*it] * shortest / 2.0;
+        std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
+      }
       run = end;
     }
     for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) {
@@ -348,13 +374,21 @@ std::vector<std::uint32_t> Faces::Outgoing(std::uint32_t v) const {
 }
 
 std::uint32_t Faces::WedgeAt(std::uint32_t v, double angle) const {
-  angle = NormalAngle(angle);
-  const std::uint32_t first = out_start_[v];
-  const std::uint32_t last = out_start_[v + 1];
-  std::uint32_t found = last - 1;  // below every direction: the wedge wraps round from the last
-  for (std::uint32_t s = first; s < last; ++s) {
-    const bool tie = std::abs(out_angle_[s] - angle) <= kAngleTie;
-    if (tie ? out_curvature_[s] <= 0.0 : out_angle_[s] < angle) found = s;
+  // The edge that the probe direction lies least far counter-clockwise of; an edge along the
+  // probe counts as below it unless it turns away to the left.
+  std::uint32_t found = out_start_[v];
+  double least = kTwoPi + 1.0;
+  for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) {
+    double turn = std::remainder(angle - out_angle_[s], kTwoPi);
+    if (std::abs(turn) <= kAngleTie) {
+      turn = out_curvature_[s] <= 0.0 ? 0.0 : kTwoPi;
+    } else if (turn < 0.0) {
+      turn += kTwoPi;
+    }
+    if (turn <= least) {
+      least = turn;
+      found = s;
+    }
   }
   return out_[found];
 }

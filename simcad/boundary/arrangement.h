@@ -36,7 +36,8 @@ Noded Node(const std::vector<Edge>& edges, double eps);
 // clockwise around the outline of a connected component as seen from the face that holds it.
 class Faces {
  public:
-  explicit Faces(Noded noded);
+  // eps: the distance within which Node merged points.
+  Faces(Noded noded, double eps);
 
   struct Cycle {
     std::uint32_t first = 0;  // a half-edge on it
@@ -65,7 +66,7 @@ class Faces {
   std::uint32_t ComponentCount() const { return static_cast<std::uint32_t>(outline_of_.size()); }
 
  private:
-  void Build();
+  void Build(double eps);
 
   std::vector<Vec2> vertices_;
   std::vector<Link> links_;

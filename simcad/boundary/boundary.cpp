@@ -331,7 +331,7 @@ std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, V
                                  std::abs(extent.box.max.x), std::abs(extent.box.max.y)});
   const double eps = std::max(kGap, 8.0 * std::numeric_limits<double>::epsilon() * reach);
 
-  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps));
+  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps), eps);
   if (faces.links().empty()) return std::nullopt;
   Locator locator(faces, eps);
   const std::int64_t face = locator.FaceAt(point);

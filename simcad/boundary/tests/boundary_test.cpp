@@ -55,6 +55,16 @@ Pieces Stadium() {
           ArcAt(0, 0, 1, kPi / 2, kPi)};
 }
 
+// A small circle on a line that bends up at the circle's bottom point by so little that the
+// part to the right cuts the circle a second time within 1e-9 of the bend: one touching vertex,
+// the line below the circle on both sides.
+constexpr double kBend = 5e-9;
+Pieces GrazedCircle() {
+  Pieces p{CircleAt(0, 0.03, 0.03), Seg(-1, 0, 0, 0), Seg(0, 0, 1, std::tan(kBend))};
+  AddRectangle(p, -1, -1, 1, 1);
+  return p;
+}
+
 TEST(boundary, RegionsAndIslands) {
   const double lens = 2 * (kPi / 3 - std::sqrt(3.0) / 4);  // two unit circles 1 apart
   const RegionCase cases[] = {
@@ -74,6 +84,10 @@ TEST(boundary, RegionsAndIslands) {
        Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {3, 3}, 50 - kPi, {}},
       {"circle touching a line: inside", Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {0, 1}, kPi, {}, 2},
       {"stadium with tangent arcs", Stadium(), {2, 0}, 8 + kPi, {}, 4},
+      {"line grazing a circle: inside the circle", GrazedCircle(), {0, 0.03}, kPi * 9e-4, {}},
+      {"line grazing a circle: above the line", GrazedCircle(), {0.5, 0.5},
+       2 - std::tan(kBend) / 2 - kPi * 9e-4, {}},
+      {"line grazing a circle: below the line", GrazedCircle(), {0.5, -0.5}, 2 + std::tan(kBend) / 2, {}, 5},
       {"overlapping and repeated sides", OverlappingSquare(), {5, 5}, 100, {}, 4},
       {"a dangling line inside is left out", [] {
          Pieces p;
