@@ -243,7 +243,7 @@ void Faces::Build(double eps) {
   std::vector<double> angle(halves);
   std::vector<double> curvature(halves);
   std::vector<double> length(halves);
-  std::vector<double> doubt(halves);  // how far rounding may have turned the direction
+  std::vector<double> doubt(halves);  // how far the direction may be from the true one
   std::vector<std::uint32_t> degree(vertices_.size() + 1, 0);
   for (std::uint32_t h = 0; h < halves; ++h) {
     // An arc leaves a vertex square to the radius that ends there: tangents of short arcs stay
@@ -259,8 +259,11 @@ void Faces::Build(double eps) {
       length[h] = std::abs(curve.sweep) * curve.radius;
       span = curve.radius;
     }
+    // Directions closer than this may be one: rounding (ulp/length for a segment), and a crossing
+    // within merge_reach of the vertex, which a curve reaches by turning κ·reach/2.
     const double reach = std::max(std::abs(curve.start.x), std::abs(curve.start.y));
-    doubt[h] = kAngleTie + 4.0 * std::numeric_limits<double>::epsilon() * reach / span;
+    doubt[h] = kAngleTie + 4.0 * std::numeric_limits<double>::epsilon() * reach / span +
+               std::abs(curvature[h]) * merge_reach / 2.0;
     angle[h] = std::atan2(dir.y, dir.x);
     ++degree[Origin(h) + 1];
   }
@@ -271,7 +274,7 @@ void Faces::Build(double eps) {
   for (std::uint32_t h = 0; h < halves; ++h) out_[fill[Origin(h)]++] = h;
 
   out_angle_.assign(halves, 0.0);
-  out_curvature_.assign(halves, 0.0);
+  wrap_from_.assign(vertices_.size(), kPi);
   slot_.assign(halves, 0);
   std::vector<double> key(halves);
   for (std::uint32_t v = 0; v < vertices_.size(); ++v) {
@@ -280,18 +283,16 @@ void Faces::Build(double eps) {
     // Directions just below π and just above -π are neighbours: keep them on one side.
     double most_doubt = 0.0;
     for (auto it = first; it != last; ++it) most_doubt = std::max(most_doubt, doubt[*it]);
+    wrap_from_[v] = kPi - 2.0 * most_doubt;
     for (auto it = first; it != last; ++it) {
-      if (angle[*it] > kPi - 2.0 * most_doubt) angle[*it] -= kTwoPi;
+      if (angle[*it] > wrap_from_[v]) angle[*it] -= kTwoPi;
     }
     std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return angle[a] < angle[b]; });
-    // Runs of one direction, within rounding or within a crossing so near the vertex that it
-    // merged into it: ordered by where they are at the length of the shortest of them,
-    // θ + κ·s/2 (exact for lines and circles), so that the edge that turns more to the left lies
-    // further counter-clockwise. Beyond the vertex they meet nowhere before that length.
-    auto same_direction = [&](std::uint32_t a, std::uint32_t b) {
-      return angle[b] - angle[a] <=
-             doubt[a] + doubt[b] + (std::abs(curvature[a]) + std::abs(curvature[b])) * merge_reach / 2.0;
-    };
+    // Runs of one direction (within their doubts): ordered by where they are at the length of
+    // the shortest of them, θ + κ·s/2 (exact for lines and circles), so that the edge that turns
+    // more to the left lies further counter-clockwise. Beyond the vertex they meet nowhere
+    // before that length.
+    auto same_direction = [&](std::uint32_t a, std::uint32_t b) { return angle[b] - angle[a] <= doubt[a] + doubt[b]; };
     for (auto run = first; run != last;) {
       auto end = run + 1;
       double shortest = length[*run];
@@ -303,13 +304,12 @@ void Faces::Build(double eps) {
         for (auto it = run; it != end; ++it) key[*it] = angle[*it] + curvature[*it] * shortest / 2.0;
         std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
       }
+      // A run counts as one direction when a probe is placed among the edges.
+      const double direction = angle[*run];
+      for (auto it = run; it != end; ++it) out_angle_[static_cast<std::size_t>(it - out_.begin())] = direction;
       run = end;
     }
-    for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) {
-      slot_[out_[s]] = s;
-      out_angle_[s] = angle[out_[s]];
-      out_curvature_[s] = curvature[out_[s]];
-    }
+    for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) slot_[out_[s]] = s;
   }
 
   cycle_of_.assign(halves, kNone);
@@ -374,22 +374,10 @@ std::vector<std::uint32_t> Faces::Outgoing(std::uint32_t v) const {
 }
 
 std::uint32_t Faces::WedgeAt(std::uint32_t v, double angle) const {
-  // The edge that the probe direction lies least far counter-clockwise of; an edge along the
-  // probe counts as below it unless it turns away to the left.
-  std::uint32_t found = out_start_[v];
-  double least = kTwoPi + 1.0;
-  for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) {
-    double turn = std::remainder(angle - out_angle_[s], kTwoPi);
-    if (std::abs(turn) <= kAngleTie) {
-      turn = out_curvature_[s] <= 0.0 ? 0.0 : kTwoPi;
-    } else if (turn < 0.0) {
-      turn += kTwoPi;
-    }
-    if (turn <= least) {
-      least = turn;
-      found = s;
-    }
-  }
+  if (angle > wrap_from_[v]) angle -= kTwoPi;
+  // The last edge at or below the probe; below them all, the wedge wraps round from the last.
+  std::uint32_t found = out_start_[v + 1] - 1;
+  for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1] && out_angle_[s] <= angle; ++s) found = s;
   return out_[found];
 }
 

@@ -58,7 +58,8 @@ class Faces {
   // The half-edges leaving vertex v, counter-clockwise by direction, then by curvature.
   std::vector<std::uint32_t> Outgoing(std::uint32_t v) const;
 
-  // The half-edge leaving v whose left side holds the direction `angle` (a straight probe).
+  // The half-edge leaving v whose left side holds the direction `angle`: a probe that lies
+  // apart from the edges' directions, as the direction to a point off them does.
   std::uint32_t WedgeAt(std::uint32_t v, double angle) const;
 
   // The component's outline cycle (clockwise), as seen from outside.
@@ -72,8 +73,8 @@ class Faces {
   std::vector<Link> links_;
   std::vector<std::uint32_t> out_start_;  // per vertex, into out_
   std::vector<std::uint32_t> out_;        // outgoing half-edges, sorted around each vertex
-  std::vector<double> out_angle_;         // their directions
-  std::vector<double> out_curvature_;
+  std::vector<double> out_angle_;         // their directions, one per run of tangent edges
+  std::vector<double> wrap_from_;         // per vertex: directions above this count from -π
   std::vector<std::uint32_t> slot_;       // position of each half-edge in out_
   std::vector<std::uint32_t> cycle_of_;
   std::vector<Cycle> cycles_;

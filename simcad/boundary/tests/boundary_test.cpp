@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "simcad/boundary/tests/figures.h"
@@ -239,6 +240,55 @@ TEST(boundary, PolylineWithBulgesComesBackExactly) {
   EXPECT_NEAR(traced->islands[0][0].point.x, -1, 1e-12);
   EXPECT_NEAR(traced->islands[0][0].bulge, 1, 1e-12);
   EXPECT_NEAR(traced->islands[0][1].bulge, 1, 1e-12);
+}
+
+// Many small circles sitting on a chain of lines that bends by up to 3e-8 rad at each circle's
+// bottom point, far from the origin: each bend leaves the circle a second time within about 1e-9,
+// so each touching vertex must order line and circle by where they run, not by their rounded
+// tangents. A single misordered vertex would merge faces across the whole chain.
+TEST(boundary, CirclesOnABentChain) {
+  constexpr int kCircles = 300;
+  constexpr double kR = 0.03;
+  constexpr double kStep = 0.1;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> lift(-1.5e-9, 1.5e-9);
+  const double left = 999.9;
+  const double right = 1000 + kCircles * kStep;
+  std::vector<Vec2> chain{{left, 1000}};
+  Pieces pieces;
+  for (int i = 1; i < kCircles; ++i) {
+    chain.push_back({1000 + i * kStep, 1000 + lift(rng)});
+    pieces.push_back(CircleAt(chain.back().x, chain.back().y + kR, kR));
+  }
+  chain.push_back({right, 1000});
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    pieces.push_back(Seg(chain[i].x, chain[i].y, chain[i + 1].x, chain[i + 1].y));
+  }
+  AddRectangle(pieces, left, 999, right, 1001);
+  // The areas on either side of the chain, about (1000, 1000).
+  double above = 0;
+  double below = 0;
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    const double width = chain[i + 1].x - chain[i].x;
+    const double mid = (chain[i].y + chain[i + 1].y) / 2 - 1000;
+    above += width * (1 - mid);
+    below += width * (1 + mid);
+  }
+  const double circles = (kCircles - 1) * kPi * kR * kR;
+
+  const auto top = TraceBoundary(pieces, {1000.05, 1000.5});
+  ASSERT_TRUE(top.has_value());
+  EXPECT_NEAR(LoopArea(top->outer), above - circles, 1e-9 * above);
+  EXPECT_TRUE(top->islands.empty());
+  const auto bottom = TraceBoundary(pieces, {1000.05, 999.5});
+  ASSERT_TRUE(bottom.has_value());
+  EXPECT_NEAR(LoopArea(bottom->outer), below, 1e-9 * below);
+  for (const int i : {1, 2, 150, kCircles - 1}) {
+    SCOPED_TRACE(i);
+    const auto inside = TraceBoundary(pieces, {chain[i].x, chain[i].y + kR});
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_NEAR(LoopArea(inside->outer), kPi * kR * kR, 1e-6 * kPi * kR * kR);
+  }
 }
 
 // Z_ELMAR's case: a rounded offset of a convex polygon, picked between the frame and the
