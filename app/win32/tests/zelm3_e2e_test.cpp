@@ -161,6 +161,10 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
   EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
   EXPECT_EQ(order[11], strip::kMemo1);
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
+  // A panel button pressed from the keyboard does nothing yet.
+  ExpectClickDoesNothing(1002);
+  EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
+  EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
 
   // What the display shows: the frames, the buttons and the edits where they were designed.
   const Screenshot shot = CaptureClient(strip, HereFolder() / "screenshots" / "strip.png");
