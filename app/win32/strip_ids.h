@@ -28,7 +28,5 @@ inline constexpr int kTargetButton2 = 103;  // cancel
 inline constexpr int kTargetEdit1 = 106;
 inline constexpr int kTargetEdit2 = 108;
 inline constexpr int kTargetSpeedButton1 = 109;  // add
-inline constexpr int kTargetSpeedButton2 = 110;  // delete
-inline constexpr int kTargetSpeedButton3 = 111;  // change
 
 }  // namespace zelm::strip

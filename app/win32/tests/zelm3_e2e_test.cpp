@@ -161,6 +161,10 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
   EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
   EXPECT_EQ(order[11], strip::kMemo1);
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
+  // A panel button pressed from the keyboard does nothing yet.
+  ExpectClickDoesNothing(1002);
+  EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
+  EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
 
   // What the display shows: the frames, the buttons and the edits where they were designed.
   const Screenshot shot = CaptureClient(strip, HereFolder() / "screenshots" / "strip.png");
@@ -403,9 +407,23 @@ TEST_F(Zelm3WithCadTest, ACadAnsweringRetryLaterIsWaitedFor) {
   EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);
 }
 
-TEST_F(Zelm3WithCadTest, ACadThatDiesDuringACommandEndsItSilently) {
-  // A CAD busy for a minute keeps the command waiting; it dies meanwhile.
-  StartCad({"--retry-later", "60"});
+// A CAD known only through the running object table under a ProgID of the test's own: it is
+// killed during a command, which leaves a stale entry in that table behind.
+TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
+  CLSID clsid{};
+  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
+  const std::string progId = "ZelmE2E.Dying" + std::to_string(clsid.Data1);
+  const ProgIdRegistration registration(progId, clsid);
+  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const fs::path busyCad = HereFolder() / "zelm_busy_cad.exe";
+  const auto startCad = [&](const std::vector<std::string>& args) {
+    auto cad = std::make_unique<Program>(busyCad, args, folder);
+    EXPECT_TRUE(WaitFor([&] { return IsObjectRunning(progId); }, 30s)) << "the CAD did not come up";
+    return cad;
+  };
+  // Busy for a minute: the command waits in its first call to the CAD, and the CAD dies.
+  const std::string drawing = FromHostPath(ZELM_EXAMPLE_DRAWING).string();
+  auto cad = startCad({ClsidText(clsid), "60000", drawing, "select all"});
   Start();
   IconicWatch watch(strip);
   Click(Control(strip::kButton30));
@@ -415,13 +433,14 @@ TEST_F(Zelm3WithCadTest, ACadThatDiesDuringACommandEndsItSilently) {
   EXPECT_TRUE(WaitFor([&] { return !IsIconic(strip); }, 30s)) << "the strip did not come back";
   EXPECT_EQ(FindMessageBox(program->Id(), 2s), nullptr);
 
-  // The strip still works: with a new CAD the command runs.
-  cad.reset();
-  StartCad({"--input", "select all"});
-  EXPECT_TRUE(RunCommand(strip::kButton30));
+  // The strip still works: a CAD started anew gets its rectangle.
+  cad = startCad({ClsidText(clsid), "0", drawing, "select all"});
+  const Variant modelSpace = GetActiveObjectByProgId(progId).Get("ActiveDocument").Get("ModelSpace");
+  const int before = modelSpace.Get("Count").ToInt();
+  EXPECT_TRUE(ClickAndWaitForCommand(strip, Control(strip::kButton30), 10s, 60s));
+  EXPECT_EQ(modelSpace.Get("Count").ToInt(), before + 1);
+  EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   Close();
-  CloseCad();
-  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);
 }
 
 }  // namespace
