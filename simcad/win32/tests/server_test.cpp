@@ -342,6 +342,30 @@ TEST_F(SimCadServerTest, RetryLaterSwitchRejectsAutomationCallsForAWhile) {
   EXPECT_EQ(ExitCodeOf(process.get()), 0);
 }
 
+// Told to delay calls, the server holds every automation call, on any of its objects, for
+// the time given before it runs it: a test can end the server in the middle of a call.
+TEST_F(SimCadServerTest, DelayCallsSwitchHoldsEveryAutomationCall) {
+  const Handle process = Start({"--delay-calls", "1"});
+  Variant app = Connect(process.get());
+  ASSERT_TRUE(app.IsObject());
+  ULONGLONG start = GetTickCount64();
+  Variant utility = app.Get("ActiveDocument").Get("Utility");
+  // Two objects, each asked for a member's id and then called.
+  EXPECT_GE(GetTickCount64() - start, 3500u);
+  start = GetTickCount64();
+  try {
+    utility.Call("GetPoint", Variant::Missing(), "Point: ");
+    ADD_FAILURE() << "no error";
+  } catch (const AutomationError& e) {
+    EXPECT_TRUE(e.IsCancel()) << e.what();
+  }
+  EXPECT_GE(GetTickCount64() - start, 1800u);
+  utility = Variant();
+  app.Call("Quit");
+  app = Variant();
+  EXPECT_EQ(ExitCodeOf(process.get()), 0);
+}
+
 TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
   const struct {
     std::vector<std::string> args;
@@ -350,6 +374,7 @@ TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
       {{"--input", "frobnicate 1,2"}, 2},
       {{"--input"}, 2},
       {{"--retry-later", "soon"}, 2},
+      {{"--delay-calls", "-1"}, 2},
       {{"--unknown", "x"}, 2},
       {{"/RegServer", "--drawing", "a.dxf"}, 2},
       {{"--drawing", "Z:\\no\\such\\drawing.dxf"}, 3},
