@@ -100,7 +100,7 @@ std::vector<Vec3> AllPoints(const Groups& groups, int base) {
 }
 
 Path Polygon(const std::vector<Vec3>& corners, bool closed) {
-  std::vector<BulgeVertex> vertices;
+  std::vector<OcsVertex> vertices;
   for (const Vec3& corner : corners) vertices.push_back({corner, 0.0});
   return BulgePath(vertices, closed);
 }
@@ -323,7 +323,7 @@ void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld,
       const bool bulged = cursor.TakeInteger(72) != 0;
       const bool closed = cursor.TakeInteger(73) != 0;
       const int count = cursor.TakeInteger(93);
-      std::vector<BulgeVertex> vertices;
+      std::vector<OcsVertex> vertices;
       for (int v = 0; v < count && !cursor.AtEnd() && cursor.Code() == 10; ++v) {
         const Vec3 p = cursor.TakePoint(10, false);
         const double bulge = bulged ? cursor.TakeNumber(42) : 0.0;

@@ -92,7 +92,7 @@ class OwnShapes {
   }
 
   void AddShape(const LwPolyline& polyline, const Entity& entity, const Affine& toWorld) {
-    std::vector<BulgeVertex> vertices;
+    std::vector<OcsVertex> vertices;
     for (const LwVertex& vertex : polyline.vertices) {
       vertices.push_back({{vertex.x, vertex.y, polyline.elevation}, vertex.bulge});
     }
@@ -100,7 +100,7 @@ class OwnShapes {
   }
 
   void AddShape(const Polyline& polyline, const Entity& entity, const Affine& toWorld) {
-    std::vector<BulgeVertex> vertices;
+    std::vector<OcsVertex> vertices;
     for (const PolyVertex& vertex : polyline.vertices) {
       if (polyline.is3d) {
         vertices.push_back({vertex.point, 0.0});  // 3-D polylines have no arcs
@@ -136,7 +136,7 @@ std::size_t PiecesSince(const WorldShape& shape, std::size_t first, std::size_t 
 
 }  // namespace
 
-Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed) {
+Path BulgePath(const std::vector<OcsVertex>& vertices, bool closed) {
   Path path;
   if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
   for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {

@@ -29,13 +29,13 @@ struct WorldShape {
 };
 
 // A polyline vertex in its plane; the bulge belongs to the segment to the next vertex.
-struct BulgeVertex {
+struct OcsVertex {
   Vec3 point;
   double bulge = 0.0;
 };
 
 // Segments and bulge arcs through the vertices; a lone vertex is a point.
-Path BulgePath(const std::vector<BulgeVertex>& vertices, bool closed);
+Path BulgePath(const std::vector<OcsVertex>& vertices, bool closed);
 
 // Raised where work that needs a block reference's full expansion would exceed its budget.
 class ExpansionLimit : public std::runtime_error {
