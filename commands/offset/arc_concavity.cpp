@@ -150,9 +150,12 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   }
   std::vector<RayArc> pickedArcs;
   pickedArcs.reserve(arcs.size());
+  std::vector<FPoint2d> testPoints;
+  testPoints.reserve(arcs.size());
   double largestRadius = 0;
   for (const FArcEnt& arc : arcs) {
     pickedArcs.push_back(Picked(arc));
+    testPoints.push_back(ConcavityTestPoint(arc));
     boxes.push_back(ArcBox(arc));
     largestRadius = std::max(largestRadius, arc.hankei0);
   }
@@ -185,8 +188,7 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   result.reserve(arcs.size());
   std::vector<std::int32_t> near;
   const double rayLength = 2 * diagonal;
-  for (const FArcEnt& tested : arcs) {
-    const FPoint2d t = ConcavityTestPoint(tested);
+  for (const FPoint2d& t : testPoints) {
     RayCrossings crossings{};
     for (int k = 0; k < 4; ++k) {
       const FPoint2d r = RayEnd(t, k, diagonal);

@@ -30,35 +30,28 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
     const double a = DirectionAngle(line.stpt0, line.edpt0);
     line.stpt1 = PolarPoint(line.stpt0, a + side, distance);
     line.edpt1 = PolarPoint(line.edpt0, a + side, distance);
-  }
-
-  for (FArcEnt& arc : outline.arcs) {
-    SetOffsetRadius(arc, arc.hankei0 + distance);
-    arc.dist = distance;
-  }
-  // Decided on the picked segments alone, so the order of the arcs does not matter.
-  const std::vector<RayCrossings> crossings = CountRayCrossings(outline.lines, outline.arcs, outline.diagonal);
-  for (std::size_t i = 0; i < outline.arcs.size(); ++i) {
-    FArcEnt& arc = outline.arcs[i];
-    if (BulgesInward(crossings[i])) SetOffsetRadius(arc, arc.hankei0 - distance);
-  }
-  log.push_back(offset_text::kOffsetDone);
-
-  for (FArcEnt& arc : outline.arcs)
-    if (arc.dist < 0) SetOffsetRadius(arc, arc.hankei0 + arc.dist);
-  log.push_back(offset_text::kRadiiDone);
-  log.push_back("");
-
-  for (FLineEnt& line : outline.lines) {
     line.stpt2 = line.stpt1;
     line.edpt2 = line.edpt1;
   }
-  for (FArcEnt& arc : outline.arcs) {
+
+  // Decided on the picked segments alone, so the order of the arcs does not matter. Each arc
+  // takes its final radius at once: grown by the distance, shrunk where it bulges inward, and
+  // with a negative distance always radius + distance.
+  const std::vector<RayCrossings> crossings = CountRayCrossings(outline.lines, outline.arcs, outline.diagonal);
+  for (std::size_t i = 0; i < outline.arcs.size(); ++i) {
+    FArcEnt& arc = outline.arcs[i];
+    arc.dist = distance;
+    const bool inward = BulgesInward(crossings[i]);
+    SetOffsetRadius(arc, arc.dist < 0 ? arc.hankei0 + arc.dist
+                                      : (inward ? arc.hankei0 - distance : arc.hankei0 + distance));
     arc.stpt2 = arc.stpt1;
     arc.edpt2 = arc.edpt1;
     arc.stang2 = arc.stang1;
     arc.edang2 = arc.edang1;
   }
+  log.push_back(offset_text::kOffsetDone);
+  log.push_back(offset_text::kRadiiDone);
+  log.push_back("");
 }
 
 }  // namespace zelm
