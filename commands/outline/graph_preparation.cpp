@@ -15,6 +15,7 @@ void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<boo
   if (lines.empty()) return;
   const std::size_t count = lines.size();
   std::vector<TLineEnt> kept;
+  kept.reserve(count);
   for (std::size_t a = 0; a + 1 < count; ++a) {
     const double e = PlaneDistance(lines[a].st, lines[a].ed);
     if (e <= tol || mergeInto(a, e)) continue;
@@ -33,8 +34,8 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
   for (std::size_t a = 0; a + 1 < count; ++a)
     if (!hasLaterTwin(a)) kept.push_back(work[a]);
   kept.push_back(work[count - 1]);
-  work = kept;
-  kept.clear();
+  work.swap(kept);
+  kept = std::vector<TLineEnt>();
 }
 
 std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
@@ -52,6 +53,8 @@ void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& ext
                            void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
   lists.WorkLines.clear();
+  // Mostly a piece or two per segment: room for that without growing by doubling.
+  lists.WorkLines.reserve(lines.size() + lines.size() / 8);
   std::vector<std::uint32_t> ids;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lists.TempPoints.assign(1, TTempPoint{});

@@ -47,8 +47,9 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
   tol_ = tol;
   cell_ = std::max(64 * tol, std::ldexp(largest, -40));
 
+  // Ends mostly meet in pairs or more, so the table is mostly under half full.
   std::size_t size = 16;
-  while (size < 2 * finite) size *= 2;
+  while (size < finite + finite / 8) size *= 2;
   cells_.assign(size, Cell{});
   mask_ = size - 1;
   // Count per cell, then place the ids: no allocation per cell.
@@ -58,20 +59,21 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
     const CellKey k = KeyOf(points[i]);
     const std::size_t slot = SlotOf(k);
     cells_[slot].key = k;
-    cells_[slot].used = true;
-    ++cells_[slot].end;
+    ++cells_[slot].count;
     slotOf[i] = static_cast<std::uint32_t>(slot);
   }
   std::uint32_t next = 0;
   for (Cell& c : cells_) {
-    if (!c.used) continue;
     c.begin = next;
-    next += c.end;
-    c.end = c.begin;
+    next += c.count;
+    c.count = 0;
   }
   ids_.resize(next);
-  for (std::uint32_t i = 0; i < points.size(); ++i)
-    if (IsFinite(points[i])) ids_[cells_[slotOf[i]].end++] = i;
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    if (!IsFinite(points[i])) continue;
+    Cell& c = cells_[slotOf[i]];
+    ids_[c.begin + c.count++] = i;
+  }
 }
 
 NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {
@@ -82,7 +84,7 @@ std::size_t NearPointIndex::SlotOf(const CellKey& k) const {
   std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4FULL;
   h ^= h >> 29;
   std::size_t slot = static_cast<std::size_t>(h) & mask_;
-  while (cells_[slot].used && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;
+  while (cells_[slot].count != 0 && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;
   return slot;
 }
 
@@ -97,7 +99,7 @@ void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& ou
   for (std::int64_t x = lo.x; x <= hi.x; ++x) {
     for (std::int64_t y = lo.y; y <= hi.y; ++y) {
       const Cell& c = cells_[SlotOf({x, y})];
-      if (c.used) out.insert(out.end(), ids_.begin() + c.begin, ids_.begin() + c.end);
+      out.insert(out.end(), ids_.begin() + c.begin, ids_.begin() + c.begin + c.count);
     }
   }
 }

@@ -38,18 +38,18 @@ class NearPointIndex {
     std::int64_t x, y;
     friend bool operator==(const CellKey&, const CellKey&) = default;
   };
-  // One cell of an open-addressing table: its key and its ids' range in ids_.
+  // One cell of an open-addressing table: its key and its ids' range in ids_; a cell of no
+  // ids is a free slot.
   struct Cell {
     CellKey key{0, 0};
-    std::uint32_t begin = 0, end = 0;
-    bool used = false;
+    std::uint32_t begin = 0, count = 0;
   };
   CellKey KeyOf(const TAcadPoint& p) const;
   std::size_t SlotOf(const CellKey& k) const;
 
   double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
-  std::vector<Cell> cells_;         // a power of two in size, at most half used
+  std::vector<Cell> cells_;         // a power of two in size, more than the points
   std::size_t mask_ = 0;
 };
 
