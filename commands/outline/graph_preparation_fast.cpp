@@ -214,9 +214,8 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
   // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
   // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
-  const std::vector<TAcadPoint> points = EndsOf(lines);
-  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfPoints(points);
-  std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
+  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfEnds(lines);
+  std::vector<std::uint32_t> owner(2 * lines.size()), slotOf(2 * lines.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
   std::size_t passed = 0;

@@ -206,7 +206,8 @@ struct Band {
 
   // Whether the box may hold a point of the band. Separating axes: the two of the box,
   // then the segment's normal (the box's corners all beyond the band on one side).
-  bool MayMeet(const Box& b) const {
+  template <class B>
+  bool MayMeet(const B& b) const {
     if (b.minX > maxX || b.maxX < minX || b.minY > maxY || b.maxY < minY) return false;
     if (flat) return true;
     const double ax = nx * (b.minX - px), bx = nx * (b.maxX - px);
@@ -217,11 +218,11 @@ struct Band {
 
 }  // namespace
 
-LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
+LiveBoxTree::LiveBoxTree(std::vector<Rect> boxes)
     : boxes_(std::move(boxes)), leafOf_(boxes_.size(), kNone), live_(boxes_.size(), 0) {
   ids_.reserve(boxes_.size());
   for (std::uint32_t i = 0; i < boxes_.size(); ++i) {
-    const Box& b = boxes_[i];
+    const Rect& b = boxes_[i];
     if (std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY))
       ids_.push_back(i);
   }
@@ -229,18 +230,21 @@ LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
   if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()), kNone);
 }
 
-LiveBoxTree LiveBoxTree::OfPoints(const std::vector<TAcadPoint>& points) {
-  std::vector<Box> boxes(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) boxes[i] = {points[i].x, points[i].y, points[i].x, points[i].y, false};
+LiveBoxTree LiveBoxTree::OfEnds(const std::vector<TLineEnt>& segments) {
+  std::vector<Rect> boxes;
+  boxes.reserve(2 * segments.size());
+  for (const TLineEnt& s : segments) {
+    boxes.push_back({s.st.x, s.st.y, s.st.x, s.st.y});
+    boxes.push_back({s.ed.x, s.ed.y, s.ed.x, s.ed.y});
+  }
   return LiveBoxTree(std::move(boxes));
 }
 
 LiveBoxTree LiveBoxTree::OfSegments(const std::vector<TLineEnt>& segments) {
-  std::vector<Box> boxes(segments.size());
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    boxes[i].Add(segments[i].st);
-    boxes[i].Add(segments[i].ed);
-  }
+  std::vector<Rect> boxes;
+  boxes.reserve(segments.size());
+  for (const TLineEnt& s : segments)
+    boxes.push_back({std::min(s.st.x, s.ed.x), std::min(s.st.y, s.ed.y), std::max(s.st.x, s.ed.x), std::max(s.st.y, s.ed.y)});
   return LiveBoxTree(std::move(boxes));
 }
 
@@ -250,7 +254,7 @@ std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::ui
   Node n;
   n.box = boxes_[ids_[begin]];
   for (std::uint32_t i = begin + 1; i < end; ++i) {
-    const Box& b = boxes_[ids_[i]];
+    const Rect& b = boxes_[ids_[i]];
     n.box.minX = std::min(n.box.minX, b.minX);
     n.box.minY = std::min(n.box.minY, b.minY);
     n.box.maxX = std::max(n.box.maxX, b.maxX);
@@ -265,8 +269,8 @@ std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::ui
     const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
     const std::uint32_t mid = begin + (end - begin) / 2;
     std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      const Box& x = boxes_[a];
-      const Box& y = boxes_[b];
+      const Rect& x = boxes_[a];
+      const Rect& y = boxes_[b];
       return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
     });
     n.left = Build(begin, mid, id);
@@ -291,7 +295,7 @@ void LiveBoxTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, d
                                      std::vector<std::uint32_t>& out) const {
   if (nodes_.empty()) return;
   // Every box in the tree lies within the root's box: its spread from p bounds them all.
-  const Box& all = nodes_[0].box;
+  const Rect& all = nodes_[0].box;
   const Band band(p, q, reach,
                   std::max({std::abs(all.minX - p.x), std::abs(all.maxX - p.x), std::abs(all.minY - p.y),
                             std::abs(all.maxY - p.y)}));

@@ -84,9 +84,9 @@ class BandGrid {
 // such a coordinate is near nothing).
 class LiveBoxTree {
  public:
-  // Every item starts live.
-  explicit LiveBoxTree(std::vector<Box> boxes);
-  static LiveBoxTree OfPoints(const std::vector<TAcadPoint>& points);
+  // Every item starts live. Item 2i is the start of segment i, 2i + 1 its end.
+  static LiveBoxTree OfEnds(const std::vector<TLineEnt>& segments);
+  // Item i is segment i.
   static LiveBoxTree OfSegments(const std::vector<TLineEnt>& segments);
 
   void SetLive(std::uint32_t id, bool live);
@@ -94,16 +94,20 @@ class LiveBoxTree {
   void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
 
  private:
+  struct Rect {
+    double minX, minY, maxX, maxY;
+  };
   struct Node {
-    Box box;
+    Rect box;
     std::uint32_t begin = 0, end = 0;   // in ids_
     std::uint32_t left = 0, right = 0;  // 0: a leaf
     std::uint32_t parent = 0;
     std::uint32_t live = 0;
   };
+  explicit LiveBoxTree(std::vector<Rect> boxes);
   std::uint32_t Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent);
 
-  std::vector<Box> boxes_;
+  std::vector<Rect> boxes_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> ids_;     // grouped by leaf
   std::vector<std::uint32_t> leafOf_;  // per item; kNone when left out
