@@ -39,8 +39,8 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
   lists.LineEnts = std::vector<TLineEnt>();
 }
 
-std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
-  std::vector<TLineEnt> extended(lines.size());
+std::vector<SegmentEnds> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
+  std::vector<SegmentEnds> extended(lines.size());
   for (std::size_t a = 0; a < lines.size(); ++a) {
     const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
     extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
@@ -49,7 +49,7 @@ std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double 
   return extended;
 }
 
-void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& extended, double tol,
+void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& extended, double tol,
                            const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
                            void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;

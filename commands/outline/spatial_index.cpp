@@ -161,7 +161,7 @@ void BandGrid::ForBandCells(const TAcadPoint& p, const TAcadPoint& q, double mar
   }
 }
 
-void BandGrid::AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins,
+void BandGrid::AddBands(const std::vector<SegmentEnds>& segments, const std::vector<double>& margins,
                         const std::vector<bool>& used) {
   start_.assign(nx_ * ny_ + 1, 0);
   for (std::size_t i = 0; i < segments.size(); ++i)

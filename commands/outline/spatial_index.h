@@ -61,7 +61,7 @@ class BandGrid {
   BandGrid(const Box& box, std::size_t targetCells);
 
   // Band i is segment i widened by margins[i]; those not `used` are left out.
-  void AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
+  void AddBands(const std::vector<SegmentEnds>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
   // Ids stored in the cells that the band touches, appended with repeats.
   void CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::vector<std::uint32_t>& out) const;
 
