@@ -68,12 +68,14 @@ class WorkGraph {
   ~WorkGraph();
   WorkGraph(const WorkGraph&) = delete;
   WorkGraph& operator=(const WorkGraph&) = delete;
+  WorkGraph& operator=(WorkGraph&&) = default;
 
   std::size_t Count() const { return aliveCount_; }
   // The diagonal of the box of all finite ends the graph started with.
   double Diagonal() const { return diagonal_; }
-  // The remaining segments in their order, as WorkLines holds them.
-  std::vector<TLineEnt> Lines() const;
+  // The remaining segments in their order, as WorkLines holds them, taken out without a
+  // copy; the graph is left empty.
+  std::vector<TLineEnt> TakeLines();
 
   const std::vector<TLineEnt>& all() const { return lines_; }
   bool alive(std::size_t i) const { return alive_[i] != 0; }

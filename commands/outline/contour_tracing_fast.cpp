@@ -125,11 +125,13 @@ void WorkGraph::Order() {
 
 WorkGraph::~WorkGraph() = default;
 
-std::vector<TLineEnt> WorkGraph::Lines() const {
-  std::vector<TLineEnt> out;
-  out.reserve(aliveCount_);
+std::vector<TLineEnt> WorkGraph::TakeLines() {
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (alive_[i]) out.push_back(lines_[i]);
+    if (alive_[i]) lines_[kept++] = lines_[i];
+  lines_.resize(kept);
+  std::vector<TLineEnt> out = std::move(lines_);
+  *this = WorkGraph({}, tol_);
   return out;
 }
 

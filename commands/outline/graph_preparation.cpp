@@ -14,31 +14,33 @@ void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<boo
   std::vector<TLineEnt>& lines = lists.LineEnts;
   if (lines.empty()) return;
   const std::size_t count = lines.size();
-  std::vector<TLineEnt> kept;
+  // Kept segments move to the front in place: a step reads only its own segment and later
+  // ones, never a place already written.
+  std::size_t kept = 0;
   for (std::size_t a = 0; a + 1 < count; ++a) {
     const double e = PlaneDistance(lines[a].st, lines[a].ed);
     if (e <= tol || mergeInto(a, e)) continue;
-    kept.push_back(lines[a]);
+    lines[kept++] = lines[a];
   }
-  kept.push_back(lines[count - 1]);
-  lines = std::move(kept);
+  lines[kept++] = lines[count - 1];
+  lines.resize(kept);
 }
 
 void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin) {
   std::vector<TLineEnt>& work = lists.WorkLines;
   if (work.empty()) return;
   const std::size_t count = work.size();
-  std::vector<TLineEnt>& kept = lists.LineEnts;
-  kept.clear();
+  // In place, as MergeOverlapsFrame: a step looks only at later segments.
+  std::size_t kept = 0;
   for (std::size_t a = 0; a + 1 < count; ++a)
-    if (!hasLaterTwin(a)) kept.push_back(work[a]);
-  kept.push_back(work[count - 1]);
-  work = kept;
-  kept.clear();
+    if (!hasLaterTwin(a)) work[kept++] = work[a];
+  work[kept++] = work[count - 1];
+  work.resize(kept);
+  lists.LineEnts = std::vector<TLineEnt>();
 }
 
-std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
-  std::vector<TLineEnt> extended(lines.size());
+std::vector<SegmentEnds> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
+  std::vector<SegmentEnds> extended(lines.size());
   for (std::size_t a = 0; a < lines.size(); ++a) {
     const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
     extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
@@ -47,11 +49,13 @@ std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double 
   return extended;
 }
 
-void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& extended, double tol,
+void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& extended, double tol,
                            const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
                            void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
   lists.WorkLines.clear();
+  // Mostly a piece or two per segment: room for that without growing by doubling.
+  lists.WorkLines.reserve(lines.size() + lines.size() / 8);
   std::vector<std::uint32_t> ids;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lists.TempPoints.assign(1, TTempPoint{});

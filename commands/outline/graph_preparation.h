@@ -30,8 +30,8 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
 // then each cut, into WorkLines, at its crossings with the segments that
 // `candidates(i, ids)` lists in ascending order (all, or a superset of those it crosses),
 // the points ordered by the form's SortByDistance.
-std::vector<TLineEnt> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol);
-void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<TLineEnt>& extended, double tol,
+std::vector<SegmentEnds> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol);
+void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& extended, double tol,
                            const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
                            void (*sortByDistance)(OutlineLists&, const TAcadPoint&));
 

@@ -37,7 +37,7 @@ double OnSegmentReach(double e, double tol) {
 // lengths and the extent).
 class LineBuckets {
  public:
-  LineBuckets(const std::vector<TLineEnt>& segments, const std::vector<bool>& indexed, const Box& box) {
+  LineBuckets(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
     double longest = 0;
     for (std::size_t i = 0; i < segments.size(); ++i)
       if (indexed[i]) longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
@@ -90,7 +90,7 @@ class LineBuckets {
     friend auto operator<=>(const Key&, const Key&) = default;
   };
 
-  Line LineOf(const TLineEnt& s) const {
+  Line LineOf(const SegmentEnds& s) const {
     const double dx = s.ed.x - s.st.x, dy = s.ed.y - s.st.y;
     Line l;
     if (!(dx != 0 || dy != 0)) return l;
@@ -214,9 +214,8 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
   // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
   // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
-  const std::vector<TAcadPoint> points = EndsOf(lines);
-  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfPoints(points);
-  std::vector<std::uint32_t> owner(points.size()), slotOf(points.size());
+  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfEnds(lines);
+  std::vector<std::uint32_t> owner(2 * lines.size()), slotOf(2 * lines.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
   std::size_t passed = 0;
@@ -308,7 +307,7 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
 void SplitAtCrossings(OutlineLists& lists, double tol) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
   const std::size_t count = lines.size();
-  const std::vector<TLineEnt> extended = ExtendedCopies(lines, tol);
+  const std::vector<SegmentEnds> extended = ExtendedCopies(lines, tol);
   std::vector<bool> indexed(count);
   std::vector<std::uint32_t> unindexed;
   Box box;
@@ -329,7 +328,7 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
   std::vector<double> reach(count);
   for (std::uint32_t a = 0; a < count; ++a) {
     if (!indexed[a]) continue;
-    const TLineEnt& x = extended[a];
+    const SegmentEnds& x = extended[a];
     reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
   }
   grid.AddBands(extended, reach, indexed);

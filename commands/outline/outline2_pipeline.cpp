@@ -6,7 +6,7 @@ namespace zelm {
 
 FastSteps::Graph::Graph(OutlineLists& lists) : lists_(lists), graph_(std::move(lists.WorkLines), kOutlineTolerance) {}
 
-FastSteps::Graph::~Graph() { lists_.WorkLines = graph_.Lines(); }
+FastSteps::Graph::~Graph() { lists_.WorkLines = graph_.TakeLines(); }
 
 template <class Steps>
 double BuildSegmentGraph(OutlineLists& lists, double deg) {

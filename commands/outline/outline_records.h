@@ -22,6 +22,12 @@ struct TLineEnt {
   friend bool operator==(const TLineEnt&, const TLineEnt&) = default;
 };
 
+// A segment's two ends alone, where nothing else of a TLineEnt is needed.
+struct SegmentEnds {
+  TAcadPoint st;
+  TAcadPoint ed;
+};
+
 struct TCircleEnt {
   TAcadPoint center;
   double hankei = 0;

@@ -47,8 +47,9 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
   tol_ = tol;
   cell_ = std::max(64 * tol, std::ldexp(largest, -40));
 
+  // Ends mostly meet in pairs or more, so the table is mostly under half full.
   std::size_t size = 16;
-  while (size < 2 * finite) size *= 2;
+  while (size < finite + finite / 8) size *= 2;
   cells_.assign(size, Cell{});
   mask_ = size - 1;
   // Count per cell, then place the ids: no allocation per cell.
@@ -58,20 +59,21 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
     const CellKey k = KeyOf(points[i]);
     const std::size_t slot = SlotOf(k);
     cells_[slot].key = k;
-    cells_[slot].used = true;
-    ++cells_[slot].end;
+    ++cells_[slot].count;
     slotOf[i] = static_cast<std::uint32_t>(slot);
   }
   std::uint32_t next = 0;
   for (Cell& c : cells_) {
-    if (!c.used) continue;
     c.begin = next;
-    next += c.end;
-    c.end = c.begin;
+    next += c.count;
+    c.count = 0;
   }
   ids_.resize(next);
-  for (std::uint32_t i = 0; i < points.size(); ++i)
-    if (IsFinite(points[i])) ids_[cells_[slotOf[i]].end++] = i;
+  for (std::uint32_t i = 0; i < points.size(); ++i) {
+    if (!IsFinite(points[i])) continue;
+    Cell& c = cells_[slotOf[i]];
+    ids_[c.begin + c.count++] = i;
+  }
 }
 
 NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {
@@ -82,7 +84,7 @@ std::size_t NearPointIndex::SlotOf(const CellKey& k) const {
   std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4FULL;
   h ^= h >> 29;
   std::size_t slot = static_cast<std::size_t>(h) & mask_;
-  while (cells_[slot].used && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;
+  while (cells_[slot].count != 0 && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;
   return slot;
 }
 
@@ -97,7 +99,7 @@ void NearPointIndex::Collect(const TAcadPoint& p, std::vector<std::uint32_t>& ou
   for (std::int64_t x = lo.x; x <= hi.x; ++x) {
     for (std::int64_t y = lo.y; y <= hi.y; ++y) {
       const Cell& c = cells_[SlotOf({x, y})];
-      if (c.used) out.insert(out.end(), ids_.begin() + c.begin, ids_.begin() + c.end);
+      out.insert(out.end(), ids_.begin() + c.begin, ids_.begin() + c.begin + c.count);
     }
   }
 }
@@ -159,7 +161,7 @@ void BandGrid::ForBandCells(const TAcadPoint& p, const TAcadPoint& q, double mar
   }
 }
 
-void BandGrid::AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins,
+void BandGrid::AddBands(const std::vector<SegmentEnds>& segments, const std::vector<double>& margins,
                         const std::vector<bool>& used) {
   start_.assign(nx_ * ny_ + 1, 0);
   for (std::size_t i = 0; i < segments.size(); ++i)
@@ -204,7 +206,8 @@ struct Band {
 
   // Whether the box may hold a point of the band. Separating axes: the two of the box,
   // then the segment's normal (the box's corners all beyond the band on one side).
-  bool MayMeet(const Box& b) const {
+  template <class B>
+  bool MayMeet(const B& b) const {
     if (b.minX > maxX || b.maxX < minX || b.minY > maxY || b.maxY < minY) return false;
     if (flat) return true;
     const double ax = nx * (b.minX - px), bx = nx * (b.maxX - px);
@@ -215,11 +218,11 @@ struct Band {
 
 }  // namespace
 
-LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
+LiveBoxTree::LiveBoxTree(std::vector<Rect> boxes)
     : boxes_(std::move(boxes)), leafOf_(boxes_.size(), kNone), live_(boxes_.size(), 0) {
   ids_.reserve(boxes_.size());
   for (std::uint32_t i = 0; i < boxes_.size(); ++i) {
-    const Box& b = boxes_[i];
+    const Rect& b = boxes_[i];
     if (std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY))
       ids_.push_back(i);
   }
@@ -227,18 +230,21 @@ LiveBoxTree::LiveBoxTree(std::vector<Box> boxes)
   if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()), kNone);
 }
 
-LiveBoxTree LiveBoxTree::OfPoints(const std::vector<TAcadPoint>& points) {
-  std::vector<Box> boxes(points.size());
-  for (std::size_t i = 0; i < points.size(); ++i) boxes[i] = {points[i].x, points[i].y, points[i].x, points[i].y, false};
+LiveBoxTree LiveBoxTree::OfEnds(const std::vector<TLineEnt>& segments) {
+  std::vector<Rect> boxes;
+  boxes.reserve(2 * segments.size());
+  for (const TLineEnt& s : segments) {
+    boxes.push_back({s.st.x, s.st.y, s.st.x, s.st.y});
+    boxes.push_back({s.ed.x, s.ed.y, s.ed.x, s.ed.y});
+  }
   return LiveBoxTree(std::move(boxes));
 }
 
 LiveBoxTree LiveBoxTree::OfSegments(const std::vector<TLineEnt>& segments) {
-  std::vector<Box> boxes(segments.size());
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    boxes[i].Add(segments[i].st);
-    boxes[i].Add(segments[i].ed);
-  }
+  std::vector<Rect> boxes;
+  boxes.reserve(segments.size());
+  for (const TLineEnt& s : segments)
+    boxes.push_back({std::min(s.st.x, s.ed.x), std::min(s.st.y, s.ed.y), std::max(s.st.x, s.ed.x), std::max(s.st.y, s.ed.y)});
   return LiveBoxTree(std::move(boxes));
 }
 
@@ -248,7 +254,7 @@ std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::ui
   Node n;
   n.box = boxes_[ids_[begin]];
   for (std::uint32_t i = begin + 1; i < end; ++i) {
-    const Box& b = boxes_[ids_[i]];
+    const Rect& b = boxes_[ids_[i]];
     n.box.minX = std::min(n.box.minX, b.minX);
     n.box.minY = std::min(n.box.minY, b.minY);
     n.box.maxX = std::max(n.box.maxX, b.maxX);
@@ -263,8 +269,8 @@ std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::ui
     const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
     const std::uint32_t mid = begin + (end - begin) / 2;
     std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      const Box& x = boxes_[a];
-      const Box& y = boxes_[b];
+      const Rect& x = boxes_[a];
+      const Rect& y = boxes_[b];
       return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
     });
     n.left = Build(begin, mid, id);
@@ -289,7 +295,7 @@ void LiveBoxTree::CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, d
                                      std::vector<std::uint32_t>& out) const {
   if (nodes_.empty()) return;
   // Every box in the tree lies within the root's box: its spread from p bounds them all.
-  const Box& all = nodes_[0].box;
+  const Rect& all = nodes_[0].box;
   const Band band(p, q, reach,
                   std::max({std::abs(all.minX - p.x), std::abs(all.maxX - p.x), std::abs(all.minY - p.y),
                             std::abs(all.maxY - p.y)}));

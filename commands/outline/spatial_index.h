@@ -38,18 +38,18 @@ class NearPointIndex {
     std::int64_t x, y;
     friend bool operator==(const CellKey&, const CellKey&) = default;
   };
-  // One cell of an open-addressing table: its key and its ids' range in ids_.
+  // One cell of an open-addressing table: its key and its ids' range in ids_; a cell of no
+  // ids is a free slot.
   struct Cell {
     CellKey key{0, 0};
-    std::uint32_t begin = 0, end = 0;
-    bool used = false;
+    std::uint32_t begin = 0, count = 0;
   };
   CellKey KeyOf(const TAcadPoint& p) const;
   std::size_t SlotOf(const CellKey& k) const;
 
   double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
-  std::vector<Cell> cells_;         // a power of two in size, at most half used
+  std::vector<Cell> cells_;         // a power of two in size, more than the points
   std::size_t mask_ = 0;
 };
 
@@ -61,7 +61,7 @@ class BandGrid {
   BandGrid(const Box& box, std::size_t targetCells);
 
   // Band i is segment i widened by margins[i]; those not `used` are left out.
-  void AddBands(const std::vector<TLineEnt>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
+  void AddBands(const std::vector<SegmentEnds>& segments, const std::vector<double>& margins, const std::vector<bool>& used);
   // Ids stored in the cells that the band touches, appended with repeats.
   void CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin, std::vector<std::uint32_t>& out) const;
 
@@ -84,9 +84,9 @@ class BandGrid {
 // such a coordinate is near nothing).
 class LiveBoxTree {
  public:
-  // Every item starts live.
-  explicit LiveBoxTree(std::vector<Box> boxes);
-  static LiveBoxTree OfPoints(const std::vector<TAcadPoint>& points);
+  // Every item starts live. Item 2i is the start of segment i, 2i + 1 its end.
+  static LiveBoxTree OfEnds(const std::vector<TLineEnt>& segments);
+  // Item i is segment i.
   static LiveBoxTree OfSegments(const std::vector<TLineEnt>& segments);
 
   void SetLive(std::uint32_t id, bool live);
@@ -94,16 +94,20 @@ class LiveBoxTree {
   void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
 
  private:
+  struct Rect {
+    double minX, minY, maxX, maxY;
+  };
   struct Node {
-    Box box;
+    Rect box;
     std::uint32_t begin = 0, end = 0;   // in ids_
     std::uint32_t left = 0, right = 0;  // 0: a leaf
     std::uint32_t parent = 0;
     std::uint32_t live = 0;
   };
+  explicit LiveBoxTree(std::vector<Rect> boxes);
   std::uint32_t Build(std::uint32_t begin, std::uint32_t end, std::uint32_t parent);
 
-  std::vector<Box> boxes_;
+  std::vector<Rect> boxes_;
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> ids_;     // grouped by leaf
   std::vector<std::uint32_t> leafOf_;  // per item; kNone when left out
