@@ -143,10 +143,12 @@ std::vector<Vec3> SplinePoints(const BSpline& spline) {
     for (const auto axis : kAxes) {
       for (const double sign : {1.0, -1.0}) {
         for (int i = 0; i <= kSamplesPerSpan; ++i) {
+          // A peak stands above a neighbour; where the value stays level (a plane curve's z)
+          // the samples hold it already.
           const double here = sign * (samples[i].*axis);
-          const bool peak = (i == 0 || here >= sign * (samples[i - 1].*axis)) &&
-                            (i == kSamplesPerSpan || here >= sign * (samples[i + 1].*axis));
-          if (!peak) continue;
+          const double before = i == 0 ? here : sign * (samples[i - 1].*axis);
+          const double after = i == kSamplesPerSpan ? here : sign * (samples[i + 1].*axis);
+          if (here < before || here < after || (here == before && here == after)) continue;
           const double t = Peak(curve, span, axis, sign, ts[std::max(i - 1, 0)],
                                 ts[std::min(i + 1, kSamplesPerSpan)]);
           points.emplace_back(t, curve.At(span, t));
