@@ -54,6 +54,24 @@ bool Contains(const Box2& box, Vec2 p) {
   return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
 }
 
+// A bulge so nearly straight that its centre lies millions of chords away, where the centre's
+// rounding outweighs the sagitta: tested as chords from its exact ends, which stray from it by
+// less than a thousand millionth of the chord.
+constexpr double kStraightSweep = 1e-6;
+constexpr int kStraightChords = 16;
+
+std::vector<Segment2> NearlyStraightChords(const Conic2& conic) {
+  if (!conic.anchor || !(conic.sweep < kStraightSweep)) return {};
+  std::vector<Segment2> chords;
+  Vec2 from = PointAt(conic, conic.start);
+  for (int i = 1; i <= kStraightChords; ++i) {
+    const Vec2 to = PointAt(conic, conic.start + conic.sweep * i / kStraightChords);
+    chords.push_back({from, to});
+    from = to;
+  }
+  return chords;
+}
+
 // ---- distance
 
 double SegmentDistance(const Segment2& segment, Vec2 p) {
@@ -88,7 +106,13 @@ double ConicDistance(const Conic2& conic, Vec2 p) {
 double PieceDistance(const Piece2& piece, Vec2 p) {
   if (const auto* point = std::get_if<Vec2>(&piece)) return Length(*point - p);
   if (const auto* segment = std::get_if<Segment2>(&piece)) return SegmentDistance(*segment, p);
-  return ConicDistance(std::get<Conic2>(piece), p);
+  const auto& conic = std::get<Conic2>(piece);
+  if (const auto chords = NearlyStraightChords(conic); !chords.empty()) {
+    double nearest = kInfinity;
+    for (const Segment2& chord : chords) nearest = std::min(nearest, SegmentDistance(chord, p));
+    return nearest;
+  }
+  return ConicDistance(conic, p);
 }
 
 // ---- window
@@ -130,7 +154,12 @@ bool ConicMeetsBox(const Conic2& conic, const Box2& box) {
 bool PieceMeetsBox(const Piece2& piece, const Box2& box) {
   if (const auto* point = std::get_if<Vec2>(&piece)) return Contains(box, *point);
   if (const auto* segment = std::get_if<Segment2>(&piece)) return SegmentMeetsBox(*segment, box);
-  return ConicMeetsBox(std::get<Conic2>(piece), box);
+  const auto& conic = std::get<Conic2>(piece);
+  if (const auto chords = NearlyStraightChords(conic); !chords.empty()) {
+    return std::any_of(chords.begin(), chords.end(),
+                       [&](const Segment2& chord) { return SegmentMeetsBox(chord, box); });
+  }
+  return ConicMeetsBox(conic, box);
 }
 
 // ---- fence
@@ -179,7 +208,12 @@ bool ConicMeetsSegment(const Conic2& conic, const Segment2& segment) {
 bool PieceMeetsSegment(const Piece2& piece, const Segment2& fence) {
   if (const auto* point = std::get_if<Vec2>(&piece)) return PointOnSegment(*point, fence);
   if (const auto* segment = std::get_if<Segment2>(&piece)) return SegmentsMeet(*segment, fence);
-  return ConicMeetsSegment(std::get<Conic2>(piece), fence);
+  const auto& conic = std::get<Conic2>(piece);
+  if (const auto chords = NearlyStraightChords(conic); !chords.empty()) {
+    return std::any_of(chords.begin(), chords.end(),
+                       [&](const Segment2& chord) { return SegmentsMeet(chord, fence); });
+  }
+  return ConicMeetsSegment(conic, fence);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "simcad/shapes/spline.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -12,6 +13,7 @@ using namespace shape_math;
 
 namespace {
 
+constexpr int kMaxDegree = 25;
 constexpr int kSamplesPerSpan = 32;
 constexpr int kSearchSteps = 100;  // golden-section steps: far below rounding of t
 
@@ -39,7 +41,7 @@ class Curve {
 
   bool Valid() const {
     const std::size_t n = spline_.points.size();
-    if (p_ < 1 || p_ > 25 || n < static_cast<std::size_t>(p_) + 1) return false;
+    if (p_ < 1 || p_ > kMaxDegree || n < static_cast<std::size_t>(p_) + 1) return false;
     if (!std::is_sorted(knots_.begin(), knots_.end())) return false;
     if (!std::all_of(knots_.begin(), knots_.end(), [](double k) { return std::isfinite(k); })) {
       return false;
@@ -68,8 +70,8 @@ class Curve {
   // de Boor in homogeneous coordinates, within span k.
   Vec3 At(std::size_t k, double t) const {
     const auto p = static_cast<std::size_t>(p_);
-    std::vector<Vec3> d(p + 1);
-    std::vector<double> w(p + 1);
+    std::array<Vec3, kMaxDegree + 1> d;
+    std::array<double, kMaxDegree + 1> w;
     for (std::size_t j = 0; j <= p; ++j) {
       const std::size_t i = k - p + j;
       w[j] = spline_.weights.empty() ? 1.0 : spline_.weights[i];
@@ -143,10 +145,12 @@ std::vector<Vec3> SplinePoints(const BSpline& spline) {
     for (const auto axis : kAxes) {
       for (const double sign : {1.0, -1.0}) {
         for (int i = 0; i <= kSamplesPerSpan; ++i) {
+          // A peak stands above a neighbour; where the value stays level (a plane curve's z)
+          // the samples hold it already.
           const double here = sign * (samples[i].*axis);
-          const bool peak = (i == 0 || here >= sign * (samples[i - 1].*axis)) &&
-                            (i == kSamplesPerSpan || here >= sign * (samples[i + 1].*axis));
-          if (!peak) continue;
+          const double before = i == 0 ? here : sign * (samples[i - 1].*axis);
+          const double after = i == kSamplesPerSpan ? here : sign * (samples[i + 1].*axis);
+          if (here < before || here < after || (here == before && here == after)) continue;
           const double t = Peak(curve, span, axis, sign, ts[std::max(i - 1, 0)],
                                 ts[std::min(i + 1, kSamplesPerSpan)]);
           points.emplace_back(t, curve.At(span, t));

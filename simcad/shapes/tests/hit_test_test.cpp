@@ -168,5 +168,22 @@ TEST(shape_hits, FenceSelection) {
   }
 }
 
+// A 10×10 square whose edges swell outward by a sagitta of 5e-14 (or inward by 5e-100): its
+// edges are where the square's are, to far below a pick box.
+TEST(shape_hits, NearlyStraightBulgesArePickedWhereTheyAre) {
+  const Drawing drawing;
+  for (const double bulge : {1e-14, -1e-100}) {
+    const Entity square =
+        MakeLwPolyline({{0, 0, bulge}, {10, 0, bulge}, {10, 10, bulge}, {0, 10, bulge}}, true);
+    const std::string name = "bulge " + std::to_string(bulge);
+    EXPECT_NEAR(DistanceToPoint(square, drawing, {5, -1e-3}), 1e-3, 1e-12) << name;
+    EXPECT_NEAR(DistanceToPoint(square, drawing, {5, 2e-3}), 2e-3, 1e-12) << name;
+    EXPECT_FALSE(CrossesWindow(square, drawing, {{4, -1e-3}, {6, -1e-4}})) << name;
+    EXPECT_TRUE(CrossesWindow(square, drawing, {{4, -1e-3}, {6, 1e-4}})) << name;
+    EXPECT_FALSE(CrossesFence(square, drawing, {{5, -1}, {5, -1e-9}})) << name;
+    EXPECT_TRUE(CrossesFence(square, drawing, {{5, -1}, {5, 1e-9}})) << name;
+  }
+}
+
 }  // namespace
 }  // namespace zelm::simcad
