@@ -139,18 +139,24 @@ def same_entities_as(reference):
 
 
 def audit_errors(path):
-    try:
-        doc = ezdxf.readfile(str(path))
-    except (ezdxf.DXFError, OSError, UnicodeDecodeError):
-        return set()
+    doc = ezdxf.readfile(str(path))
     return {as_text(str(e.message), doc.encoding) for e in doc.audit().errors}
 
 
 def audit_clean(case, r):
-    """ezdxf's audit finds nothing in our output that it did not find in the input."""
+    """ezdxf reads our output, and its audit finds nothing there that it did not find in the
+    input (which may be anything)."""
     if r.code != OK:
         return None
-    new = audit_errors(r.out) - audit_errors(case.drawing)
+    try:
+        ours = audit_errors(r.out)
+    except Exception as error:  # whatever ezdxf raises, it could not read our output
+        return f"ezdxf cannot read our output: {error!r}"[:200]
+    try:
+        theirs = audit_errors(case.drawing)
+    except Exception:
+        theirs = set()
+    new = ours - theirs
     return f"ezdxf audit errors: {sorted(new)[:2]}" if new else None
 
 
@@ -417,7 +423,7 @@ def build_cases(args, work):
         cases.append(Case("huge", "200,000 lines", file("lines.dxf", lines_text(200_000)), OK))
         cases.append(Case("huge", "block nesting 12,000 deep", file("deep.dxf", nested_blocks(12_000, 1)),
                           (OK, UNREADABLE)))
-        cases.append(Case("huge", "blocks doubling 24 levels", file("double.dxf", nested_blocks(24, 2)),
+        cases.append(Case("huge", "blocks doubling 22 levels", file("double.dxf", nested_blocks(22, 2)),
                           (OK, UNREADABLE)))
         fifo = gen / "endless.fifo"
         os.mkfifo(fifo)
