@@ -4,6 +4,7 @@ exit codes and lost data.
 
 usage: hostile_sweep.py ZELM3_CLI SOURCE_DIR [--samples DIR] [--timeout S] [--mutations N]
                         [--cuts N] [--random-texts N] [--work DIR] [--heavy] [--only KIND]
+                        [--verbose]
 
 Drawings are generated into a temporary folder (or --work). A crash is a death by a signal, an
 exit code outside 0-3 or a sanitizer report; a hang is a run past the timeout; data is lost when
@@ -139,18 +140,24 @@ def same_entities_as(reference):
 
 
 def audit_errors(path):
-    try:
-        doc = ezdxf.readfile(str(path))
-    except (ezdxf.DXFError, OSError, UnicodeDecodeError):
-        return set()
+    doc = ezdxf.readfile(str(path))
     return {as_text(str(e.message), doc.encoding) for e in doc.audit().errors}
 
 
 def audit_clean(case, r):
-    """ezdxf's audit finds nothing in our output that it did not find in the input."""
+    """ezdxf reads our output, and its audit finds nothing there that it did not find in the
+    input (which may be anything)."""
     if r.code != OK:
         return None
-    new = audit_errors(r.out) - audit_errors(case.drawing)
+    try:
+        ours = audit_errors(r.out)
+    except Exception as error:  # whatever ezdxf raises, it could not read our output
+        return f"ezdxf cannot read our output: {error!r}"[:200]
+    try:
+        theirs = audit_errors(case.drawing)
+    except Exception:
+        theirs = set()
+    new = ours - theirs
     return f"ezdxf audit errors: {sorted(new)[:2]}" if new else None
 
 
@@ -415,9 +422,10 @@ def build_cases(args, work):
 
     if args.heavy:
         cases.append(Case("huge", "200,000 lines", file("lines.dxf", lines_text(200_000)), OK))
-        cases.append(Case("huge", "block nesting 12,000 deep", file("deep.dxf", nested_blocks(12_000, 1)),
-                          (OK, UNREADABLE)))
-        cases.append(Case("huge", "blocks doubling 24 levels", file("double.dxf", nested_blocks(24, 2)),
+        for depth in (12_000, 50_000):
+            cases.append(Case("huge", f"block nesting {depth:,} deep", file(f"deep{depth}.dxf", nested_blocks(depth, 1)),
+                              (OK, UNREADABLE)))
+        cases.append(Case("huge", "blocks doubling 22 levels", file("double.dxf", nested_blocks(22, 2)),
                           (OK, UNREADABLE)))
         fifo = gen / "endless.fifo"
         os.mkfifo(fifo)
@@ -452,6 +460,7 @@ def main():
     parser.add_argument("--work")
     parser.add_argument("--heavy", action="store_true")
     parser.add_argument("--only", help="run only the kinds of input whose name holds this text")
+    parser.add_argument("--verbose", action="store_true", help="a line for every run")
     args = parser.parse_args()
     args.cli, args.source = os.path.abspath(args.cli), os.path.abspath(args.source)
     work = pathlib.Path(args.work or tempfile.mkdtemp(prefix="zelm-sweep-"))
@@ -476,6 +485,9 @@ def main():
         row["data lost"] += bool(loss)
         row["peak KiB"] = max(row["peak KiB"], r.peak_kib)
         row["slowest ms"] = max(row["slowest ms"], int(r.elapsed * 1000))
+        if args.verbose:
+            print(f"{case.kind} / {case.name}: exit {r.code}, {r.elapsed:.2f} s, {r.peak_kib / 1024:.1f} MiB",
+                  flush=True)
         if r.crashed or r.hung or wrong or loss:
             problems.append(f"{case.kind} / {case.name}: exit {r.code}"
                             f"{' CRASH' if r.crashed else ''}{' HANG' if r.hung else ''}"

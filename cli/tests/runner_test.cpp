@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cli/json.h"
 #include "simcad/dxf/dxf.h"
 
 namespace zelm::cli {
@@ -227,6 +228,12 @@ TEST_F(Runner, ErrorLinesShowTheFileWithControlCharactersEscaped) {
       return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     })) << line;
   }
+}
+
+TEST(Json, ControlCharactersAreEscaped) {
+  std::ostringstream out;
+  JsonWriter(out).String("tab\t ESC\x1B DEL\x7F NEL\xC2\x85 é \\ \"");
+  EXPECT_EQ(out.str(), "\"tab\\t ESC\\u001b DEL\\u007f NEL\\u0085 é \\\\ \\\"\"");
 }
 
 TEST_F(Runner, TargetsThatCannotBeReachedLeaveTheDrawingAsItWas) {
