@@ -11,6 +11,7 @@
 
 #include "cli/json.h"
 #include "simcad/dxf/dxf.h"
+#include "simcad/shapes/area.h"
 
 namespace zelm::cli {
 namespace {
@@ -81,6 +82,23 @@ TEST_F(Runner, ERectOnTheExampleDrawingWritesDxfSvgAndReport) {
   std::ifstream svg(Path("out.svg"));
   const std::string picture((std::istreambuf_iterator<char>(svg)), std::istreambuf_iterator<char>());
   EXPECT_NE(picture.find("<svg"), std::string::npos);
+}
+
+// OUTLINE of the plate's slot: one outline beside the slot, and the CAD's command line reported.
+TEST_F(Runner, OutlineOfTheSlotReportsTheCommandLine) {
+  const Result r = RunCli({"run", "OUTLINE", "--drawing", kPlate.string(), "--input", "select window 30,30 90,50",
+                           "--check3", "off", "--out", Path("out.dxf"), "--json"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const Drawing in = simcad::ReadDxfFile(kPlate);
+  const Drawing out = simcad::ReadDxfFile(Path("out.dxf"));
+  ASSERT_EQ(out.modelSpace.size(), in.modelSpace.size() + 1);
+  const auto& outline = std::get<simcad::LwPolyline>(out.modelSpace.back().shape);
+  EXPECT_TRUE(outline.closed);
+  // Two lines of 40 and two half circles of radius 5.
+  EXPECT_NEAR(*simcad::Area(out.modelSpace.back()), 400 + 25 * 3.141592653589793, 1e-9);
+  EXPECT_NE(r.out.find("\"command_line\":[\"Specify internal point or [Advanced options]:\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"BOUNDARY created 2 polylines\"]"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"error\":null"), std::string::npos);
 }
 
 TEST_F(Runner, UsageErrorsExitTwoWithOneLine) {
