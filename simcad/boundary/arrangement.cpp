@@ -14,8 +14,8 @@ using namespace shape_math;
 
 namespace {
 
-// Directions closer than this are one direction: the tangent of an arc and of a line that touch
-// it, computed along different roads, differ by rounding only. Curvature then orders them.
+// The least doubt of a direction: the tangent of an arc and of a line that touch it, computed
+// along different roads, differ by more than the rounding of either alone.
 constexpr double kAngleTie = 1e-9;
 
 constexpr std::uint32_t kNone = ~0U;
