@@ -14,8 +14,8 @@ using namespace shape_math;
 
 namespace {
 
-// Directions closer than this are one direction: the tangent of an arc and of a line that touch
-// it, computed along different roads, differ by rounding only. Curvature then orders them.
+// The least doubt of a direction: the tangent of an arc and of a line that touch it, computed
+// along different roads, differ by more than the rounding of either alone.
 constexpr double kAngleTie = 1e-9;
 
 constexpr std::uint32_t kNone = ~0U;
@@ -54,29 +54,33 @@ std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, 
   std::size_t capacity = 16;
   while (capacity < 2 * points.size()) capacity *= 2;
   const std::size_t mask = capacity - 1;
-  std::vector<std::uint64_t> cell_key(capacity);
-  std::vector<std::uint32_t> cell_head(capacity, kNone);  // the last point put in the cell
+  struct Cell {
+    std::uint64_t key = 0;
+    std::uint32_t head = kNone;  // the last point put in the cell
+  };
+  std::vector<Cell> cells(capacity);
   std::vector<std::uint32_t> chain(points.size(), kNone);
-  auto slot_of = [&](std::int64_t x, std::int64_t y) {
+  auto cell_at = [&](std::int64_t x, std::int64_t y) -> Cell& {
     const std::uint64_t k = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(y);
     std::size_t slot = ((k ^ (k >> 31)) * 0xBF58476D1CE4E5B9ULL >> 20) & mask;
-    while (cell_head[slot] != kNone && cell_key[slot] != k) slot = (slot + 1) & mask;
-    cell_key[slot] = k;
-    return slot;
+    while (cells[slot].head != kNone && cells[slot].key != k) slot = (slot + 1) & mask;
+    cells[slot].key = k;
+    return cells[slot];
   };
-  auto cell_of = [&](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+  const double per_cell = 1.0 / cell;
+  auto cell_of = [&](double v) { return static_cast<std::int64_t>(std::floor(v * per_cell)); };
   for (std::uint32_t i = 0; i < points.size(); ++i) {
     const Vec2 p = points[i];
     for (std::int64_t x = cell_of(p.x - eps); x <= cell_of(p.x + eps); ++x) {
       for (std::int64_t y = cell_of(p.y - eps); y <= cell_of(p.y + eps); ++y) {
-        for (std::uint32_t j = cell_head[slot_of(x, y)]; j != kNone; j = chain[j]) {
+        for (std::uint32_t j = cell_at(x, y).head; j != kNone; j = chain[j]) {
           if (Distance2(p, points[j]) <= eps2) sets.Join(i, j);
         }
       }
     }
-    const std::size_t slot = slot_of(cell_of(p.x), cell_of(p.y));
-    chain[i] = cell_head[slot];
-    cell_head[slot] = i;
+    Cell& own = cell_at(cell_of(p.x), cell_of(p.y));
+    chain[i] = own.head;
+    own.head = i;
   }
   std::vector<std::uint32_t> vertex(points.size(), kNone);
   count = 0;

@@ -55,7 +55,8 @@ class Faces {
   Edge Geometry(std::uint32_t half_edge) const;
   Box2 BoxOfCycle(std::uint32_t cycle) const;
 
-  // The half-edges leaving vertex v, counter-clockwise by direction, then by curvature.
+  // The half-edges leaving vertex v, counter-clockwise by direction; edges that leave in one
+  // direction by where they run just beyond the vertex.
   std::vector<std::uint32_t> Outgoing(std::uint32_t v) const;
 
   // The half-edge leaving v whose left side holds the direction `angle`: a probe that lies

@@ -173,6 +173,11 @@ TEST(boundary, NoRegion) {
       {"outside every figure", Nested(), {20, 5}},
       {"outside a lone circle", {CircleAt(0, 0, 1)}, {3, 0}},
       {"a point that is not finite", Nested(), {std::nan(""), 5}},
+      {"a flat frame around a line, picked on it", [] {
+         Pieces p{Seg(0, 0, 10, 0)};
+         AddRectangle(p, -0.5, 0, 10.5, 0);
+         return p;
+       }(), {-0.25, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
