@@ -304,6 +304,31 @@ TEST_F(Zelm3Test, AnUnregisteredProgIdEndsCommandsSilentlyButOutline2ShowsTheErr
   Close();
 }
 
+TEST_F(Zelm3Test, AnUnreadableTargetListIsReportedAndTheRestStillWorks) {
+  fs::create_directories(targets);  // exists, but cannot be read as a file
+  // The error is shown while the main window is being created, before it appears.
+  program = std::make_unique<Program>(exe, std::vector<std::string>{}, folder);
+  HWND box = FindMessageBox(program->Id(), 30s);
+  ASSERT_NE(box, nullptr);
+  EXPECT_THAT(MessageBoxText(box), HasSubstr("TargetCAD_APIVersion.txt"));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  strip = FindWindowOf(program->Id(), L"TZELM_Form", 30s);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
+  // The dialog reports it as it opens, and opens all the same.
+  Click(Control(strip::kButton1));
+  box = FindMessageBox(program->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND dialog = FindWindowOf(program->Id(), L"TTargetCADForm", 10s);
+  ASSERT_NE(dialog, nullptr);
+  Click(GetDlgItem(dialog, strip::kTargetButton2));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 10s));
+  // Without a message filter registered the program still closes and keeps its settings.
+  Close();
+  EXPECT_THAT(ReadFile(ini), HasSubstr("ProgId=BricscadApp.AcadApplication\r\n"));
+}
+
 TEST_F(Zelm3Test, AReadOnlySettingsFolderReportsTheFileAtExit) {
   WriteFile(targets, "Mine\tBricscadApp.AcadApplication\r\n");
   if (RunHostProgram("/usr/bin/chattr +i " + HostPathOf(folder)) != 0) GTEST_SKIP() << "cannot lock the folder";
