@@ -187,6 +187,46 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
                                "[ZELM]\r\ndist=1\r\ndeg=10\r\nCheck3=1\r\nCheck4=1\r\nCheck5=1\r\n");
 }
 
+// The display's DPI as Wine reads it at a program's start, set for one start.
+class DisplayDpi {
+ public:
+  explicit DisplayDpi(DWORD dpi) {
+    DWORD size = sizeof old_;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+  }
+  ~DisplayDpi() {
+    if (had_)
+      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &old_, sizeof old_);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+  }
+  DisplayDpi(const DisplayDpi&) = delete;
+  DisplayDpi& operator=(const DisplayDpi&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+TEST_F(Zelm3Test, TheStripScalesWithTheDisplayDpi) {
+  {
+    const DisplayDpi dpi(144);
+    Start();
+  }
+  RECT client;
+  GetClientRect(strip, &client);
+  EXPECT_EQ(client.right, 527);  // 351 and 54 at one and a half times the design
+  EXPECT_EQ(client.bottom, 81);
+  const RECT button = ClientRectOf(Control(strip::kButton1));
+  EXPECT_EQ(button.left, 443);
+  EXPECT_EQ(button.top, 41);
+  EXPECT_EQ(button.right - button.left, 77);
+  EXPECT_EQ(button.bottom - button.top, 35);
+  Close();
+}
+
 TEST_F(Zelm3Test, StoredSettingsComeBackAndEditsAreKeptAsTyped) {
   WriteFile(ini, "; mine\r\n[Form]\r\nLeft=0x20\r\nTop=40\r\nExtra=keep\r\n[ZELM]\r\ndist=\r\ndeg=2.5\r\nCheck4=0\r\n");
   Start();
