@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -49,6 +50,9 @@ std::wstring ExecutablePath() {
   }
 }
 
+// Paths arrive as UTF-8; the narrow file functions of the C library take the ANSI code page.
+std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(WideFromUtf8(utf8)); }
+
 void Complain(const std::string& text) { std::fprintf(stderr, "simcad: %s\n", text.c_str()); }
 
 // Writes the drawing and the report the options ask for; returns the exit code.
@@ -56,14 +60,14 @@ int Finish(const ServerOptions& options, SimCadApplication& cad, const ServerApp
   std::optional<std::string> error;
   if (options.saveOnExit) {
     try {
-      cad.ActiveDocument().SaveAs(*options.saveOnExit);
+      cad.ActiveDocument().SaveAs(PathOf(*options.saveOnExit));
     } catch (const std::exception& e) {
       error = "cannot write " + *options.saveOnExit + ": " + e.what();
       Complain(*error);
     }
   }
   if (options.report) {
-    std::ofstream file(*options.report, std::ios::binary);
+    std::ofstream file(PathOf(*options.report), std::ios::binary);
     server.WriteReport(file, error);
     file.close();
     if (!file) {
@@ -80,7 +84,7 @@ int Serve(const ServerOptions& options) {
   const auto cad = SimCadApplication::Create(nullptr, reinterpret_cast<WindowHandle>(hwnd));
   if (options.drawing) {
     try {
-      cad->ActiveDocument().Open(*options.drawing);
+      cad->ActiveDocument().Open(PathOf(*options.drawing));
     } catch (const std::exception& e) {
       Complain("cannot read " + *options.drawing + ": " + e.what());
       return kExitBadDrawing;
@@ -95,7 +99,8 @@ int Serve(const ServerOptions& options) {
   if (options.retryLaterSeconds > 0.0)
     application = ComRef<IDispatch>(
         RetryLaterGate::Create(application.get(), static_cast<DWORD>(options.retryLaterSeconds * 1000.0)));
-  const ComRef<ServerMessageFilter> filter(new ServerMessageFilter(hwnd, CadWindow::kRefresh));
+  const ComRef<ServerMessageFilter> filter(new ServerMessageFilter(
+      hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0)));
   const MessageFilterRegistration filterRegistration(filter.get());
   const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
   const CLSID clsid = ClsidFromString(SimCadApplication::kClassId);

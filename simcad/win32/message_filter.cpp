@@ -4,8 +4,8 @@
 
 namespace zelm::simcad {
 
-ServerMessageFilter::ServerMessageFilter(HWND window, UINT notification)
-    : window_(window), notification_(notification) {}
+ServerMessageFilter::ServerMessageFilter(HWND window, UINT notification, DWORD delayMs)
+    : window_(window), notification_(notification), delayMs_(delayMs) {}
 
 HRESULT STDMETHODCALLTYPE ServerMessageFilter::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -26,7 +26,8 @@ ULONG STDMETHODCALLTYPE ServerMessageFilter::Release() {
   return static_cast<ULONG>(left);
 }
 
-DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) {
+DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) {
+  if (delayMs_ > 0 && info && info->iid == IID_IDispatch) Sleep(delayMs_);
   PostMessageW(window_, notification_, 0, 0);
   return SERVERCALL_ISHANDLED;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The server's COM message filter: it tells the window that an automation call came in, so
-// that the picture follows the drawing while clients change it.
+// that the picture follows the drawing while clients change it. For tests of clients it can
+// also hold every automation call for a while before it runs, as a CAD waiting for a user
+// at a prompt does, so that a test can end the server in the middle of a call.
 
 #include <windows.h>
 #include <objbase.h>
@@ -12,8 +14,8 @@ namespace zelm::simcad {
 class ServerMessageFilter final : public IMessageFilter {
  public:
   // Every incoming call is accepted, and `window` receives `notification` (posted, so it
-  // arrives once the call has run).
-  ServerMessageFilter(HWND window, UINT notification);
+  // arrives once the call has run). Automation (IDispatch) calls first wait delayMs.
+  ServerMessageFilter(HWND window, UINT notification, DWORD delayMs);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -30,6 +32,7 @@ class ServerMessageFilter final : public IMessageFilter {
   LONG refs_ = 1;
   HWND window_;
   UINT notification_;
+  DWORD delayMs_;
 };
 #pragma GCC diagnostic pop
 

@@ -51,7 +51,7 @@ bool ProgIdResolves() {
 }  // namespace
 
 void RegisterServer(const std::wstring& executablePath) {
-  // A registration left machine-wide by an earlier run would hide whether the user's counts.
+  // An earlier machine-wide registration would make the per-user one seem to work.
   RemoveKeys(HKEY_CLASSES_ROOT, L"");
   WriteKeys(HKEY_CURRENT_USER, kUserClasses, executablePath);
   if (ProgIdResolves()) return;

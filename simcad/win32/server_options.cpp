@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: simcad.exe /RegServer | /UnregServer | [--drawing IN.dxf] [--input TEXT]... "
-    "[--save-on-exit OUT.dxf] [--report OUT.json] [--retry-later SECONDS]";
+    "[--save-on-exit OUT.dxf] [--report OUT.json] [--retry-later SECONDS] [--delay-calls SECONDS]";
 
 [[noreturn]] void Usage(const std::string& why) { throw std::invalid_argument(why); }
 
@@ -38,7 +38,7 @@ double Seconds(const std::string& option, const std::string& text) {
 
 bool TakesValue(const std::string& option) {
   return option == "--drawing" || option == "--input" || option == "--save-on-exit" ||
-         option == "--report" || option == "--retry-later";
+         option == "--report" || option == "--retry-later" || option == "--delay-calls";
 }
 
 }  // namespace
@@ -62,7 +62,8 @@ ServerOptions ParseServerArguments(const std::vector<std::string>& args) {
     else if (a == "--input") o.inputs.push_back(v);
     else if (a == "--save-on-exit") o.saveOnExit = v;
     else if (a == "--report") o.report = v;
-    else o.retryLaterSeconds = Seconds(a, v);
+    else if (a == "--retry-later") o.retryLaterSeconds = Seconds(a, v);
+    else o.delayCallsSeconds = Seconds(a, v);
   }
   if (o.action != ServerOptions::Action::Serve && serveOptions)
     Usage("/RegServer and /UnregServer take no other options");

@@ -3,7 +3,7 @@
 //
 //   simcad.exe /RegServer | /UnregServer
 //   simcad.exe [--drawing IN.dxf] [--input TEXT]... [--save-on-exit OUT.dxf] [--report OUT.json]
-//              [--retry-later SECONDS]
+//              [--retry-later SECONDS] [--delay-calls SECONDS]
 //
 // COM adds -Embedding when it starts the server for a client; it changes nothing here.
 
@@ -23,6 +23,9 @@ struct ServerOptions {
   // For tests of clients: from the first automation call on, the application object answers
   // every automation call "retry later" for this long (see RetryLaterGate).
   double retryLaterSeconds = 0.0;
+  // For tests of clients: every automation call waits this long before it runs (see
+  // ServerMessageFilter).
+  double delayCallsSeconds = 0.0;
 };
 
 // Raises std::invalid_argument with a one-line message for a usage error, including an

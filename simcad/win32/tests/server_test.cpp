@@ -79,8 +79,10 @@ long ExitCodeOf(HANDLE process) {
 
 long RunServer(const std::vector<std::string>& args) { return ExitCodeOf(Start(args).get()); }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+fs::path PathOf(const std::string& utf8) { return fs::path(WideFromUtf8(utf8)); }
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(PathOf(path), std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -116,15 +118,18 @@ class SimCadServerTest : public ::testing::Test {
     fs::remove_all(dir_, ignored);
   }
 
-  std::string File(const std::string& name) const { return (dir_ / name).string(); }
+  // A path in the test's folder, in UTF-8 as simcad.exe takes it.
+  std::string File(const std::string& name) const {
+    return Utf8FromWide((dir_ / fs::path(WideFromUtf8(name))).wstring());
+  }
 
   // A line from (0,0) to (10,0) and a circle about (20,0) of radius 5.
   std::string WriteDrawing() {
     SimDocument doc;
     line_ = doc.Add(Line{{0, 0, 0}, {10, 0, 0}});
     circle_ = doc.Add(Circle{{20, 0, 0}, 5});
-    const std::string path = File("in.dxf");
-    doc.SaveAs(path);
+    const std::string path = File(test::U8(u8"図面.dxf"));
+    doc.SaveAs(PathOf(path));
     return path;
   }
 
@@ -175,8 +180,8 @@ TEST_F(SimCadServerTest, RegistersAndUnregistersItsProgIdAndServer) {
 
 TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndReport) {
   const std::string in = WriteDrawing();
-  const std::string out = File("out.dxf");
-  const std::string report = File("report.json");
+  const std::string out = File(test::U8(u8"出力.dxf"));
+  const std::string report = File(test::U8(u8"報告.json"));
   const Handle process = Start({"--drawing", in, "--input", "pick 5,0", "--input", "point 7,8",
                                 "--save-on-exit", out, "--report", report});
   Variant app = Connect(process.get());
@@ -190,7 +195,7 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
   EXPECT_TRUE(IsWindowVisible(hwnd));
   wchar_t title[256] = {};
   GetWindowTextW(hwnd, title, 256);
-  EXPECT_EQ(std::wstring(title), L"SimCad - in.dxf");
+  EXPECT_EQ(std::wstring(title), L"SimCad - " + WideFromUtf8(test::U8(u8"図面.dxf")));
   EXPECT_EQ(GetAncestor(hwnd, GA_ROOT), hwnd);
 
   std::uint64_t added = 0;
@@ -231,7 +236,7 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
   EXPECT_FALSE(IsObjectRunning(kProgId));
 
   SimDocument saved;
-  saved.Open(out);
+  saved.Open(PathOf(out));
   ASSERT_EQ(saved.Count(), 2u);
   EXPECT_EQ(saved.At(0).handle, circle_);
   EXPECT_EQ(saved.At(1).handle, added);
@@ -268,7 +273,7 @@ TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
   EXPECT_EQ(ExitCodeOf(process.get()), 0);
 
   SimDocument saved;
-  saved.Open(out);
+  saved.Open(PathOf(out));
   ASSERT_EQ(saved.Count(), 1u);
   EXPECT_EQ(saved.At(0).dxfType, "CIRCLE");
   EXPECT_THAT(ReadFile(report), HasSubstr("\"type\":\"CIRCLE\"}],\"deleted\":[],\"prompts\":[],"
@@ -284,7 +289,7 @@ TEST_F(SimCadServerTest, ADrawingThatCannotBeSavedIsReportedAndFailsTheExit) {
   app.Call("Quit");
   app = Variant();
   EXPECT_EQ(ExitCodeOf(process.get()), 1);
-  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(PathOf(out)));
   EXPECT_THAT(ReadFile(report), HasSubstr("\"error\":\"cannot write "));
 }
 
@@ -337,6 +342,30 @@ TEST_F(SimCadServerTest, RetryLaterSwitchRejectsAutomationCallsForAWhile) {
   EXPECT_EQ(ExitCodeOf(process.get()), 0);
 }
 
+// Told to delay calls, the server holds every automation call, on any of its objects, for
+// the time given before it runs it: a test can end the server in the middle of a call.
+TEST_F(SimCadServerTest, DelayCallsSwitchHoldsEveryAutomationCall) {
+  const Handle process = Start({"--delay-calls", "1"});
+  Variant app = Connect(process.get());
+  ASSERT_TRUE(app.IsObject());
+  ULONGLONG start = GetTickCount64();
+  Variant utility = app.Get("ActiveDocument").Get("Utility");
+  // Two objects, each asked for a member's id and then called.
+  EXPECT_GE(GetTickCount64() - start, 3500u);
+  start = GetTickCount64();
+  try {
+    utility.Call("GetPoint", Variant::Missing(), "Point: ");
+    ADD_FAILURE() << "no error";
+  } catch (const AutomationError& e) {
+    EXPECT_TRUE(e.IsCancel()) << e.what();
+  }
+  EXPECT_GE(GetTickCount64() - start, 1800u);
+  utility = Variant();
+  app.Call("Quit");
+  app = Variant();
+  EXPECT_EQ(ExitCodeOf(process.get()), 0);
+}
+
 TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
   const struct {
     std::vector<std::string> args;
@@ -345,6 +374,7 @@ TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
       {{"--input", "frobnicate 1,2"}, 2},
       {{"--input"}, 2},
       {{"--retry-later", "soon"}, 2},
+      {{"--delay-calls", "-1"}, 2},
       {{"--unknown", "x"}, 2},
       {{"/RegServer", "--drawing", "a.dxf"}, 2},
       {{"--drawing", "Z:\\no\\such\\drawing.dxf"}, 3},
