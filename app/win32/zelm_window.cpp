@@ -325,6 +325,12 @@ void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
   ShowForm();
 }
 
+template <class Form>
+void ZelmWindow::RunOutline() {
+  // OUTLINE's click handler comes with its command; a form without it leaves the button idle.
+  if constexpr (requires(Form& form) { form.Button28Click(); }) RunCommand(&Form::Button28Click);
+}
+
 void ZelmWindow::Button1Click() {
   busy_ = true;
   struct Done {
@@ -396,6 +402,7 @@ LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case kButton23: RunCommand(&TZELM_Form::Button23Click); return 0;
         case kButton32: RunCommand(&TZELM_Form::Button32Click); return 0;
         case kButton30: RunCommand(&TZELM_Form::Button30Click); return 0;
+        case kButton28: RunOutline<TZELM_Form>(); return 0;
         case kButton1: Button1Click(); return 0;
         default: return 0;
       }

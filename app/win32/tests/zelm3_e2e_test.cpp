@@ -187,6 +187,46 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
                                "[ZELM]\r\ndist=1\r\ndeg=10\r\nCheck3=1\r\nCheck4=1\r\nCheck5=1\r\n");
 }
 
+// The display's DPI as Wine reads it at a program's start, set for one start.
+class DisplayDpi {
+ public:
+  explicit DisplayDpi(DWORD dpi) {
+    DWORD size = sizeof old_;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+  }
+  ~DisplayDpi() {
+    if (had_)
+      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &old_, sizeof old_);
+    else
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+  }
+  DisplayDpi(const DisplayDpi&) = delete;
+  DisplayDpi& operator=(const DisplayDpi&) = delete;
+
+ private:
+  static constexpr const wchar_t* kKey = L"Control Panel\\Desktop";
+  DWORD old_ = 0;
+  bool had_ = false;
+};
+
+TEST_F(Zelm3Test, TheStripScalesWithTheDisplayDpi) {
+  {
+    const DisplayDpi dpi(144);
+    Start();
+  }
+  RECT client;
+  GetClientRect(strip, &client);
+  EXPECT_EQ(client.right, 527);  // 351 and 54 at one and a half times the design
+  EXPECT_EQ(client.bottom, 81);
+  const RECT button = ClientRectOf(Control(strip::kButton1));
+  EXPECT_EQ(button.left, 443);
+  EXPECT_EQ(button.top, 41);
+  EXPECT_EQ(button.right - button.left, 77);
+  EXPECT_EQ(button.bottom - button.top, 35);
+  Close();
+}
+
 TEST_F(Zelm3Test, StoredSettingsComeBackAndEditsAreKeptAsTyped) {
   WriteFile(ini, "; mine\r\n[Form]\r\nLeft=0x20\r\nTop=40\r\nExtra=keep\r\n[ZELM]\r\ndist=\r\ndeg=2.5\r\nCheck4=0\r\n");
   Start();
@@ -302,6 +342,31 @@ TEST_F(Zelm3Test, AnUnregisteredProgIdEndsCommandsSilentlyButOutline2ShowsTheErr
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10s));
   Close();
+}
+
+TEST_F(Zelm3Test, AnUnreadableTargetListIsReportedAndTheRestStillWorks) {
+  fs::create_directories(targets);  // exists, but cannot be read as a file
+  // The error is shown while the main window is being created, before it appears.
+  program = std::make_unique<Program>(exe, std::vector<std::string>{}, folder);
+  HWND box = FindMessageBox(program->Id(), 30s);
+  ASSERT_NE(box, nullptr);
+  EXPECT_THAT(MessageBoxText(box), HasSubstr("TargetCAD_APIVersion.txt"));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  strip = FindWindowOf(program->Id(), L"TZELM_Form", 30s);
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
+  // The dialog reports it as it opens, and opens all the same.
+  Click(Control(strip::kButton1));
+  box = FindMessageBox(program->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  HWND dialog = FindWindowOf(program->Id(), L"TTargetCADForm", 10s);
+  ASSERT_NE(dialog, nullptr);
+  Click(GetDlgItem(dialog, strip::kTargetButton2));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 10s));
+  // Without a message filter registered the program still closes and keeps its settings.
+  Close();
+  EXPECT_THAT(ReadFile(ini), HasSubstr("ProgId=BricscadApp.AcadApplication\r\n"));
 }
 
 TEST_F(Zelm3Test, AReadOnlySettingsFolderReportsTheFileAtExit) {
