@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "simcad/boundary/box_tree.h"
@@ -13,8 +14,8 @@ using namespace shape_math;
 
 namespace {
 
-// Directions closer than this are one direction: the tangent of an arc and of a line that touch
-// it, computed along different roads, differ by rounding only. Curvature then orders them.
+// The least doubt of a direction: the tangent of an arc and of a line that touch it, computed
+// along different roads, differ by more than the rounding of either alone.
 constexpr double kAngleTie = 1e-9;
 
 constexpr std::uint32_t kNone = ~0U;
@@ -53,29 +54,33 @@ std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, 
   std::size_t capacity = 16;
   while (capacity < 2 * points.size()) capacity *= 2;
   const std::size_t mask = capacity - 1;
-  std::vector<std::uint64_t> cell_key(capacity);
-  std::vector<std::uint32_t> cell_head(capacity, kNone);  // the last point put in the cell
+  struct Cell {
+    std::uint64_t key = 0;
+    std::uint32_t head = kNone;  // the last point put in the cell
+  };
+  std::vector<Cell> cells(capacity);
   std::vector<std::uint32_t> chain(points.size(), kNone);
-  auto slot_of = [&](std::int64_t x, std::int64_t y) {
+  auto cell_at = [&](std::int64_t x, std::int64_t y) -> Cell& {
     const std::uint64_t k = static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL + static_cast<std::uint64_t>(y);
     std::size_t slot = ((k ^ (k >> 31)) * 0xBF58476D1CE4E5B9ULL >> 20) & mask;
-    while (cell_head[slot] != kNone && cell_key[slot] != k) slot = (slot + 1) & mask;
-    cell_key[slot] = k;
-    return slot;
+    while (cells[slot].head != kNone && cells[slot].key != k) slot = (slot + 1) & mask;
+    cells[slot].key = k;
+    return cells[slot];
   };
-  auto cell_of = [&](double v) { return static_cast<std::int64_t>(std::floor(v / cell)); };
+  const double per_cell = 1.0 / cell;
+  auto cell_of = [&](double v) { return static_cast<std::int64_t>(std::floor(v * per_cell)); };
   for (std::uint32_t i = 0; i < points.size(); ++i) {
     const Vec2 p = points[i];
     for (std::int64_t x = cell_of(p.x - eps); x <= cell_of(p.x + eps); ++x) {
       for (std::int64_t y = cell_of(p.y - eps); y <= cell_of(p.y + eps); ++y) {
-        for (std::uint32_t j = cell_head[slot_of(x, y)]; j != kNone; j = chain[j]) {
+        for (std::uint32_t j = cell_at(x, y).head; j != kNone; j = chain[j]) {
           if (Distance2(p, points[j]) <= eps2) sets.Join(i, j);
         }
       }
     }
-    const std::size_t slot = slot_of(cell_of(p.x), cell_of(p.y));
-    chain[i] = cell_head[slot];
-    cell_head[slot] = i;
+    Cell& own = cell_at(cell_of(p.x), cell_of(p.y));
+    chain[i] = own.head;
+    own.head = i;
   }
   std::vector<std::uint32_t> vertex(points.size(), kNone);
   count = 0;
@@ -85,11 +90,6 @@ std::vector<std::uint32_t> Cluster(const std::vector<Vec2>& points, double eps, 
     vertex[i] = vertex[root];
   }
   return vertex;
-}
-
-double NormalAngle(double angle) {
-  // Directions just below π and just above -π are neighbours: keep them on one side.
-  return angle > kPi - kAngleTie ? angle - kTwoPi : angle;
 }
 
 }  // namespace
@@ -209,8 +209,9 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   return noded;
 }
 
-Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
-  Build();
+Faces::Faces(Noded noded, double eps)
+    : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
+  Build(eps);
   // A bridge has one face on both sides and bounds nothing: drop them all at once (none of
   // the remaining edges becomes a bridge by that) and trace again.
   std::vector<Link> kept;
@@ -219,7 +220,7 @@ Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::mo
   }
   if (kept.size() != links_.size()) {
     links_ = std::move(kept);
-    Build();
+    Build(eps);
   }
 
   UnionFind parts(vertices_.size());
@@ -239,22 +240,35 @@ Faces::Faces(Noded noded) : vertices_(std::move(noded.vertices)), links_(std::mo
   }
 }
 
-void Faces::Build() {
+void Faces::Build(double eps) {
+  // Crossings and touches closer than this to a vertex are part of it.
+  const double merge_reach = 16.0 * eps;
   const auto halves = static_cast<std::uint32_t>(2 * links_.size());
   std::vector<double> angle(halves);
   std::vector<double> curvature(halves);
+  std::vector<double> length(halves);
+  std::vector<double> doubt(halves);  // how far the direction may be from the true one
   std::vector<std::uint32_t> degree(vertices_.size() + 1, 0);
   for (std::uint32_t h = 0; h < halves; ++h) {
     // An arc leaves a vertex square to the radius that ends there: tangents of short arcs stay
     // accurate, where a chord's direction would not.
     const Edge curve = Geometry(h);
     Vec2 dir = curve.end - curve.start;
+    length[h] = std::sqrt(Dot(dir, dir));
+    double span = length[h];
     if (curve.arc) {
       const Vec2 radius = curve.start - curve.center;
       dir = curve.sweep > 0.0 ? Vec2{-radius.y, radius.x} : Vec2{radius.y, -radius.x};
       curvature[h] = (curve.sweep > 0.0 ? 1.0 : -1.0) / curve.radius;
+      length[h] = std::abs(curve.sweep) * curve.radius;
+      span = curve.radius;
     }
-    angle[h] = NormalAngle(std::atan2(dir.y, dir.x));
+    // Directions closer than this may be one: rounding (ulp/length for a segment), and a crossing
+    // within merge_reach of the vertex, which a curve reaches by turning κ·reach/2.
+    const double reach = std::max(std::abs(curve.start.x), std::abs(curve.start.y));
+    doubt[h] = kAngleTie + 4.0 * std::numeric_limits<double>::epsilon() * reach / span +
+               std::abs(curvature[h]) * merge_reach / 2.0;
+    angle[h] = std::atan2(dir.y, dir.x);
     ++degree[Origin(h) + 1];
   }
   out_start_.assign(vertices_.size() + 1, 0);
@@ -264,26 +278,42 @@ void Faces::Build() {
   for (std::uint32_t h = 0; h < halves; ++h) out_[fill[Origin(h)]++] = h;
 
   out_angle_.assign(halves, 0.0);
-  out_curvature_.assign(halves, 0.0);
+  wrap_from_.assign(vertices_.size(), kPi);
   slot_.assign(halves, 0);
+  std::vector<double> key(halves);
   for (std::uint32_t v = 0; v < vertices_.size(); ++v) {
     const auto first = out_.begin() + out_start_[v];
     const auto last = out_.begin() + out_start_[v + 1];
+    // Directions just below π and just above -π are neighbours: keep them on one side.
+    double most_doubt = 0.0;
+    for (auto it = first; it != last; ++it) most_doubt = std::max(most_doubt, doubt[*it]);
+    wrap_from_[v] = kPi - 2.0 * most_doubt;
+    for (auto it = first; it != last; ++it) {
+      if (angle[*it] > wrap_from_[v]) angle[*it] -= kTwoPi;
+    }
     std::sort(first, last, [&](std::uint32_t a, std::uint32_t b) { return angle[a] < angle[b]; });
-    // Runs of one direction: the edge that turns more to the left lies further counter-clockwise.
+    // Runs of one direction (within their doubts): ordered by where they are at the length of
+    // the shortest of them, θ + κ·s/2 (exact for lines and circles), so that the edge that turns
+    // more to the left lies further counter-clockwise. Beyond the vertex they meet nowhere
+    // before that length.
+    auto same_direction = [&](std::uint32_t a, std::uint32_t b) { return angle[b] - angle[a] <= doubt[a] + doubt[b]; };
     for (auto run = first; run != last;) {
       auto end = run + 1;
-      while (end != last && angle[*end] - angle[*(end - 1)] <= kAngleTie) ++end;
-      std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) {
-        return curvature[a] != curvature[b] ? curvature[a] < curvature[b] : a < b;
-      });
+      double shortest = length[*run];
+      while (end != last && same_direction(*(end - 1), *end)) {
+        shortest = std::min(shortest, length[*end]);
+        ++end;
+      }
+      if (end - run > 1) {
+        for (auto it = run; it != end; ++it) key[*it] = angle[*it] + curvature[*it] * shortest / 2.0;
+        std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
+      }
+      // A run counts as one direction when a probe is placed among the edges.
+      const double direction = angle[*run];
+      for (auto it = run; it != end; ++it) out_angle_[static_cast<std::size_t>(it - out_.begin())] = direction;
       run = end;
     }
-    for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) {
-      slot_[out_[s]] = s;
-      out_angle_[s] = angle[out_[s]];
-      out_curvature_[s] = curvature[out_[s]];
-    }
+    for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1]; ++s) slot_[out_[s]] = s;
   }
 
   cycle_of_.assign(halves, kNone);
@@ -294,11 +324,13 @@ void Faces::Build() {
     cycle.first = h;
     double twice_area = 0.0;
     double bulges = 0.0;
+    // About the cycle's first vertex: a small cycle far from the origin keeps its sign.
+    const Vec2 origin = vertices_[Origin(h)];
     std::uint32_t g = h;
     do {
       cycle_of_[g] = static_cast<std::uint32_t>(cycles_.size());
-      const Vec2 a = vertices_[Origin(g)];
-      const Vec2 b = vertices_[Origin(g ^ 1U)];
+      const Vec2 a = vertices_[Origin(g)] - origin;
+      const Vec2 b = vertices_[Origin(g ^ 1U)] - origin;
       twice_area += Cross(a, b);
       bulges += BulgeSegmentArea(a, b, Bulge(g));
       g = Next(g);
@@ -346,14 +378,10 @@ std::vector<std::uint32_t> Faces::Outgoing(std::uint32_t v) const {
 }
 
 std::uint32_t Faces::WedgeAt(std::uint32_t v, double angle) const {
-  angle = NormalAngle(angle);
-  const std::uint32_t first = out_start_[v];
-  const std::uint32_t last = out_start_[v + 1];
-  std::uint32_t found = last - 1;  // below every direction: the wedge wraps round from the last
-  for (std::uint32_t s = first; s < last; ++s) {
-    const bool tie = std::abs(out_angle_[s] - angle) <= kAngleTie;
-    if (tie ? out_curvature_[s] <= 0.0 : out_angle_[s] < angle) found = s;
-  }
+  if (angle > wrap_from_[v]) angle -= kTwoPi;
+  // The last edge at or below the probe; below them all, the wedge wraps round from the last.
+  std::uint32_t found = out_start_[v + 1] - 1;
+  for (std::uint32_t s = out_start_[v]; s < out_start_[v + 1] && out_angle_[s] <= angle; ++s) found = s;
   return out_[found];
 }
 

@@ -36,7 +36,8 @@ Noded Node(const std::vector<Edge>& edges, double eps);
 // clockwise around the outline of a connected component as seen from the face that holds it.
 class Faces {
  public:
-  explicit Faces(Noded noded);
+  // eps: the distance within which Node merged points.
+  Faces(Noded noded, double eps);
 
   struct Cycle {
     std::uint32_t first = 0;  // a half-edge on it
@@ -54,10 +55,12 @@ class Faces {
   Edge Geometry(std::uint32_t half_edge) const;
   Box2 BoxOfCycle(std::uint32_t cycle) const;
 
-  // The half-edges leaving vertex v, counter-clockwise by direction, then by curvature.
+  // The half-edges leaving vertex v, counter-clockwise by direction; edges that leave in one
+  // direction by where they run just beyond the vertex.
   std::vector<std::uint32_t> Outgoing(std::uint32_t v) const;
 
-  // The half-edge leaving v whose left side holds the direction `angle` (a straight probe).
+  // The half-edge leaving v whose left side holds the direction `angle`: a probe that lies
+  // apart from the edges' directions, as the direction to a point off them does.
   std::uint32_t WedgeAt(std::uint32_t v, double angle) const;
 
   // The component's outline cycle (clockwise), as seen from outside.
@@ -65,14 +68,14 @@ class Faces {
   std::uint32_t ComponentCount() const { return static_cast<std::uint32_t>(outline_of_.size()); }
 
  private:
-  void Build();
+  void Build(double eps);
 
   std::vector<Vec2> vertices_;
   std::vector<Link> links_;
   std::vector<std::uint32_t> out_start_;  // per vertex, into out_
   std::vector<std::uint32_t> out_;        // outgoing half-edges, sorted around each vertex
-  std::vector<double> out_angle_;         // their directions
-  std::vector<double> out_curvature_;
+  std::vector<double> out_angle_;         // their directions, one per run of tangent edges
+  std::vector<double> wrap_from_;         // per vertex: directions above this count from -π
   std::vector<std::uint32_t> slot_;       // position of each half-edge in out_
   std::vector<std::uint32_t> cycle_of_;
   std::vector<Cycle> cycles_;

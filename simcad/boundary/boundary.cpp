@@ -23,6 +23,7 @@ constexpr double kChordTolerance = 1e-6;  // of the drawing's extent
 // Merged arcs stay well below a full turn, where a bulge grows without bound.
 constexpr double kMaxMergedTurn = 1.5 * kPi;
 constexpr std::int64_t kUnknown = -2;
+constexpr std::int64_t kAsking = -3;
 constexpr std::int64_t kUnbounded = -1;
 
 struct Extent {
@@ -103,11 +104,13 @@ class Locator {
     std::vector<std::uint32_t> asked;
     std::int64_t face = kUnbounded;
     while (true) {
+      // A figure met again on the way (only rounding could lead there) ends the search.
+      if (held_in_[component] == kAsking) break;
       if (held_in_[component] != kUnknown) {
         face = held_in_[component];
         break;
       }
-      if (std::find(asked.begin(), asked.end(), component) != asked.end()) break;
+      held_in_[component] = kAsking;
       asked.push_back(component);
       const std::optional<std::uint32_t> hit = RayHit(component);
       if (!hit) break;
@@ -328,7 +331,7 @@ std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, V
                                  std::abs(extent.box.max.x), std::abs(extent.box.max.y)});
   const double eps = std::max(kGap, 8.0 * std::numeric_limits<double>::epsilon() * reach);
 
-  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps));
+  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps), eps);
   if (faces.links().empty()) return std::nullopt;
   Locator locator(faces, eps);
   const std::int64_t face = locator.FaceAt(point);

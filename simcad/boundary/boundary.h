@@ -33,8 +33,10 @@ struct TracedBoundary {
 // - An island is a connected figure inside the region that does not touch its boundary; its
 //   outline is the figure's outer edge, whatever lies inside the figure.
 // - Every loop runs counter-clockwise, starts at its lowest-left vertex (least x, then least y),
-//   and has no vertex between two edges of one line or one circle. Islands come ordered by the
-//   lowest-left corner of their extents.
+//   and has no vertex between two edges of one line, nor between two arcs of one circle that
+//   together turn at most 270° (a whole circle stays two half-circle bulges). Islands come
+//   ordered by the lowest-left corner of their extents.
+// - Work: O(n log n) for n pieces plus the crossings found (a box tree proposes the pairs).
 // - A point on an edge (within the tolerance above) picks the smallest region that the edge or
 //   vertex touches (every edge left has a bounded region on at least one side).
 // - Pieces with coordinates that are not finite are ignored; such a point finds no region.

@@ -185,11 +185,16 @@ Box2 BoxOf(const Edge& edge) {
   Box2 box{{std::min(edge.start.x, edge.end.x), std::min(edge.start.y, edge.end.y)},
            {std::max(edge.start.x, edge.end.x), std::max(edge.start.y, edge.end.y)}};
   if (!edge.arc) return box;
-  const double reach = std::abs(edge.sweep);
-  if (TurnFromStart(edge, 0.0) <= reach) box.max.x = edge.center.x + edge.radius;
-  if (TurnFromStart(edge, kPi / 2) <= reach) box.max.y = edge.center.y + edge.radius;
-  if (TurnFromStart(edge, kPi) <= reach) box.min.x = edge.center.x - edge.radius;
-  if (TurnFromStart(edge, 1.5 * kPi) <= reach) box.min.y = edge.center.y - edge.radius;
+  // An axis direction lies within an arc of at most half a circle when it lies on the inner side
+  // of both end radii.
+  const double side = edge.sweep < 0.0 ? -1.0 : 1.0;
+  const Vec2 a = edge.start - edge.center;
+  const Vec2 b = edge.end - edge.center;
+  auto within = [&](Vec2 axis) { return Cross(a, axis) * side >= 0.0 && Cross(axis, b) * side >= 0.0; };
+  if (within({1.0, 0.0})) box.max.x = edge.center.x + edge.radius;
+  if (within({0.0, 1.0})) box.max.y = edge.center.y + edge.radius;
+  if (within({-1.0, 0.0})) box.min.x = edge.center.x - edge.radius;
+  if (within({0.0, -1.0})) box.min.y = edge.center.y - edge.radius;
   return box;
 }
 

@@ -32,6 +32,7 @@ Edge EdgeFromBulge(Vec2 a, Vec2 b, double bulge);
 // The same curve travelled the other way.
 Edge Reversed(const Edge& edge);
 
+// Exact, for arcs of at most half a circle (as every edge here is).
 Box2 BoxOf(const Edge& edge);
 
 // Length of a segment, absolute turn of an arc: the range of the edge's parameter.

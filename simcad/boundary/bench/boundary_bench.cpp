@@ -48,14 +48,15 @@ Vec2 Unit(Vec2 a) { return Scale(a, 1 / std::hypot(a.x, a.y)); }
 Workload Make(int sides) {
   Workload w;
   std::mt19937 rng(static_cast<std::uint32_t>(sides));
-  std::uniform_real_distribution<double> jitter(-0.02, 0.02);
   const double radius = 1000;
+  const double side = 2 * kPi * radius / sides;
+  // Irregular at the scale of a side, as drawn by hand: about half the corners are concave.
+  std::uniform_real_distribution<double> jitter(-0.5 * side, 0.5 * side);
   for (int i = 0; i < sides; ++i) {
     const double t = 2 * kPi * i / sides;
-    const double r = radius * (1 + 0.25 * std::sin(7 * t) + 0.1 * std::sin(53 * t) + jitter(rng));
+    const double r = radius * (1 + 0.25 * std::sin(7 * t) + 0.1 * std::sin(53 * t)) + jitter(rng);
     w.polygon.push_back({r * std::cos(t), r * std::sin(t)});
   }
-  const double side = 2 * kPi * radius / sides;
   w.d = 0.3 * side;
   const auto n = w.polygon.size();
   std::vector<Vec2> normal(n);  // outward normal of side i (from vertex i to i + 1)

@@ -1,5 +1,5 @@
 // The boundary's regions against GEOS on shapes whose exact outline is awkward to write down:
-// unions of overlapping circles and rounded offsets of non-convex polygons.
+// unions of overlapping circles, rounded offsets of non-convex polygons, faces of random lines.
 
 #include <geos_c.h>
 #include <gtest/gtest.h>
@@ -162,6 +162,71 @@ TEST(boundary_geos, RoundedOffsetOfNonConvexPolygon) {
       }
     }
     GEOSGeom_destroy_r(geos.h(), boundary);
+  }
+}
+
+// Random crossing lines in a frame, picked at random points: the region is GEOS's polygonized
+// face that holds the point, and its islands are that face's holes.
+TEST(boundary_geos, RandomLinesAgreeWithPolygonize) {
+  Geos geos;
+  for (const unsigned seed : {7u, 8u}) {
+    SCOPED_TRACE(seed);
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> at(0, 100);
+    std::uniform_real_distribution<double> small(-6, 6);
+    Pieces pieces;
+    std::vector<GEOSGeometry*> lines;
+    auto add_line = [&](Vec2 a, Vec2 b) {
+      pieces.push_back(Seg(a.x, a.y, b.x, b.y));
+      GEOSCoordSequence* seq = GEOSCoordSeq_create_r(geos.h(), 2, 2);
+      GEOSCoordSeq_setXY_r(geos.h(), seq, 0, a.x, a.y);
+      GEOSCoordSeq_setXY_r(geos.h(), seq, 1, b.x, b.y);
+      lines.push_back(GEOSGeom_createLineString_r(geos.h(), seq));
+    };
+    for (int i = 0; i < 25; ++i) add_line({at(rng), at(rng)}, {at(rng), at(rng)});
+    // Small triangles: islands, some of them cut by the long lines.
+    for (int i = 0; i < 15; ++i) {
+      const Vec2 c{at(rng), at(rng)};
+      const Vec2 a{c.x + small(rng), c.y + small(rng)}, b{c.x + small(rng), c.y + small(rng)},
+          d{c.x + small(rng), c.y + small(rng)};
+      add_line(a, b);
+      add_line(b, d);
+      add_line(d, a);
+    }
+    for (const auto& [a, b] : {std::pair<Vec2, Vec2>{{-10, -10}, {110, -10}}, {{110, -10}, {110, 110}},
+                               {{110, 110}, {-10, 110}}, {{-10, 110}, {-10, -10}}}) {
+      add_line(a, b);
+    }
+    GEOSGeometry* all = GEOSGeom_createCollection_r(geos.h(), GEOS_MULTILINESTRING, lines.data(),
+                                                    static_cast<unsigned>(lines.size()));
+    GEOSGeometry* noded = GEOSUnaryUnion_r(geos.h(), all);
+    const GEOSGeometry* noded_ptr = noded;
+    GEOSGeometry* faces = GEOSPolygonize_r(geos.h(), &noded_ptr, 1);
+    for (int pick = 0; pick < 40; ++pick) {
+      const Vec2 p{at(rng), at(rng)};
+      SCOPED_TRACE(::testing::Message() << "pick " << p.x << ", " << p.y);
+      GEOSGeometry* point = GEOSGeom_createPointFromXY_r(geos.h(), p.x, p.y);
+      const GEOSGeometry* face = nullptr;
+      for (int i = 0; i < GEOSGetNumGeometries_r(geos.h(), faces) && !face; ++i) {
+        if (GEOSContains_r(geos.h(), GEOSGetGeometryN_r(geos.h(), faces, i), point) == 1) {
+          face = GEOSGetGeometryN_r(geos.h(), faces, i);
+        }
+      }
+      GEOSGeom_destroy_r(geos.h(), point);
+      ASSERT_NE(face, nullptr);
+      const auto traced = TraceBoundary(pieces, p);
+      ASSERT_TRUE(traced.has_value());
+      GEOSGeometry* shell =
+          GEOSGeom_createPolygon_r(geos.h(), GEOSGeom_clone_r(geos.h(), GEOSGetExteriorRing_r(geos.h(), face)), nullptr, 0);
+      double shell_area = 0;
+      GEOSArea_r(geos.h(), shell, &shell_area);
+      GEOSGeom_destroy_r(geos.h(), shell);
+      EXPECT_NEAR(LoopArea(traced->outer), shell_area, 1e-9 * shell_area);
+      EXPECT_EQ(static_cast<int>(traced->islands.size()), GEOSGetNumInteriorRings_r(geos.h(), face));
+    }
+    GEOSGeom_destroy_r(geos.h(), faces);
+    GEOSGeom_destroy_r(geos.h(), noded);
+    GEOSGeom_destroy_r(geos.h(), all);
   }
 }
 

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "simcad/boundary/tests/figures.h"
+#include "simcad/shapes/area.h"
+#include "simcad/shapes/tests/entities.h"
+#include "simcad/shapes/world_shape.h"
 
 namespace zelm::simcad {
 namespace {
@@ -52,6 +56,16 @@ Pieces Stadium() {
           ArcAt(0, 0, 1, kPi / 2, kPi)};
 }
 
+// A small circle on a line that bends up at the circle's bottom point by so little that the
+// part to the right cuts the circle a second time within 1e-9 of the bend: one touching vertex,
+// the line below the circle on both sides.
+constexpr double kBend = 5e-9;
+Pieces GrazedCircle() {
+  Pieces p{CircleAt(0, 0.03, 0.03), Seg(-1, 0, 0, 0), Seg(0, 0, 1, std::tan(kBend))};
+  AddRectangle(p, -1, -1, 1, 1);
+  return p;
+}
+
 TEST(boundary, RegionsAndIslands) {
   const double lens = 2 * (kPi / 3 - std::sqrt(3.0) / 4);  // two unit circles 1 apart
   const RegionCase cases[] = {
@@ -71,6 +85,10 @@ TEST(boundary, RegionsAndIslands) {
        Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {3, 3}, 50 - kPi, {}},
       {"circle touching a line: inside", Framed({Seg(-5, 0, 5, 0), CircleAt(0, 1, 1)}), {0, 1}, kPi, {}, 2},
       {"stadium with tangent arcs", Stadium(), {2, 0}, 8 + kPi, {}, 4},
+      {"line grazing a circle: inside the circle", GrazedCircle(), {0, 0.03}, kPi * 9e-4, {}},
+      {"line grazing a circle: above the line", GrazedCircle(), {0.5, 0.5},
+       2 - std::tan(kBend) / 2 - kPi * 9e-4, {}},
+      {"line grazing a circle: below the line", GrazedCircle(), {0.5, -0.5}, 2 + std::tan(kBend) / 2, {}, 5},
       {"overlapping and repeated sides", OverlappingSquare(), {5, 5}, 100, {}, 4},
       {"a dangling line inside is left out", [] {
          Pieces p;
@@ -155,6 +173,11 @@ TEST(boundary, NoRegion) {
       {"outside every figure", Nested(), {20, 5}},
       {"outside a lone circle", {CircleAt(0, 0, 1)}, {3, 0}},
       {"a point that is not finite", Nested(), {std::nan(""), 5}},
+      {"a flat frame around a line, picked on it", [] {
+         Pieces p{Seg(0, 0, 10, 0)};
+         AddRectangle(p, -0.5, 0, 10.5, 0);
+         return p;
+       }(), {-0.25, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +213,87 @@ TEST(boundary, LoopShapes) {
   EXPECT_NEAR(island[1].bulge, 1, 1e-12);
   EXPECT_EQ(framed->outer[0].point.x, -5);
   EXPECT_EQ(framed->outer[0].point.y, -5);
+}
+
+// Entities as the drawing resolves them: a closed polyline with bulges both ways comes back as
+// its own vertices and bulges, and a circle seen from below (normal -Z, so its parameter runs
+// clockwise) as a counter-clockwise island of two half-circle bulges.
+TEST(boundary, PolylineWithBulgesComesBackExactly) {
+  const std::vector<LwVertex> vertices{
+      {-5, -3, 0}, {5, -3, 0.5}, {5, 3, 0}, {1, 3, -0.4}, {-5, 3, 0}};
+  const Entity polyline = MakeLwPolyline(vertices, true);
+  const Entity circle = MakeEntity(simcad::Circle{{0, 0, 0}, 1}, {0, 0, -1});
+  const Drawing drawing;
+  Pieces pieces;
+  for (const Entity* entity : {&polyline, &circle}) {
+    for (const Path& path : ToWorld(*entity, drawing).paths) {
+      for (const Piece& piece : path.pieces) pieces.push_back(ProjectXy(piece));
+    }
+  }
+  const auto traced = TraceBoundary(pieces, {-4, -2});
+  ASSERT_TRUE(traced.has_value());
+  ASSERT_EQ(traced->outer.size(), vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(traced->outer[i].point.x, vertices[i].x, 1e-12);
+    EXPECT_NEAR(traced->outer[i].point.y, vertices[i].y, 1e-12);
+    EXPECT_NEAR(traced->outer[i].bulge, vertices[i].bulge, 1e-12);
+  }
+  EXPECT_NEAR(LoopArea(traced->outer), *Area(polyline), 1e-12 * *Area(polyline));
+  ASSERT_EQ(traced->islands.size(), 1u);
+  ASSERT_EQ(traced->islands[0].size(), 2u);
+  EXPECT_NEAR(traced->islands[0][0].point.x, -1, 1e-12);
+  EXPECT_NEAR(traced->islands[0][0].bulge, 1, 1e-12);
+  EXPECT_NEAR(traced->islands[0][1].bulge, 1, 1e-12);
+}
+
+// Many small circles sitting on a chain of lines that bends by up to 3e-8 rad at each circle's
+// bottom point, far from the origin: each bend leaves the circle a second time within about 1e-9,
+// so each touching vertex must order line and circle by where they run, not by their rounded
+// tangents. A single misordered vertex would merge faces across the whole chain.
+TEST(boundary, CirclesOnABentChain) {
+  constexpr int kCircles = 300;
+  constexpr double kR = 0.03;
+  constexpr double kStep = 0.1;
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<double> lift(-1.5e-9, 1.5e-9);
+  const double left = 999.9;
+  const double right = 1000 + kCircles * kStep;
+  std::vector<Vec2> chain{{left, 1000}};
+  Pieces pieces;
+  for (int i = 1; i < kCircles; ++i) {
+    chain.push_back({1000 + i * kStep, 1000 + lift(rng)});
+    pieces.push_back(CircleAt(chain.back().x, chain.back().y + kR, kR));
+  }
+  chain.push_back({right, 1000});
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    pieces.push_back(Seg(chain[i].x, chain[i].y, chain[i + 1].x, chain[i + 1].y));
+  }
+  AddRectangle(pieces, left, 999, right, 1001);
+  // The areas on either side of the chain, about (1000, 1000).
+  double above = 0;
+  double below = 0;
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    const double width = chain[i + 1].x - chain[i].x;
+    const double mid = (chain[i].y + chain[i + 1].y) / 2 - 1000;
+    above += width * (1 - mid);
+    below += width * (1 + mid);
+  }
+  const double circles = (kCircles - 1) * kPi * kR * kR;
+
+  const auto top = TraceBoundary(pieces, {1000.05, 1000.5});
+  ASSERT_TRUE(top.has_value());
+  EXPECT_NEAR(LoopArea(top->outer), above - circles, 1e-9 * above);
+  EXPECT_TRUE(top->islands.empty());
+  const auto bottom = TraceBoundary(pieces, {1000.05, 999.5});
+  ASSERT_TRUE(bottom.has_value());
+  EXPECT_NEAR(LoopArea(bottom->outer), below, 1e-9 * below);
+  for (const int i : {1, 2, 150, kCircles - 1}) {
+    SCOPED_TRACE(i);
+    const auto inside = TraceBoundary(pieces, {chain[i].x, chain[i].y + kR});
+    ASSERT_TRUE(inside.has_value());
+    EXPECT_NEAR(LoopArea(inside->outer), kPi * kR * kR, 1e-6 * kPi * kR * kR);
+  }
 }
 
 // Z_ELMAR's case: a rounded offset of a convex polygon, picked between the frame and the
