@@ -1,6 +1,7 @@
 #include "simcad/application.h"
 
 #include "cadlink/member_table.h"
+#include "simcad/command_line/command_interpreter.h"
 #include "simcad/objects.h"
 
 namespace zelm::simcad {
@@ -38,6 +39,16 @@ std::shared_ptr<SimCadApplication> SimCadApplication::Create(HeadlessDesktop* de
 SimCadApplication::SimCadApplication(HeadlessDesktop* desktop, WindowHandle window)
     : session_(std::make_shared<Session>()), desktop_(desktop), window_(window) {
   session_->documents.push_back(std::make_shared<OpenDocument>());
+  // A command that waits for a click (ID) takes it from the script of the user's answers.
+  std::weak_ptr<Session> weak = session_;
+  session_->documents.front()->doc->Commands().SetUser([weak](const std::string& prompt) -> std::optional<Vec3> {
+    const auto s = weak.lock();
+    if (!s) return std::nullopt;
+    s->prompts.push_back(prompt);
+    const UserAnswer answer = s->script.Next();
+    if (answer.kind != UserAnswer::Kind::Point && answer.kind != UserAnswer::Kind::Pick) return std::nullopt;
+    return answer.points.front();
+  });
 }
 
 SimCadApplication::~SimCadApplication() {

@@ -204,6 +204,7 @@ void SimDocument::Type(std::string_view text) {
       commands_->Type(std::string_view(&c, 1));
     }
   }
+  commands_->TextEnded();
 }
 
 void SimDocument::CancelCommandLine() {

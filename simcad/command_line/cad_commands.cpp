@@ -186,6 +186,7 @@ class IdCommand : public PointCommand {
  public:
   using PointCommand::PointCommand;
   std::string Prompt() const override { return "Specify point:"; }
+  bool WantsUserPoint() const override { return true; }
 
  private:
   bool Take(const CommandInput&, std::optional<Vec3> p) override {

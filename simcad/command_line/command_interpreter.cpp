@@ -163,6 +163,19 @@ void CommandInterpreter::Type(std::string_view text) {
   }
 }
 
+void CommandInterpreter::TextEnded() {
+  if (!running_ || !running_->WantsUserPoint() || !user_ || !pending_.empty()) return;
+  const std::optional<Vec3> point = user_(running_->Prompt());
+  if (!point) {
+    Cancel();
+    return;
+  }
+  CommandInput input;
+  input.kind = CommandInput::Kind::Point;
+  input.point = *point;
+  Submit(input);
+}
+
 void CommandInterpreter::Cancel() {
   pending_.clear();
   depth_ = 0;

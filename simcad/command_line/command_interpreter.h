@@ -6,7 +6,9 @@
 // names a command, and inside a command it answers the command's prompt.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +50,8 @@ class CadCommand {
   virtual ~CadCommand() = default;
   // Runs what the command does before its first prompt; returns true when that ends it.
   virtual bool Start() { return false; }
+  // Whether the prompt waits for the user to click a point, not for typed text.
+  virtual bool WantsUserPoint() const { return false; }
   virtual std::string Prompt() const = 0;
   // Returns true when the command has ended.
   virtual bool Feed(const CommandInput& input) = 0;
@@ -61,6 +65,13 @@ class CommandInterpreter {
   CommandInterpreter& operator=(const CommandInterpreter&) = delete;
 
   void Type(std::string_view text);
+  // The end of one text sent to the command line: a command left waiting for a click at its
+  // prompt gets it from the user now.
+  void TextEnded();
+
+  // The user at the CAD's prompts: a clicked point, or nothing when the user pressed ESC.
+  using UserPoint = std::function<std::optional<Vec3>(const std::string& prompt)>;
+  void SetUser(UserPoint user) { user_ = std::move(user); }
   // ESC: the running command ends without effect and the typed line is cleared.
   void Cancel();
 
@@ -101,6 +112,7 @@ class CommandInterpreter {
   std::vector<ErasedEntity> lastErased_;
   std::map<std::string, lisp::Value> symbols_;
   int pickSets_ = 0;
+  UserPoint user_;
 };
 
 }  // namespace zelm::simcad

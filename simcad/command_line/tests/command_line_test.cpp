@@ -178,6 +178,15 @@ TEST_F(CommandLine, DrawingCommandsTakeTheTextsTheToolTypes) {
   Send("(getvar \"LASTPOINT\")\r");
   EXPECT_EQ(Output().back(), "(3.0 4.0 0.0)");
 
+  // Typed alone, ID waits for the user's click.
+  cad->Script().Push("point 7,8");
+  Send("ID\r");
+  EXPECT_EQ(doc.Call("GetVariable", "LASTPOINT").ToDoubles(), (std::vector<double>{7, 8, 0}));
+  EXPECT_EQ(cad->Prompts().back(), "Specify point:");
+  Send("ID\r");  // no answer left: ESC at the prompt
+  EXPECT_FALSE(sim.Commands().CommandRunning());
+  EXPECT_EQ(Output().back(), "*Cancel*");
+
   Send("ZOOM ALL\r");
   EXPECT_EQ(sim.View(), (ViewBox{0, 0, 10, 7}));
   Send("_zoom _w 2,2 4,3 ");
