@@ -3,7 +3,7 @@ and tabulates per kind of input: runs, crashes, hangs (over the timeout), peak m
 exit codes and lost data.
 
 usage: hostile_sweep.py ZELM3_CLI SOURCE_DIR [--samples DIR] [--timeout S] [--mutations N]
-                        [--cuts N] [--random-texts N] [--work DIR] [--heavy] [--only KIND]
+                        [--cuts N] [--random-texts N] [--seed N] [--work DIR] [--heavy] [--only KIND]
                         [--verbose]
 
 Drawings are generated into a temporary folder (or --work). A crash is a death by a signal, an
@@ -293,7 +293,7 @@ def mutate(data, rng):
 
 
 def build_cases(args, work):
-    rng = random.Random(2026)
+    rng = random.Random(args.seed)
     plate = pathlib.Path(args.source) / "examples" / "plate.dxf"
     plate_bytes = plate.read_bytes()
     samples = sorted(pathlib.Path(args.samples).glob("*.dxf")) if args.samples else []
@@ -457,6 +457,7 @@ def main():
     parser.add_argument("--mutations", type=int, default=40)
     parser.add_argument("--cuts", type=int, default=40)
     parser.add_argument("--random-texts", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--work")
     parser.add_argument("--heavy", action="store_true")
     parser.add_argument("--only", help="run only the kinds of input whose name holds this text")
