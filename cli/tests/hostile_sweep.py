@@ -140,23 +140,25 @@ def same_entities_as(reference):
 
 
 def audit_errors(path):
+    """ezdxf's audit complaints; not those about \\U+XXXX escapes (of control characters in a
+    layer name, say), which ezdxf leaves undecoded where the CAD decodes them."""
     doc = ezdxf.readfile(str(path))
-    return {as_text(str(e.message), doc.encoding) for e in doc.audit().errors}
+    return {str(e.message) for e in doc.audit().errors if not ESCAPE.search(str(e.message))}
 
 
 def audit_clean(case, r):
     """ezdxf reads our output, and its audit finds nothing there that it did not find in the
-    input (which may be anything)."""
+    input, when ezdxf can read the input at all: a broken input may give a broken output."""
     if r.code != OK:
         return None
     try:
-        ours = audit_errors(r.out)
-    except Exception as error:  # whatever ezdxf raises, it could not read our output
-        return f"ezdxf cannot read our output: {error!r}"[:200]
-    try:
         theirs = audit_errors(case.drawing)
-    except Exception:
-        theirs = set()
+    except Exception:  # whatever ezdxf raises, the input is not a drawing to it
+        return None
+    try:
+        ours = audit_errors(r.out)
+    except Exception as error:
+        return f"ezdxf cannot read our output: {error!r}"[:200]
     new = ours - theirs
     return f"ezdxf audit errors: {sorted(new)[:2]}" if new else None
 
