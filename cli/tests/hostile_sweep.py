@@ -3,7 +3,7 @@ and tabulates per kind of input: runs, crashes, hangs (over the timeout), peak m
 exit codes and lost data.
 
 usage: hostile_sweep.py ZELM3_CLI SOURCE_DIR [--samples DIR] [--timeout S] [--mutations N]
-                        [--cuts N] [--random-texts N] [--work DIR] [--heavy] [--only KIND]
+                        [--cuts N] [--random-texts N] [--seed N] [--work DIR] [--heavy] [--only KIND]
                         [--verbose]
 
 Drawings are generated into a temporary folder (or --work). A crash is a death by a signal, an
@@ -140,23 +140,25 @@ def same_entities_as(reference):
 
 
 def audit_errors(path):
+    """ezdxf's audit complaints; not those about \\U+XXXX escapes (of control characters in a
+    layer name, say), which ezdxf leaves undecoded where the CAD decodes them."""
     doc = ezdxf.readfile(str(path))
-    return {as_text(str(e.message), doc.encoding) for e in doc.audit().errors}
+    return {str(e.message) for e in doc.audit().errors if not ESCAPE.search(str(e.message))}
 
 
 def audit_clean(case, r):
     """ezdxf reads our output, and its audit finds nothing there that it did not find in the
-    input (which may be anything)."""
+    input, when ezdxf can read the input at all: a broken input may give a broken output."""
     if r.code != OK:
         return None
     try:
-        ours = audit_errors(r.out)
-    except Exception as error:  # whatever ezdxf raises, it could not read our output
-        return f"ezdxf cannot read our output: {error!r}"[:200]
-    try:
         theirs = audit_errors(case.drawing)
-    except Exception:
-        theirs = set()
+    except Exception:  # whatever ezdxf raises, the input is not a drawing to it
+        return None
+    try:
+        ours = audit_errors(r.out)
+    except Exception as error:
+        return f"ezdxf cannot read our output: {error!r}"[:200]
     new = ours - theirs
     return f"ezdxf audit errors: {sorted(new)[:2]}" if new else None
 
@@ -293,7 +295,7 @@ def mutate(data, rng):
 
 
 def build_cases(args, work):
-    rng = random.Random(2026)
+    rng = random.Random(args.seed)
     plate = pathlib.Path(args.source) / "examples" / "plate.dxf"
     plate_bytes = plate.read_bytes()
     samples = sorted(pathlib.Path(args.samples).glob("*.dxf")) if args.samples else []
@@ -457,6 +459,7 @@ def main():
     parser.add_argument("--mutations", type=int, default=40)
     parser.add_argument("--cuts", type=int, default=40)
     parser.add_argument("--random-texts", type=int, default=5)
+    parser.add_argument("--seed", type=int, default=2026)
     parser.add_argument("--work")
     parser.add_argument("--heavy", action="store_true")
     parser.add_argument("--only", help="run only the kinds of input whose name holds this text")

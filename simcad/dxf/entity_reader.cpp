@@ -296,8 +296,25 @@ std::optional<std::string_view> SubclassOfR12Kind(std::string_view type) {
   return std::nullopt;
 }
 
+// Kept groups go back as they are, so a point in them must be whole: its x (10-18, 110-112,
+// 1010-1013) followed by its y (x + 10), as every reader expects.
+void CheckPoints(const std::vector<Group>& groups) {
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    const int code = groups[i].code;
+    const bool x = (code >= 10 && code <= 18) || (code >= 110 && code <= 112) ||
+                   (code >= 1010 && code <= 1013);
+    if (x && (i + 1 == groups.size() || groups[i + 1].code != code + 10)) {
+      throw DxfError(groups[i].line, "group " + std::to_string(code) +
+                                         " (x of a point) is not followed by its y (group " +
+                                         std::to_string(code + 10) + ")");
+    }
+  }
+}
+
 OtherEntity ParseOther(const std::string& type, const std::vector<Group>& own,
                        const std::vector<Record>& followers) {
+  CheckPoints(own);
+  for (const Record& member : followers) CheckPoints(member.groups);
   OtherEntity other;
   const bool hasSubclass =
       std::any_of(own.begin(), own.end(), [](const Group& g) { return g.code == 100; });
