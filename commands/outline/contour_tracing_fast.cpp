@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <unordered_map>
 
 #include "commands/outline/acad_point_ops.h"
 #include "commands/outline/contour_tracing.h"

@@ -34,7 +34,10 @@ double OnSegmentReach(double e, double tol) {
 // rounding noise by rounding noise and may report a crossing anywhere along them, so they
 // are candidates of each other however far apart they lie. The buckets are far wider than
 // that noise (a direction within about 4e-11 rad, an offset within about 4e-11 of the
-// lengths and the extent).
+// lengths and the extent). Two segments that both run exactly along the x axis (their ends'
+// y differences are exactly zero), or both exactly along y, give the test a denominator of
+// exactly zero and never cross: they are not each other's candidates, so that the many
+// pieces of one wall line in a plan do not all meet each other.
 class LineBuckets {
  public:
   LineBuckets(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
@@ -50,7 +53,7 @@ class LineBuckets {
       if (!indexed[i]) continue;
       lines_[i] = LineOf(segments[i]);
       if (!lines_[i].valid) continue;
-      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset)}, i});
+      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset), lines_[i].axis}, i});
     }
     std::sort(buckets_.begin(), buckets_.end());
   }
@@ -60,33 +63,40 @@ class LineBuckets {
     if (!l.valid) return;
     // Partners differ by less than these (with room to spare): mostly one bucket to look in.
     const double angleReach = 1e-10, offsetReach = offsetBin_ / 10;
-    Look(l.angle - angleReach, l.angle + angleReach, l.offset, offsetReach, out);
+    Look(l.angle - angleReach, l.angle + angleReach, l.offset, offsetReach, l.axis, out);
     // Directions just above 0 meet those just below pi with their normals turned round.
-    if (l.angle - angleReach < 0) Look(l.angle - angleReach + kPi, kPi, -l.offset, offsetReach, out);
-    if (l.angle + angleReach >= kPi) Look(0, l.angle + angleReach - kPi, -l.offset, offsetReach, out);
+    if (l.angle - angleReach < 0) Look(l.angle - angleReach + kPi, kPi, -l.offset, offsetReach, l.axis, out);
+    if (l.angle + angleReach >= kPi) Look(0, l.angle + angleReach - kPi, -l.offset, offsetReach, l.axis, out);
   }
 
  private:
-  void Look(double angleLo, double angleHi, double offset, double offsetReach, std::vector<std::uint32_t>& out) const {
+  void Look(double angleLo, double angleHi, double offset, double offsetReach, int axis,
+            std::vector<std::uint32_t>& out) const {
     const std::int64_t a0 = AngleBin(std::max(angleLo, 0.0)), a1 = AngleBin(std::min(angleHi, kPi));
     const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
-        auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o}, 0});
-        for (; it != buckets_.end() && it->first == Key{a, o}; ++it) out.push_back(it->second);
+        for (int other = kSlanted; other <= kAlongY; ++other) {
+          if (axis != kSlanted && other == axis) continue;
+          auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o, other}, 0});
+          for (; it != buckets_.end() && it->first == Key{a, o, other}; ++it) out.push_back(it->second);
+        }
       }
     }
   }
 
   static constexpr double kAngleBin = 1e-9;
   static constexpr std::int64_t kAngleBins = 3141592654;  // ceil(pi / kAngleBin)
+  static constexpr int kSlanted = 0, kAlongX = 1, kAlongY = 2;
   struct Line {
     bool valid = false;
+    int axis = kSlanted;
     double angle = 0;   // direction modulo pi, in [0, pi)
     double offset = 0;  // signed distance of the line from the centre
   };
   struct Key {
     std::int64_t a, o;
+    int axis;
     friend auto operator<=>(const Key&, const Key&) = default;
   };
 
@@ -94,6 +104,7 @@ class LineBuckets {
     const double dx = s.ed.x - s.st.x, dy = s.ed.y - s.st.y;
     Line l;
     if (!(dx != 0 || dy != 0)) return l;
+    l.axis = dy == 0 ? kAlongX : (dx == 0 ? kAlongY : kSlanted);
     double angle = std::atan2(dy, dx);
     if (angle < 0) angle += kPi;
     if (angle >= kPi) angle -= kPi;

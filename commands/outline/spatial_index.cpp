@@ -47,33 +47,40 @@ NearPointIndex::NearPointIndex(const std::vector<TAcadPoint>& points, double tol
   tol_ = tol;
   cell_ = std::max(64 * tol, std::ldexp(largest, -40));
 
-  // Ends mostly meet in pairs or more, so the table is mostly under half full.
+  // Count per cell, growing the table to stay under 70% full, then place the ids: no
+  // allocation per cell, and room for the cells there are rather than for the points.
   std::size_t size = 16;
-  while (size < finite + finite / 8) size *= 2;
+  while (size < finite / 2) size *= 2;
   cells_.assign(size, Cell{});
   mask_ = size - 1;
-  // Count per cell, then place the ids: no allocation per cell.
-  std::vector<std::uint32_t> slotOf(points.size());
-  for (std::uint32_t i = 0; i < points.size(); ++i) {
-    if (!IsFinite(points[i])) continue;
-    const CellKey k = KeyOf(points[i]);
-    const std::size_t slot = SlotOf(k);
-    cells_[slot].key = k;
-    ++cells_[slot].count;
-    slotOf[i] = static_cast<std::uint32_t>(slot);
+  std::size_t used = 0;
+  for (const TAcadPoint& p : points) {
+    if (!IsFinite(p)) continue;
+    if (10 * (used + 1) > 7 * cells_.size()) {
+      std::vector<Cell> old(2 * cells_.size());
+      old.swap(cells_);
+      mask_ = cells_.size() - 1;
+      for (const Cell& c : old)
+        if (c.count != 0) cells_[SlotOf(c.key)] = c;
+    }
+    const CellKey k = KeyOf(p);
+    Cell& c = cells_[SlotOf(k)];
+    if (c.count == 0) {
+      c.key = k;
+      ++used;
+    }
+    ++c.count;
   }
+  // Each cell's range is filled from its end down, so that the counts, which the lookups
+  // need, stay as they are.
   std::uint32_t next = 0;
   for (Cell& c : cells_) {
-    c.begin = next;
     next += c.count;
-    c.count = 0;
+    c.begin = next;
   }
   ids_.resize(next);
-  for (std::uint32_t i = 0; i < points.size(); ++i) {
-    if (!IsFinite(points[i])) continue;
-    Cell& c = cells_[slotOf[i]];
-    ids_[c.begin + c.count++] = i;
-  }
+  for (std::uint32_t i = 0; i < points.size(); ++i)
+    if (IsFinite(points[i])) ids_[--cells_[SlotOf(KeyOf(points[i]))].begin] = i;
 }
 
 NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {

@@ -49,7 +49,7 @@ class NearPointIndex {
 
   double tol_ = 0, cell_ = 0;
   std::vector<std::uint32_t> ids_;  // grouped by cell
-  std::vector<Cell> cells_;         // a power of two in size, more than the points
+  std::vector<Cell> cells_;         // a power of two in size, under 70% used
   std::size_t mask_ = 0;
 };
 
