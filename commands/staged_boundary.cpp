@@ -83,7 +83,7 @@ void StagedBoundary::Recover() noexcept {
   }
 }
 
-int StagedBoundary::Run(const std::function<void(double)>& onArea) {
+BoundaryOutcome StagedBoundary::Run(const std::function<void(double)>& onArea) {
   const std::vector<double> frame = FrameCorners(box_);
   ctx_.document.Call("SendCommand", FenceText(frame));
   try {
@@ -115,7 +115,8 @@ int StagedBoundary::Run(const std::function<void(double)>& onArea) {
     ctx_.document.Call("SendCommand", std::string(kFenceRestoreText));
     erased_ = false;
 
-    if (handles.empty()) return 0;
+    BoundaryOutcome outcome{after - before, 0};
+    if (handles.empty()) return outcome;
     std::vector<double> areas;
     for (const std::string& h : handles) {
       Variant handle = h;
@@ -128,9 +129,11 @@ int StagedBoundary::Run(const std::function<void(double)>& onArea) {
       if ((choice.frame >= 0 && r == choice.frame) || (choice.keep >= 0 && r != choice.keep)) {
         Variant handle = handles[i];
         ctx_.document.Call("HandleToObject", Ref(handle)).Call("Delete");
+      } else {
+        ++outcome.kept;
       }
     }
-    return after - before;
+    return outcome;
   } catch (...) {
     Recover();
     throw;

@@ -43,14 +43,21 @@ struct BoundaryChoice {
 };
 BoundaryChoice ChooseBoundary(const std::vector<double>& areas, double boxArea);
 
+// What the CAD's boundary command left: how many boundaries it added, and how many of them
+// are still in the drawing once the choice has deleted the others.
+struct BoundaryOutcome {
+  int added = 0;
+  int kept = 0;
+};
+
 class StagedBoundary {
  public:
   StagedBoundary(CommandContext& ctx, const OutlineBox& box) : ctx_(ctx), box_(box) {}
 
   // From the fence selection to the deletion of the boundaries not kept; each boundary's area
-  // goes to `onArea` as it is read. Returns how many boundaries the CAD's command added. An
-  // error after the erase puts the erased entities back and deletes the frame before it goes on.
-  int Run(const std::function<void(double)>& onArea);
+  // goes to `onArea` as it is read. An error after the erase puts the erased entities back and
+  // deletes the frame before it goes on.
+  BoundaryOutcome Run(const std::function<void(double)>& onArea);
   // Deletes the frame polyline; on an error the erased entities come back first.
   void DeleteFrame();
 

@@ -13,14 +13,15 @@ void OutlineAndCleanUp(CommandContext& ctx, const Variant& offsetPolyline, const
   result.insert(result.end(), joinCircles.begin(), joinCircles.end());
 
   StagedBoundary staged(ctx, BoundingBoxOf(result));
-  const int made = staged.Run([&log](double area) {
+  const BoundaryOutcome made = staged.Run([&log](double area) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", area);
     log.push_back(text);
   });
   staged.DeleteFrame();
 
-  if (made > 0 && ctx.form.CheckBox4.Checked)
+  // Only with an outline left in its place: the offset result is never deleted for nothing.
+  if (made.kept > 0 && ctx.form.CheckBox4.Checked)
     for (const Variant& construction : result) construction.Call("Delete");
   ctx.document.Call("Regen", 0);
   ctx.cad.CancelSuffix(ctx.document, ctx.cadWindow);

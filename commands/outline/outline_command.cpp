@@ -31,13 +31,14 @@ void OutlineSelection(CommandContext& ctx, const Variant& selection) {
   for (std::int32_t i = 0; i < count; ++i) shapes.push_back(selection.Call("Item", i));
 
   StagedBoundary staged(ctx, BoundingBoxOf(shapes));
-  const int made = staged.Run(nullptr);
+  const BoundaryOutcome made = staged.Run(nullptr);
   staged.DeleteFrame();
   ctx.document.Call("Regen", 0);
 
-  if (made > 0) {
+  if (made.added > 0) {
     ctx.desktop.SetForegroundWindow(ctx.desktop.MainWindow());
-    if (ctx.form.CheckBox3.Checked) {
+    // Only with an outline left in their place: the user's shapes are never deleted for nothing.
+    if (ctx.form.CheckBox3.Checked && made.kept > 0) {
       for (std::int32_t i = selection.Get("Count").ToInt() - 1; i >= 0; --i) selection.Call("Item", i).Call("Delete");
       ctx.document.Call("Regen", 0);
     }

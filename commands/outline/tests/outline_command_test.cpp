@@ -120,6 +120,35 @@ TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
   EXPECT_NEAR(*Area(outline), 175 + 0.75 * std::numbers::pi * 9, 1e-9);
 }
 
+TEST(outline_command, DeletesTheSelectionOnlyWhenAnOutlineStays) {
+  // An open figure bounds nothing but the frame's region, whose boundary is deleted as the
+  // frame's: with no outline left, the user's shapes must stay.
+  struct Case {
+    const char* name;
+    Shape shape;
+    std::size_t countAfter;
+  };
+  const Case cases[] = {
+      {"open arc", Arc{{0, 0, 0}, 10, 0.2, 1.4}, 1},
+      {"slanted line", Line{{0, 0, 0}, {10, 5, 0}}, 1},
+      {"circle", Circle{{0, 0, 0}, 10}, 1},
+  };
+  for (const Case& c : cases) {
+    cli::StandInHost host;
+    const std::uint64_t shape = host.Add(c.shape);
+    host.Answer("select handles " + HandleText(shape));
+    host.form.CheckBox3.Checked = true;
+    host.form.Button28Click();
+    EXPECT_FALSE(host.form.LastDiscardedError()) << c.name;
+    ASSERT_EQ(host.doc().Count(), c.countAfter) << c.name;
+    const bool outlined = std::holds_alternative<Circle>(c.shape);
+    EXPECT_EQ(host.doc().Find(shape) == nullptr, outlined) << c.name;
+    if (outlined) {
+      EXPECT_NEAR(*Area(host.doc().At(0)), std::numbers::pi * 100, 1e-9) << c.name;
+    }
+  }
+}
+
 TEST(outline_command, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
