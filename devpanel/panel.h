@@ -2,7 +2,9 @@
 // The development panel: the click handlers of the main window's hidden controls, by their
 // designer names, with the steps of the probe frame each one takes.
 
+#include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "devpanel/probe_frame.h"
@@ -43,6 +45,13 @@ void PointInRegion(Probe& p);          // Button16Click
 void CrossingMarkers(Probe& p);        // Button19Click
 void ArcPerimeter(Probe& p);           // Button21Click
 void AngleOfThreePoints(Probe& p);     // Button31Click
+
+// Earlier offset forms and the reading check.
+void StraightOffset(Probe& p);         // Button17Click
+void ChordOffset(Probe& p);            // Button18Click
+void ReadingCheck(Probe& p);           // Button20Click
+// The distance of the offset forms: Edit1 as a 32-bit integer, 10 when it is not one.
+std::int32_t OffsetVariantDistance(const std::string& edit1);
 
 // The path of Button10Click typed between double quotes: refused when it could end the
 // quoted string or the command line early.
