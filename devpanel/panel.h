@@ -53,6 +53,11 @@ void ReadingCheck(Probe& p);           // Button20Click
 // The distance of the offset forms: Edit1 as a 32-bit integer, 10 when it is not one.
 std::int32_t OffsetVariantDistance(const std::string& edit1);
 
+// Earlier outline forms.
+void PolylineContour(Probe& p);        // Button22Click
+void SelectionContour(Probe& p);       // Button26Click
+void EarlyBoundaryOutline(Probe& p);   // Button27Click
+
 // The path of Button10Click typed between double quotes: refused when it could end the
 // quoted string or the command line early.
 bool IsTypablePath(std::string_view path);
