@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/form_settings.h"
@@ -13,6 +14,7 @@
 #include "cadlink/target_list.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/dark_theme.h"
+#include "devpanel/panel.h"
 
 namespace zelm {
 namespace {
@@ -163,6 +165,10 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
                             kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
   if (!window_) throw std::runtime_error("Cannot create the main window");
   desktop_.SetMainWindow(window_);
+  // A long panel command pumps messages; the caption it sets meanwhile shows at once.
+  desktop_.SetBeforeProcessMessages([this] {
+    if (window_ && dark::WindowText(window_) != form_.Caption) dark::SetWindowText(window_, form_.Caption);
+  });
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
   CreateControls();
   CreateTooltips();
@@ -325,6 +331,24 @@ void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
   ShowForm();
 }
 
+void ZelmWindow::RunPanelHandler(int id) {
+  // The panel's buttons are numbered as their handlers: 1000 + n runs ButtonnClick, and the
+  // two lower-case ones keep their designer names.
+  const int number = id - 1000;
+  const std::string handler = (number >= 100 ? "button" : "Button") + std::to_string(number) + "Click";
+  if (!FindPanelHandler(handler)) return;
+  ReadControls();
+  busy_ = true;
+  try {
+    form_.PanelClick(handler);
+  } catch (...) {
+    busy_ = false;
+    throw;
+  }
+  busy_ = false;
+  ShowForm();
+}
+
 void ZelmWindow::Button1Click() {
   busy_ = true;
   struct Done {
@@ -397,7 +421,7 @@ LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case kButton32: RunCommand(&TZELM_Form::Button32Click); return 0;
         case kButton30: RunCommand(&TZELM_Form::Button30Click); return 0;
         case kButton1: Button1Click(); return 0;
-        default: return 0;
+        default: RunPanelHandler(LOWORD(wParam)); return 0;
       }
     case WM_PAINT: Paint(); return 0;
     case WM_DRAWITEM: dark::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;

@@ -50,6 +50,8 @@ class ZelmWindow {
   // Runs a click handler of the portable form with the controls' current state, then shows
   // what it changed.
   void RunCommand(void (TZELM_Form::*handler)());
+  // The development panel's button of that control id, if it has a handler.
+  void RunPanelHandler(int id);
   void ReadControls();
   void ShowForm();
   SIZE OuterSize() const;
