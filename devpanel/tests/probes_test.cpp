@@ -26,7 +26,12 @@ TEST(panel_probes, NothingHappensWithoutTheTarget) {
     run.Answer("point 1,1");
     run.Click(h.name);
     EXPECT_EQ(run.Log(), std::vector<std::string>{"Memo1"}) << h.name;
-    EXPECT_TRUE(run.host.desktop.events().empty()) << h.name;
+    // The guarded frame sets the window back to normal in every case; nothing else happens.
+    const std::vector<DesktopEvent> expected =
+        h.steps.guarded ? std::vector<DesktopEvent>{{DesktopEvent::Kind::MainWindowState, HeadlessDesktop::kMainWindow,
+                                                     static_cast<int>(WindowState::Normal), "", ""}}
+                        : std::vector<DesktopEvent>{};
+    EXPECT_EQ(run.host.desktop.events(), expected) << h.name;
     EXPECT_TRUE(run.created.empty()) << h.name;
   }
 }
