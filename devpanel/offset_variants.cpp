@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/offset/polyline_acquisition.h"
 #include "devpanel/panel.h"
 #include "devpanel/panel_texts.h"
 #include "geometry/arcs.h"
@@ -172,6 +173,203 @@ bool NearEither(const FPoint2d& x, const FPoint2d& a, const FPoint2d& b) {
 
 std::string PointText(const FPoint2d& p) { return NumberText(p[0]) + "," + NumberText(p[1]); }
 
+// How the two near-complete forms of the pipeline differ.
+struct PipelineRules {
+  bool sideTestForLines = false;  // rays from each offset line's middle
+  int concavityRays = 4;          // along the axes, or also along the diagonals
+  bool arcPointsByRadius = false; // arc points by the radius change, not the distance's sign
+  bool arcAfterArcJoins = false;
+  bool update = false;
+};
+
+// Odd counts of crossings with the picked outline, over rays from `from` at first + k * step.
+int OddRays(const PickedOutline& o, const FPoint2d& from, double first, double step, int rays) {
+  int odd = 0;
+  for (int k = 0; k < rays; ++k) {
+    const FPoint2d end = PolarPoint(from, first + k * step, 2 * o.diagonal);
+    int crossings = 0;
+    for (const FLineEnt& l : o.lines) {
+      FPoint2d x{};
+      crossings += LineIntersection(from, end, l.stpt0, l.edpt0, true, x) ? 1 : 0;
+    }
+    for (const FArcEnt& a : o.arcs) {
+      FPoint2d p1{}, p2{};
+      crossings += SegmentArcIntersection(from, end, a.center, a.hankei0, a.stang0, a.edang0, p1, p2);
+    }
+    odd += crossings % 2;
+  }
+  return odd;
+}
+
+void ArcPointsAt(FArcEnt& a) {
+  a.stpt1 = PolarPoint(a.center, a.stang1, a.hankei1);
+  a.edpt1 = PolarPoint(a.center, a.edang1, a.hankei1);
+}
+
+// Entry end of an arc: its start when the outline runs counter-clockwise, its end otherwise.
+void SetArcEnd(FArcEnt& a, bool start, const FPoint2d& x) {
+  const double angle = DirectionAngle(a.center, x);
+  if (start) a.stpt1 = x, a.stang1 = angle;
+  else a.edpt1 = x, a.edang1 = angle;
+}
+
+void TrimCorners(PickedOutline& o) {
+  const bool ccw = o.counterClockwise;
+  const std::size_t n = o.segments.size();
+  for (std::size_t d = 0; d < n; ++d) {
+    const FLWPIndex& first = o.segments[d];
+    const FLWPIndex& next = o.segments[(d + 1) % n];
+    FPoint2d x{}, second{};
+    if (first.lineindex >= 0 && next.lineindex >= 0) {
+      FLineEnt& a = o.lines[static_cast<std::size_t>(first.lineindex)];
+      FLineEnt& b = o.lines[static_cast<std::size_t>(next.lineindex)];
+      if (LineIntersection(a.stpt1, a.edpt1, b.stpt1, b.edpt1, true, x)) a.edpt1 = x, b.stpt1 = x;
+    } else if (first.lineindex >= 0) {
+      FLineEnt& a = o.lines[static_cast<std::size_t>(first.lineindex)];
+      FArcEnt& z = o.arcs[static_cast<std::size_t>(next.arcindex)];
+      if (SegmentArcIntersection(a.stpt1, a.edpt1, z.center, z.hankei1, z.stang1, z.edang1, x, second) == 0) continue;
+      a.edpt1 = x;
+      SetArcEnd(z, ccw, x);
+    } else if (next.lineindex >= 0) {
+      FArcEnt& w = o.arcs[static_cast<std::size_t>(first.arcindex)];
+      FLineEnt& b = o.lines[static_cast<std::size_t>(next.lineindex)];
+      if (SegmentArcIntersection(b.stpt1, b.edpt1, w.center, w.hankei1, w.stang1, w.edang1, x, second) == 0) continue;
+      b.stpt1 = x;
+      SetArcEnd(w, !ccw, x);
+    } else {
+      FArcEnt& w = o.arcs[static_cast<std::size_t>(first.arcindex)];
+      FArcEnt& z = o.arcs[static_cast<std::size_t>(next.arcindex)];
+      if (ArcIntersection(w.center, w.hankei1, w.stang1, w.edang1, z.center, z.hankei1, z.stang1, z.edang1, x,
+                          second) == 0)
+        continue;
+      SetArcEnd(w, !ccw, x);
+      SetArcEnd(z, ccw, x);
+    }
+  }
+}
+
+double QuarterTan(double sweep) {
+  if (sweep < 0) sweep += kTwoPi;
+  return std::tan(sweep / 4);
+}
+
+// The two points of an offset arc, walked the way the outline runs.
+void AppendArcPoints(std::vector<FLWPoint>& points, const FArcEnt& a, bool ccw, double distance, bool byRadius) {
+  const double b = QuarterTan(a.edang1 - a.stang1);
+  const bool fromStart = byRadius ? (ccw == (a.hankei1 > a.hankei0)) : (ccw ? distance >= 0 : distance <= 0);
+  double bulge = fromStart ? b : -b;
+  if (!byRadius && !ccw && distance == 0) bulge = -b;
+  points.push_back({fromStart ? a.stpt1 : a.edpt1, {}, true, bulge});
+  points.push_back({fromStart ? a.edpt1 : a.stpt1, {}, true, 0});
+}
+
+// The rounded joins about the picked vertices; the gaps between two arc points whose first
+// point has no bulge are counted.
+int AddJoins(std::vector<FLWPoint>& points, bool ccw) {
+  int unfilled = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    FLWPoint& a = points[i];
+    const FLWPoint& b = points[(i + 1) % points.size()];
+    if (IsNear(a.pt, b.pt, 0.01)) continue;
+    FPoint2d centre{};
+    if (a.arcFlag && b.arcFlag) {
+      unfilled += a.bulge == 0 ? 1 : 0;
+      continue;
+    }
+    if (a.arcFlag) centre = b.kijun;
+    else if (b.arcFlag) centre = a.kijun;
+    else if (IsNear(a.kijun, b.kijun, 0.01)) centre = a.kijun;
+    else continue;
+    const double s = ccw ? DirectionAngle(centre, b.pt) - DirectionAngle(centre, a.pt)
+                         : DirectionAngle(centre, a.pt) - DirectionAngle(centre, b.pt);
+    a.bulge = ccw ? QuarterTan(s) : -QuarterTan(s);
+  }
+  return unfilled;
+}
+
+void OffsetPipeline(Probe& p, const PipelineRules& rules) {
+  const std::optional<PickedPolyline> picked = PickPolyline(p);
+  if (!picked || !Accepted(p, *picked)) return;
+  const double distance = IntegerDistance(p.form.Edit1.Text);
+  PolylineReading reading{picked->vertices, {}, picked->closed};
+  for (std::size_t i = 0; i < picked->vertices.size(); ++i)
+    reading.bulges.push_back(picked->object.Call("GetBulge", static_cast<std::int32_t>(i)).ToDouble());
+  PickedOutline o = BuildSegmentLists(reading);
+  if (o.segments.empty()) return;
+  const bool ccw = o.counterClockwise;
+  const double side = ccw ? kThreeHalfPi : kHalfPi;
+
+  for (FLineEnt& l : o.lines) {
+    const double a = DirectionAngle(l.stpt0, l.edpt0);
+    l.stpt1 = PolarPoint(l.stpt0, a + side, distance);
+    l.edpt1 = PolarPoint(l.edpt0, a + side, distance);
+    if (!rules.sideTestForLines) continue;
+    const FPoint2d middle{(l.stpt1[0] + l.edpt1[0]) / 2, (l.stpt1[1] + l.edpt1[1]) / 2};
+    if (OddRays(o, middle, kPi / 4, kHalfPi, 4) > 2) {
+      l.stpt1 = PolarPoint(l.stpt0, a - side, distance);
+      l.edpt1 = PolarPoint(l.edpt0, a - side, distance);
+    }
+  }
+  for (FArcEnt& a : o.arcs) {
+    a.hankei1 = a.hankei0 + distance;
+    a.stang1 = a.stang0, a.edang1 = a.edang0, a.dist = distance;
+    ArcPointsAt(a);
+  }
+  for (FArcEnt& a : o.arcs) {
+    double sweep = a.edang0 - a.stang0;
+    if (sweep < 0) sweep += kTwoPi;
+    const FPoint2d test = PolarPoint(a.center, a.stang0 + sweep / 2, a.hankei1);
+    const int rays = rules.concavityRays;
+    if (OddRays(o, test, 0, kTwoPi / rays, rays) > rays / 2) {
+      a.hankei1 = a.hankei0 - distance;
+      ArcPointsAt(a);
+    }
+  }
+  TrimCorners(o);
+
+  std::vector<FLWPoint> points;
+  const std::size_t n = o.segments.size();
+  for (std::size_t d = 0; d < n; ++d) {
+    const FLWPIndex& s = o.segments[d];
+    if (s.lineindex >= 0) {
+      const FLineEnt& l = o.lines[static_cast<std::size_t>(s.lineindex)];
+      points.push_back({l.stpt1, l.stpt0, false, 0});
+      points.push_back({l.edpt1, l.edpt0, false, 0});
+      continue;
+    }
+    const FArcEnt& f = o.arcs[static_cast<std::size_t>(s.arcindex)];
+    AppendArcPoints(points, f, ccw, distance, rules.arcPointsByRadius);
+    const FLWPIndex& g = o.segments[(d + 1) % n];
+    if (!rules.arcAfterArcJoins || g.arcindex < 0) continue;
+    const FArcEnt& j = o.arcs[static_cast<std::size_t>(g.arcindex)];
+    FPoint2d x{}, second{};
+    if (ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1, j.edang1, x, second) != 0)
+      continue;
+    if (IsNear(f.edpt0, j.stpt0, 0.01)) points.back().bulge = -QuarterTan(f.edang1 - j.stang1);
+    else if (IsNear(f.stpt0, j.edpt0, 0.01)) points.back().bulge = QuarterTan(j.edang1 - f.stang1);
+  }
+  const int unfilled = AddJoins(points, ccw);
+
+  std::vector<FPoint2d> vertices;
+  std::vector<double> bulges;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (IsNear(points[i].pt, points[(i + 1) % points.size()].pt, 0.01)) continue;
+    vertices.push_back(points[i].pt);
+    bulges.push_back(points[i].bulge);
+  }
+  if (vertices.size() >= 2) {
+    std::vector<double> xy;
+    for (const FPoint2d& v : vertices) xy.insert(xy.end(), {v[0], v[1]});
+    Variant array = Variant::DoubleArray(std::move(xy));
+    Variant polyline = p.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(array));
+    if (!IsNear(vertices.front(), vertices.back(), 0.01)) polyline.Put("Closed", true);
+    for (std::size_t i = 0; i < bulges.size(); ++i) polyline.Call("SetBulge", static_cast<std::int32_t>(i), bulges[i]);
+    if (rules.update) polyline.Call("Update");
+  }
+  if (rules.arcAfterArcJoins && unfilled > 0)
+    p.Message("円弧-円弧間が補完されていないところが " + std::to_string(unfilled) + " 箇所あります．");
+}
+
 }  // namespace
 
 std::int32_t OffsetVariantDistance(const std::string& edit1) { return IntegerDistance(edit1); }
@@ -302,5 +500,9 @@ void ReadingCheck(Probe& p) {
     p.document.Call("SendCommand",
                     "ARC c " + PointText(a.center) + "\r" + PointText(a.stpt) + "\r" + PointText(a.edpt) + "\r");
 }
+
+void OffsetTwo(Probe& p) { OffsetPipeline(p, PipelineRules{false, 4, false, false, false}); }
+
+void OffsetTwoA(Probe& p) { OffsetPipeline(p, PipelineRules{true, 8, true, true, true}); }
 
 }  // namespace zelm

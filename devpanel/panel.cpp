@@ -32,6 +32,8 @@ const PanelHandler kHandlers[] = {
     {"Button20Click", "取得確認", kAll, ReadingCheck},
     {"Button21Click", "円弧の周長", kAll, ArcPerimeter},
     {"Button22Click", "OUTLINE", kAll, PolylineContour},
+    {"Button24Click", "3.オフセット２", kAll, OffsetTwo},
+    {"Button25Click", "Z-ELMAR-2A", kAll, OffsetTwoA},
     {"Button26Click", "OUTLINE-2", kAll, SelectionContour},
     {"Button27Click", "OUTLINE", {false, true, true, true}, EarlyBoundaryOutline},
     {"button100Click", "button100", kNone, NamedSelectionSet},

@@ -50,6 +50,8 @@ void AngleOfThreePoints(Probe& p);     // Button31Click
 void StraightOffset(Probe& p);         // Button17Click
 void ChordOffset(Probe& p);            // Button18Click
 void ReadingCheck(Probe& p);           // Button20Click
+void OffsetTwo(Probe& p);              // Button24Click
+void OffsetTwoA(Probe& p);             // Button25Click
 // The distance of the offset forms: Edit1 as a 32-bit integer, 10 when it is not one.
 std::int32_t OffsetVariantDistance(const std::string& edit1);
 

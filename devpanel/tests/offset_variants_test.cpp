@@ -36,6 +36,9 @@ TEST(panel_offset, RectangleGetsEightVerticesWithQuarterArcs) {
       {"ccw", Polyline({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}, true), "Button17Click", 1},
       {"cw", Polyline({{0, 10, 0}, {20, 10, 0}, {20, 0, 0}, {0, 0, 0}}, true), "Button17Click", -1},
       {"ccw chords", Polyline({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}, true), "Button18Click", 1},
+      {"ccw offset 2", Polyline({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}, true), "Button24Click", 1},
+      {"cw offset 2", Polyline({{0, 10, 0}, {20, 10, 0}, {20, 0, 0}, {0, 0, 0}}, true), "Button24Click", -1},
+      {"ccw offset 2A", Polyline({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}, true), "Button25Click", 1},
   };
   for (const auto& c : cases) {
     PanelRun run;
@@ -82,6 +85,23 @@ TEST(panel_offset, RefusedPolylines) {
     run.Answer("pick 10,0").Click(c.handler);
     EXPECT_EQ(run.Messages(), c.messages) << c.handler;
     EXPECT_TRUE(run.created.empty());
+  }
+}
+
+// A slot: two half circles joined by two lines. The offset keeps the tangential joints, so
+// each arc's ends meet the lines' ends and only four vertices are left.
+TEST(panel_offset, SlotOffsetsToFourVertices) {
+  for (const char* handler : {"Button24Click", "Button25Click"}) {
+    PanelRun run;
+    run.host.form.Edit1.Text = "1";
+    run.host.Add(Polyline({{0, 0, 0}, {10, 0, 1}, {10, 10, 0}, {0, 10, 1}}, true));
+    run.Answer("pick 5,0").Click(handler);
+    ASSERT_EQ(run.created.size(), 1u) << handler;
+    const auto& lw = std::get<LwPolyline>(run.created[0].shape);
+    ASSERT_EQ(lw.vertices.size(), 4u) << handler;
+    EXPECT_TRUE(lw.closed);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_NEAR(lw.vertices[i].bulge, i % 2 ? 1 : 0, 1e-9) << handler << " " << i;
+    EXPECT_TRUE(run.Messages().empty()) << handler;
   }
 }
 

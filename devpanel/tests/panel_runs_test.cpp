@@ -57,6 +57,8 @@ TEST(panel_runner, EveryHandlerRunsByItsName) {
       {"Button20Click", {"pick 5,0"}, "\"LINE 0,0\\r10,0\\r\\r\""},
       {"Button21Click", {"pick 60,5"}, "\"text\":\"15.708\""},
       {"Button22Click", {"pick 5,0"}, "(setq ss (ssadd (entlast) ss))(princ)\\r"},
+      {"Button24Click", {"pick 5,0"}, "\"created\":[{\"handle\""},
+      {"Button25Click", {"pick 5,0"}, "\"created\":[{\"handle\""},
       {"Button26Click", {"select window 20,-10 50,10"}, "\"type\":\"LWPOLYLINE\""},
       {"Button27Click", {"select window 20,-10 50,10"}, "\"type\":\"LWPOLYLINE\"}],\"deleted\":[\""},
       {"button100Click", {}, "\"text\":\"1\""},
@@ -122,7 +124,8 @@ struct Random {
 
 TEST(panel_fuzz, VariantsEndDrawFiniteAndKeepThePicked) {
   Random random;
-  const char* polylineHandlers[] = {"Button16Click", "Button17Click", "Button18Click", "Button20Click", "Button22Click"};
+  const char* polylineHandlers[] = {"Button16Click", "Button17Click", "Button18Click", "Button20Click",
+                                    "Button22Click", "Button24Click", "Button25Click"};
   const char* selectionHandlers[] = {"Button26Click", "Button27Click"};
   for (int round = 0; round < 300; ++round) {
     for (const char* handler : polylineHandlers) {
