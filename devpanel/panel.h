@@ -13,7 +13,6 @@ namespace zelm {
 
 struct PanelHandler {
   const char* name;     // the click handler, e.g. "Button15Click"
-  const char* caption;  // of its button
   ProbeSteps steps;
   void (*body)(Probe&);
 };
