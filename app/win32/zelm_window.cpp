@@ -204,6 +204,7 @@ void ZelmWindow::CreateControls() {
     if (c.kind == Kind::Edit) SetWindowSubclass(child, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
   for (const PanelDef& p : kPanel) MakeControl(window_, instance_, p.kind, p.id, p.caption, true);
+  SetWindowSubclass(GetDlgItem(window_, kMemo1), MemoProc, 2, 0);
 }
 
 void ZelmWindow::CreateTooltips() {
@@ -390,6 +391,17 @@ void ZelmWindow::ReturnToTopmost() {
 LRESULT CALLBACK ZelmWindow::EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
   if (message == WM_SETFOCUS) dark::CloseInputMethod(edit);
   return DefSubclassProc(edit, message, wParam, lParam);
+}
+
+// A multi-line edit keeps the Tab key for itself; the log passes it on, so that the keyboard
+// still reaches the panel's buttons after it, as the design's tab order intends.
+LRESULT CALLBACK ZelmWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  }
+  return code;
 }
 
 LRESULT CALLBACK ZelmWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
