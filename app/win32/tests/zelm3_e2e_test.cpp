@@ -161,8 +161,13 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
   EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
   EXPECT_EQ(order[11], strip::kMemo1);
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
-  // A panel button pressed from the keyboard does nothing yet.
-  ExpectClickDoesNothing(1002);
+  // A panel button runs its handler. The default target is not installed here and the probe
+  // frame has no guard: the error box says why, and the log keeps its text.
+  Click(Control(1002));
+  HWND box = FindMessageBox(program->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindMessageBox(program->Id(), 0ms) == nullptr; }, 10s));
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
   EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
 
