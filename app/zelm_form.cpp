@@ -7,6 +7,7 @@
 #include "commands/outline/outline2_command.h"
 #include "commands/outline/outline_command.h"
 #include "commands/rectangle/enclosing_rectangle.h"
+#include "devpanel/panel.h"
 
 namespace zelm {
 
@@ -65,6 +66,19 @@ void TZELM_Form::Button32Click() {
     lastError_ = e.what();
     desktop_.ShowMessage(e.what(), kApplicationTitle, MessageIcon::Error, MessageButtons::Ok);
   }
+}
+
+bool TZELM_Form::PanelClick(std::string_view handler) {
+  const PanelHandler* panel = FindPanelHandler(handler);
+  if (!panel) return false;
+  lastError_.reset();
+  try {
+    RunProbe(cad_, desktop_, *this, kApplicationTitle, panel->steps, panel->body);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    desktop_.ShowMessage(e.what(), kApplicationTitle, MessageIcon::Error, MessageButtons::Ok);
+  }
+  return true;
 }
 
 }  // namespace zelm

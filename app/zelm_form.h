@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cadlink/cad_connection.h"
@@ -38,6 +39,11 @@ class TZELM_Form : public FormControls {
   // OUTLINE-2, in a frame of its own: errors before its selection set is ready are shown
   // in an error box, as the toolkit shows what reaches its message loop.
   void Button32Click();
+
+  // A handler of the hidden development panel by its name ("Button15Click"); false when the
+  // panel has none of that name. An error that ends it is shown in an error box, as the
+  // toolkit shows what reaches its message loop, and leaves the window as it was.
+  bool PanelClick(std::string_view handler);
 
   // The text of the last error that ended a command. The user is not shown it; the
   // command-line runner reports it.

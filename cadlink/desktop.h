@@ -45,6 +45,10 @@ class Desktop {
   virtual MessageResult ShowMessage(std::string_view text, std::string_view caption,
                                     MessageIcon icon, MessageButtons buttons) = 0;
 
+  // Dispatches the program's pending window messages, so that its windows stay responsive
+  // while a long command runs on the user-interface thread.
+  virtual void ProcessMessages() = 0;
+
   virtual ScreenSize Screen() const = 0;
   virtual std::filesystem::path ExecutableFolder() const = 0;
 };

@@ -64,6 +64,9 @@ class HeadlessDesktop : public Desktop {
   void Sleep(int milliseconds) override;
   MessageResult ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageButtons buttons) override;
+  // No window messages without windows; the calls are counted.
+  void ProcessMessages() override { ++messagePumps_; }
+  int MessagePumps() const { return messagePumps_; }
   ScreenSize Screen() const override { return screen_; }
   std::filesystem::path ExecutableFolder() const override { return exeFolder_; }
 
@@ -80,6 +83,7 @@ class HeadlessDesktop : public Desktop {
   std::filesystem::path exeFolder_ = ".";
   std::deque<MessageResult> answers_;
   std::vector<DesktopEvent> events_;
+  int messagePumps_ = 0;
 };
 
 }  // namespace zelm

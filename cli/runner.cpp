@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "cli/stand_in_host.h"
+#include "devpanel/panel.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/text_codec.h"
 #include "simcad/command_line/command_interpreter.h"
@@ -130,7 +131,8 @@ RunOptions ParseArguments(const std::vector<std::string>& args) {
 
 int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   const CommandEntry* command = FindCommand(options.command);
-  if (!command) {
+  const PanelHandler* panel = command ? nullptr : FindPanelHandler(options.command);
+  if (!command && !panel) {
     ErrorLine(err, "unknown command " + options.command +
                        " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
     return kExitUsage;
@@ -172,7 +174,10 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   if (options.check5) form.CheckBox5.Checked = *options.check5;
 
   const std::set<std::uint64_t> before = host.Handles();
-  (form.*(command->click))();
+  if (command)
+    (form.*(command->click))();
+  else
+    form.PanelClick(panel->name);
   const std::set<std::uint64_t> after = host.Handles();
   const std::vector<simcad::Entity> created = host.CreatedSince(before);
   std::vector<std::uint64_t> deleted;
@@ -191,7 +196,7 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
   }
 
   if (!options.json) {
-    out << command->name << ": " << created.size() << " created, " << deleted.size() << " deleted";
+    out << (command ? command->name : panel->name) << ": " << created.size() << " created, " << deleted.size() << " deleted";
     if (form.LastDiscardedError())
       out << " (the command ended early: " << simcad::dxf::PrintableText(*form.LastDiscardedError()) << ")";
     out << "\n";

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "app/form_settings.h"
@@ -13,6 +14,7 @@
 #include "cadlink/target_list.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/dark_theme.h"
+#include "devpanel/panel.h"
 
 namespace zelm {
 namespace {
@@ -163,6 +165,10 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
                             kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
   if (!window_) throw std::runtime_error("Cannot create the main window");
   desktop_.SetMainWindow(window_);
+  // A long panel command pumps messages; the caption it sets meanwhile shows at once.
+  desktop_.SetBeforeProcessMessages([this] {
+    if (window_ && dark::WindowText(window_) != form_.Caption) dark::SetWindowText(window_, form_.Caption);
+  });
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
   CreateControls();
   CreateTooltips();
@@ -198,6 +204,7 @@ void ZelmWindow::CreateControls() {
     if (c.kind == Kind::Edit) SetWindowSubclass(child, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
   for (const PanelDef& p : kPanel) MakeControl(window_, instance_, p.kind, p.id, p.caption, true);
+  SetWindowSubclass(GetDlgItem(window_, kMemo1), MemoProc, 2, 0);
 }
 
 void ZelmWindow::CreateTooltips() {
@@ -325,10 +332,22 @@ void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
   ShowForm();
 }
 
-template <class Form>
-void ZelmWindow::RunOutline() {
-  // OUTLINE's click handler comes with its command; a form without it leaves the button idle.
-  if constexpr (requires(Form& form) { form.Button28Click(); }) RunCommand(&Form::Button28Click);
+void ZelmWindow::RunPanelHandler(int id) {
+  // The panel's buttons are numbered as their handlers: 1000 + n runs ButtonnClick, and the
+  // two lower-case ones keep their designer names.
+  const int number = id - 1000;
+  const std::string handler = (number >= 100 ? "button" : "Button") + std::to_string(number) + "Click";
+  if (!FindPanelHandler(handler)) return;
+  ReadControls();
+  busy_ = true;
+  try {
+    form_.PanelClick(handler);
+  } catch (...) {
+    busy_ = false;
+    throw;
+  }
+  busy_ = false;
+  ShowForm();
 }
 
 void ZelmWindow::Button1Click() {
@@ -374,6 +393,17 @@ LRESULT CALLBACK ZelmWindow::EditProc(HWND edit, UINT message, WPARAM wParam, LP
   return DefSubclassProc(edit, message, wParam, lParam);
 }
 
+// A multi-line edit keeps the Tab key for itself; the log passes it on, so that the keyboard
+// still reaches the panel's buttons after it, as the design's tab order intends.
+LRESULT CALLBACK ZelmWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+  LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
+  if (message == WM_GETDLGCODE) {
+    const MSG* key = reinterpret_cast<const MSG*>(lParam);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  }
+  return code;
+}
+
 LRESULT CALLBACK ZelmWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<ZelmWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
@@ -402,9 +432,9 @@ LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         case kButton23: RunCommand(&TZELM_Form::Button23Click); return 0;
         case kButton32: RunCommand(&TZELM_Form::Button32Click); return 0;
         case kButton30: RunCommand(&TZELM_Form::Button30Click); return 0;
-        case kButton28: RunOutline<TZELM_Form>(); return 0;
+        case kButton28: RunCommand(&TZELM_Form::Button28Click); return 0;
         case kButton1: Button1Click(); return 0;
-        default: return 0;
+        default: RunPanelHandler(LOWORD(wParam)); return 0;
       }
     case WM_PAINT: Paint(); return 0;
     case WM_DRAWITEM: dark::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;

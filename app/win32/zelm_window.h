@@ -36,6 +36,8 @@ class ZelmWindow {
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR self);
+  static LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                   DWORD_PTR unused);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   void CreateControls();
@@ -50,8 +52,8 @@ class ZelmWindow {
   // Runs a click handler of the portable form with the controls' current state, then shows
   // what it changed.
   void RunCommand(void (TZELM_Form::*handler)());
-  template <class Form>
-  void RunOutline();
+  // The development panel's button of that control id, if it has a handler.
+  void RunPanelHandler(int id);
   void ReadControls();
   void ShowForm();
   SIZE OuterSize() const;

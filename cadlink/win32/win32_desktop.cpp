@@ -76,6 +76,20 @@ MessageResult Win32Desktop::ShowMessage(std::string_view text, std::string_view 
   return static_cast<MessageResult>(answer);
 }
 
+void Win32Desktop::ProcessMessages() {
+  if (beforePump_) beforePump_();
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    if (main_ && IsDialogMessageW(main_, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
 ScreenSize Win32Desktop::Screen() const {
   return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }

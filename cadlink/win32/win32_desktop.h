@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "cadlink/desktop.h"
 
 namespace zelm {
@@ -28,11 +30,17 @@ class Win32Desktop final : public Desktop {
   MessageResult ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
                             MessageButtons buttons) override;
 
+  // Runs `beforePump` first (the main window shows what a command changed so far), then
+  // dispatches what is pending; a quit message is put back for the main loop.
+  void ProcessMessages() override;
+  void SetBeforeProcessMessages(std::function<void()> beforePump) { beforePump_ = std::move(beforePump); }
+
   ScreenSize Screen() const override;
   std::filesystem::path ExecutableFolder() const override;
 
  private:
   HWND main_;
+  std::function<void()> beforePump_;
 };
 
 // The running executable's full path.

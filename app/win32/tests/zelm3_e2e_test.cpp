@@ -161,8 +161,13 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
   EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
   EXPECT_EQ(order[11], strip::kMemo1);
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
-  // A panel button pressed from the keyboard does nothing yet.
-  ExpectClickDoesNothing(1002);
+  // A panel button runs its handler. The default target is not installed here and the probe
+  // frame has no guard: the error box says why, and the log keeps its text.
+  Click(Control(1002));
+  HWND box = FindMessageBox(program->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindMessageBox(program->Id(), 0ms) == nullptr; }, 10s));
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
   EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
 
@@ -506,6 +511,50 @@ TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
   EXPECT_EQ(modelSpace.Get("Count").ToInt(), before + 1);
   EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   Close();
+}
+
+// The hidden development panel, reached as its maintainers reach it: Tab moves the focus
+// down the tab order, Space presses the focused button.
+TEST_F(Zelm3WithCadTest, HiddenPanelButtonsArePressedWithTabAndSpace) {
+  StartCad({"--input", "point 0,0", "--input", "point 0,5"});
+  Start();
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  const DWORD thread = GetWindowThreadProcessId(strip, nullptr);
+  const auto focus = [&] { return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr; };
+  const auto key = [&](WPARAM vk) {
+    HWND at = focus();
+    PostMessageW(at, WM_KEYDOWN, vk, 1);
+    PostMessageW(at, WM_KEYUP, vk, 0xC0000001);
+  };
+  const auto tabTo = [&](int id) {
+    for (int i = 0; i < 60 && focus() != Control(id); ++i) {
+      const HWND before = focus();
+      key(VK_TAB);
+      WaitFor([&] { return focus() != before; }, 2s);
+    }
+    return focus() == Control(id);
+  };
+  SetForegroundWindow(strip);
+  SetFocus(Control(strip::kButton23));
+  ASSERT_TRUE(WaitFor([&] { return focus() != nullptr; }, 10s));
+
+  // Caption: the application's names into the log, without minimising the strip.
+  ASSERT_TRUE(tabTo(1002));
+  key(VK_SPACE);
+  EXPECT_TRUE(WaitFor([&] { return TextOf(Control(strip::kMemo1)).find("docs.Count = 1") != std::string::npos; }, 30s))
+      << TextOf(Control(strip::kMemo1));
+
+  // Angle and distance between two points: the CAD's two answers, then the message box.
+  ASSERT_TRUE(tabTo(1015));
+  key(VK_SPACE);
+  HWND box = FindMessageBox(program->Id(), 30s);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "ang=90.000, dist= 5.000");
+  PostMessageW(box, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindMessageBox(program->Id(), 0ms) == nullptr; }, 10s));
+  Close();
+  CloseCad();
 }
 
 }  // namespace

@@ -1,0 +1,103 @@
+// The earlier outline forms on the stand-in CAD: its JOIN and -BOUNDARY do the final step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "devpanel/panel.h"
+#include "devpanel/tests/panel_host.h"
+
+namespace zelm {
+namespace {
+
+using namespace zelm::simcad;
+using panel_test::PanelRun;
+using panel_test::Polyline;
+
+double Area(const LwPolyline& lw) {
+  double a = 0;
+  for (std::size_t i = 0; i < lw.vertices.size(); ++i) {
+    const LwVertex& p = lw.vertices[i];
+    const LwVertex& q = lw.vertices[(i + 1) % lw.vertices.size()];
+    a += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(a) / 2;
+}
+
+TEST(panel_outline, PolylineContourJoinsTheOutside) {
+  const struct {
+    const char* name;
+    LwPolyline polyline;
+    std::size_t vertices;
+    double area;  // of the joined outline, arcs as chords
+  } cases[] = {
+      // The crossing cuts both crossing segments; the outside of a figure eight is all of it.
+      {"figure eight", Polyline({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}, true), 6, 50},
+      {"square", Polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true), 4, 100},
+  };
+  for (const auto& c : cases) {
+    PanelRun run;
+    const std::uint64_t picked = run.host.Add(c.polyline);
+    const Entity before = run.host.doc().Get(picked);
+    run.Answer("pick 10,5").Click("Button22Click");
+    EXPECT_TRUE(run.Messages().empty()) << c.name;
+    ASSERT_EQ(run.created.size(), 1u) << c.name;
+    const auto& lw = std::get<LwPolyline>(run.created[0].shape);
+    EXPECT_EQ(lw.vertices.size(), c.vertices) << c.name;
+    EXPECT_NEAR(Area(lw), c.area, 1e-9) << c.name;
+    EXPECT_EQ(run.host.doc().Get(picked), before) << c.name;
+    EXPECT_EQ(run.Typed().back(), "\x1b\x1b\x1b\x1b");
+  }
+  PanelRun open;
+  open.host.Add(Polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false));
+  open.Answer("pick 10,5").Click("Button22Click");
+  EXPECT_EQ(open.Messages(), std::vector<std::string>{"頂点数が3以下か、閉じていない"});
+}
+
+TEST(panel_outline, BoundaryOutlineOfTwoOverlappingCircles) {
+  PanelRun run;
+  const std::uint64_t a = run.host.Add(Circle{{0, 0, 0}, 5});
+  const std::uint64_t b = run.host.Add(Circle{{6, 0, 0}, 5});
+  run.host.form.Memo1.Lines = {"kept"};
+  run.Answer("select all").Click("Button27Click");
+  EXPECT_EQ(run.Log(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(run.deleted, (std::vector<std::uint64_t>{a, b}));
+  ASSERT_EQ(run.created.size(), 1u);
+  EXPECT_EQ(run.created[0].dxfType, "LWPOLYLINE");
+  EXPECT_EQ(run.host.doc().Count(), 1u);  // neither the frame nor its boundary is left
+  EXPECT_EQ(run.MainState(), WindowState::Normal);
+}
+
+TEST(panel_outline, SelectionContourShowsItsPassesInTheCaption) {
+  const struct {
+    const char* name;
+    std::vector<Shape> shapes;
+    const char* caption;
+    std::size_t joined;  // polylines made
+  } cases[] = {
+      {"line across a half disc",
+       {Line{{-10, 2, 0}, {10, 2, 0}}, Arc{{0, 0, 0}, 5, 0, 3.141592653589793}, Line{{-5, 0, 0}, {5, 0, 0}}},
+       "Try=1",
+       1},
+      // Open at the bottom: no contour, nothing drawn, and no message.
+      {"line across an arc", {Line{{-10, 2, 0}, {10, 2, 0}}, Arc{{0, 0, 0}, 5, 0, 3.141592653589793}}, "Try=1", 0},
+      {"two overlapping circles", {Circle{{0, 0, 0}, 5}, Circle{{6, 0, 0}, 5}}, "LWP-Z_ELMAR", 1},
+      {"square of lines", {Line{{0, 0, 0}, {10, 0, 0}}, Line{{10, 0, 0}, {10, 10, 0}}, Line{{10, 10, 0}, {0, 10, 0}},
+                           Line{{0, 10, 0}, {0, 0, 0}}}, "LWP-Z_ELMAR", 1},
+  };
+  for (const auto& c : cases) {
+    PanelRun run;
+    std::vector<Entity> before;
+    for (const Shape& s : c.shapes) before.push_back(run.host.doc().Get(run.host.Add(s)));
+    run.Answer("select all").Click("Button26Click");
+    EXPECT_EQ(run.host.form.Caption, c.caption) << c.name;
+    EXPECT_GT(run.host.desktop.MessagePumps(), 0) << c.name;
+    std::size_t polylines = 0;
+    for (const Entity& e : run.created) polylines += e.dxfType == "LWPOLYLINE";
+    EXPECT_EQ(polylines, c.joined) << c.name;
+    for (const Entity& e : before) EXPECT_EQ(run.host.doc().Get(e.handle), e) << c.name;
+    EXPECT_TRUE(run.Messages().empty()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace zelm
