@@ -1,15 +1,18 @@
 // The strip beside the stand-in CAD, for people to watch: starts simcad.exe with the example
 // drawing and scripted answers, starts zelm3.exe beside its window, presses the four command
-// buttons in turn, takes a screenshot of both windows, closes both (the CAD saves the
-// drawing) and says where everything went.
+// buttons in turn and says what each created and deleted, takes a screenshot of both windows,
+// closes both (the CAD saves the drawing) and says where everything went.
 //
 //   zelm3_demo.exe HOST_OUTPUT_FOLDER
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
@@ -25,6 +28,15 @@ struct Step {
   int button;
   const char* name;
 };
+
+// The handles of the CAD's model space, asked between commands.
+std::set<std::string> ModelSpaceHandles() {
+  const Variant modelSpace = GetActiveObjectByProgId("SimCad.Application").Get("ActiveDocument").Get("ModelSpace");
+  std::set<std::string> handles;
+  const int count = modelSpace.Get("Count").ToInt();
+  for (int i = 0; i < count; ++i) handles.insert(modelSpace.Call("Item", i).Get("Handle").ToString());
+  return handles;
+}
 
 int Demo(const std::string& hostOutput) {
   const fs::path out = FromHostPath(hostOutput);
@@ -59,8 +71,14 @@ int Demo(const std::string& hostOutput) {
                         {strip::kButton28, "OUTLINE (select the hole 35)"}};
   for (const Step& step : steps) {
     Sleep(800);
+    const std::set<std::string> before = ModelSpaceHandles();
     const bool ran = ClickAndWaitForCommand(main, GetDlgItem(main, step.button), 5s, 60s);
-    std::printf("%-45s %s\n", step.name, ran ? "ran" : "did nothing");
+    const std::set<std::string> after = ModelSpaceHandles();
+    const auto notIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+      return std::count_if(a.begin(), a.end(), [&](const std::string& h) { return !b.count(h); });
+    };
+    std::printf("%-45s %s: %d created, %d deleted\n", step.name, ran ? "ran" : "did nothing",
+                static_cast<int>(notIn(after, before)), static_cast<int>(notIn(before, after)));
   }
 
   SetCursorPos(0, 0);
