@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
@@ -38,12 +39,27 @@ std::set<std::string> ModelSpaceHandles() {
   return handles;
 }
 
+// The handles once the model space has stayed the same for a second: under Wine the strip
+// can come back from OUTLINE-2 before the command has drawn its outline.
+std::set<std::string> SettledHandles() {
+  std::set<std::string> last = ModelSpaceHandles();
+  for (int i = 0; i < 60; ++i) {
+    Sleep(1000);
+    std::set<std::string> now = ModelSpaceHandles();
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
 int Demo(const std::string& hostOutput) {
   const fs::path out = FromHostPath(hostOutput);
   const fs::path simcad = FromHostPath(ZELM_SIMCAD_EXE);
   const fs::path strip = out / "strip";
   fs::create_directories(strip);
-  fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe", fs::copy_options::overwrite_existing);
+  // A copy left by an earlier run goes first: copy_file's overwrite fails under Wine.
+  fs::remove(strip / "zelm3.exe");
+  fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe");
   WriteFile(strip / "TargetCAD_APIVersion.txt", "SimCad (stand-in)\tSimCad.Application\r\n");
 
   if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0) throw std::runtime_error("simcad.exe /RegServer failed");
@@ -73,7 +89,7 @@ int Demo(const std::string& hostOutput) {
     Sleep(800);
     const std::set<std::string> before = ModelSpaceHandles();
     const bool ran = ClickAndWaitForCommand(main, GetDlgItem(main, step.button), 5s, 60s);
-    const std::set<std::string> after = ModelSpaceHandles();
+    const std::set<std::string> after = SettledHandles();
     const auto notIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
       return std::count_if(a.begin(), a.end(), [&](const std::string& h) { return !b.count(h); });
     };
