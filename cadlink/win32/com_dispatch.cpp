@@ -77,6 +77,17 @@ bool StillHolds(const Variant& arg, const VARIANT& v) {
 
 }  // namespace
 
+std::uint64_t ComCallTally::TotalCalls() const {
+  std::uint64_t total = 0;
+  for (const auto& [member, n] : calls) total += n;
+  return total;
+}
+
+ComCallTally& ComCalls() {
+  static ComCallTally tally;
+  return tally;
+}
+
 ComDispatch::ComDispatch(IDispatch* object) : object_(object) { object_->AddRef(); }
 
 ComDispatch::~ComDispatch() { object_->Release(); }
@@ -87,8 +98,10 @@ DISPID ComDispatch::IdOf(std::string_view member) {
   std::wstring name = WideFromUtf8(member);
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
-  const HRESULT hr = RetryWhileBusy(
-      [&] { return object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id); });
+  const HRESULT hr = RetryWhileBusy([&] {
+    ++ComCalls().nameLookups;
+    return object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  });
   if (FAILED(hr))
     throw AutomationError(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")");
   ids_.emplace(std::move(key), id);
@@ -137,6 +150,7 @@ std::optional<Variant> ComDispatch::TryInvoke(std::string_view member, DISPID id
   ComVariant result;
   ExceptionInfo exception;
   UINT argError = static_cast<UINT>(-1);
+  ++ComCalls().calls[LowerAscii(member)];
   const HRESULT hr =
       object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
                       kind == InvokeKind::PropertyPut ? nullptr : &result.get(), &exception.info,

@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +16,16 @@
 #include "cadlink/variant.h"
 
 namespace zelm {
+
+// Round trips made through every ComDispatch of the process, for measuring what a command
+// costs across processes: member-name lookups, and calls by lower-case member name (a call
+// answered "retry later" counts once per attempt).
+struct ComCallTally {
+  std::uint64_t nameLookups = 0;
+  std::map<std::string, std::uint64_t> calls;
+  std::uint64_t TotalCalls() const;
+};
+ComCallTally& ComCalls();
 
 class ComDispatch final : public Dispatch {
  public:

@@ -158,7 +158,10 @@ bool DrawOffsetPolyline(CommandContext& ctx, const PickedOutline& outline, doubl
   Variant vertices = Variant::DoubleArray(std::move(xy));
   Variant polyline = ctx.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices));
   if (!IsNear(points.front().pt, points.back().pt, offset_tolerance::kEndsMeet)) polyline.Put("Closed", true);
+  // A new polyline's bulges are all zero: only the others are set, one call across
+  // processes each.
   for (std::size_t i = 0; i < points.size(); ++i) {
+    if (points[i].bulge == 0.0) continue;
     Variant bulge = points[i].bulge;
     polyline.Call("SetBulge", static_cast<std::int32_t>(i), Ref(bulge));
   }

@@ -14,6 +14,7 @@ namespace zelm::simcad {
 namespace {
 
 constexpr const wchar_t* kClassName = L"SimCadWindow";
+constexpr UINT_PTR kRefreshTimer = 1;
 constexpr int kPanelLines = 6;
 constexpr int kMarginPx = 8;
 constexpr double kChordPx = 0.5;
@@ -157,6 +158,13 @@ LRESULT CALLBACK CadWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LP
 LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRefresh:
+      if (!refreshDue_) refreshDue_ = SetTimer(hwnd_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
+      if (!refreshDue_) Refresh();
+      return 0;
+    case WM_TIMER:
+      if (wParam != kRefreshTimer) break;
+      KillTimer(hwnd_, kRefreshTimer);
+      refreshDue_ = false;
       Refresh();
       return 0;
     case WM_KEYDOWN:

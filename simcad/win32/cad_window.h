@@ -10,8 +10,11 @@ namespace zelm::simcad {
 
 class CadWindow {
  public:
-  // Posted by whoever changed the drawing behind the window's back; the window repaints.
+  // Posted by whoever changed the drawing behind the window's back; the window repaints a
+  // moment later, once for all the changes posted meanwhile (a client making thousands of
+  // calls must not wait for a full repaint after each of them).
   static constexpr UINT kRefresh = WM_APP + 1;
+  static constexpr UINT kRefreshDelayMs = 200;
 
   // Creates the window hidden. Closing it (WM_CLOSE) destroys it and ends the thread's
   // message loop. Raises AutomationError when the window cannot be made.
@@ -31,6 +34,7 @@ class CadWindow {
 
   HWND hwnd_ = nullptr;
   SimCadApplication* cad_ = nullptr;
+  bool refreshDue_ = false;  // the refresh timer runs
 };
 
 // What the window shows, drawn into any device context (the window paints through it): the

@@ -1,15 +1,19 @@
 // The strip beside the stand-in CAD, for people to watch: starts simcad.exe with the example
 // drawing and scripted answers, starts zelm3.exe beside its window, presses the four command
-// buttons in turn, takes a screenshot of both windows, closes both (the CAD saves the
-// drawing) and says where everything went.
+// buttons in turn and says what each created and deleted, takes a screenshot of both windows,
+// closes both (the CAD saves the drawing) and says where everything went.
 //
 //   zelm3_demo.exe HOST_OUTPUT_FOLDER
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <set>
+#include <string>
+#include <utility>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
@@ -26,12 +30,36 @@ struct Step {
   const char* name;
 };
 
+// The handles of the CAD's model space, asked between commands.
+std::set<std::string> ModelSpaceHandles() {
+  const Variant modelSpace = GetActiveObjectByProgId("SimCad.Application").Get("ActiveDocument").Get("ModelSpace");
+  std::set<std::string> handles;
+  const int count = modelSpace.Get("Count").ToInt();
+  for (int i = 0; i < count; ++i) handles.insert(modelSpace.Call("Item", i).Get("Handle").ToString());
+  return handles;
+}
+
+// The handles once the model space has stayed the same for a second: under Wine the strip
+// can come back from OUTLINE-2 before the command has drawn its outline.
+std::set<std::string> SettledHandles() {
+  std::set<std::string> last = ModelSpaceHandles();
+  for (int i = 0; i < 60; ++i) {
+    Sleep(1000);
+    std::set<std::string> now = ModelSpaceHandles();
+    if (now == last) break;
+    last = std::move(now);
+  }
+  return last;
+}
+
 int Demo(const std::string& hostOutput) {
   const fs::path out = FromHostPath(hostOutput);
   const fs::path simcad = FromHostPath(ZELM_SIMCAD_EXE);
   const fs::path strip = out / "strip";
   fs::create_directories(strip);
-  fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe", fs::copy_options::overwrite_existing);
+  // A copy left by an earlier run goes first: copy_file's overwrite fails under Wine.
+  fs::remove(strip / "zelm3.exe");
+  fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe");
   WriteFile(strip / "TargetCAD_APIVersion.txt", "SimCad (stand-in)\tSimCad.Application\r\n");
 
   if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0) throw std::runtime_error("simcad.exe /RegServer failed");
@@ -59,8 +87,14 @@ int Demo(const std::string& hostOutput) {
                         {strip::kButton28, "OUTLINE (select the hole 35)"}};
   for (const Step& step : steps) {
     Sleep(800);
+    const std::set<std::string> before = ModelSpaceHandles();
     const bool ran = ClickAndWaitForCommand(main, GetDlgItem(main, step.button), 5s, 60s);
-    std::printf("%-45s %s\n", step.name, ran ? "ran" : "did nothing");
+    const std::set<std::string> after = SettledHandles();
+    const auto notIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
+      return std::count_if(a.begin(), a.end(), [&](const std::string& h) { return !b.count(h); });
+    };
+    std::printf("%-45s %s: %d created, %d deleted\n", step.name, ran ? "ran" : "did nothing",
+                static_cast<int>(notIn(after, before)), static_cast<int>(notIn(before, after)));
   }
 
   SetCursorPos(0, 0);

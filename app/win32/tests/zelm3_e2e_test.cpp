@@ -6,8 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
@@ -47,6 +52,38 @@ constexpr Designed kStrip[] = {
     {strip::kButton30, 295, 3, 51, 23, "E_RECT"},
     {strip::kButton1, 295, 27, 51, 23, "CAD"},
 };
+
+struct Polyline {
+  bool closed = false;
+  std::vector<std::pair<double, double>> vertices;
+};
+
+// The lightweight polylines of a DXF text, read from its group code and value pairs.
+std::vector<Polyline> PolylinesIn(const std::string& dxf) {
+  std::istringstream in(dxf);
+  std::vector<Polyline> found;
+  bool inPolyline = false;
+  std::string code, value;
+  const auto trim = [](std::string& s) {
+    s.erase(0, s.find_first_not_of(" \r"));
+    s.erase(s.find_last_not_of(" \r") + 1);
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    trim(code);
+    trim(value);
+    if (code == "0") {
+      inPolyline = value == "LWPOLYLINE";
+      if (inPolyline) found.emplace_back();
+    } else if (inPolyline && code == "70") {
+      found.back().closed = (std::stoi(value) & 1) != 0;
+    } else if (inPolyline && code == "10") {
+      found.back().vertices.emplace_back(std::stod(value), 0.0);
+    } else if (inPolyline && code == "20" && !found.back().vertices.empty()) {
+      found.back().vertices.back().second = std::stod(value);
+    }
+  }
+  return found;
+}
 
 RECT ClientRectOf(HWND child) {
   RECT r;
@@ -437,11 +474,13 @@ class Zelm3WithCadTest : public Zelm3Test {
 };
 
 TEST_F(Zelm3WithCadTest, EveryCommandButtonWorksAcrossProcesses) {
-  StartCad({"--input", "select all", "--input", "pick 60,0", "--input", "select handles 34"});
+  StartCad({"--input", "select all", "--input", "pick 60,0", "--input", "select handles 34", "--input",
+            "select handles 35"});
   Start();
   EXPECT_TRUE(RunCommand(strip::kButton30)) << "E_RECT";
   EXPECT_TRUE(RunCommand(strip::kButton23)) << "Z_ELMAR";
   EXPECT_TRUE(RunCommand(strip::kButton32)) << "OUTLINE-2";
+  EXPECT_TRUE(RunCommand(strip::kButton28)) << "OUTLINE";
   EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   // Both windows as the user sees them.
   SetCursorPos(0, 0);
@@ -456,13 +495,27 @@ TEST_F(Zelm3WithCadTest, EveryCommandButtonWorksAcrossProcesses) {
   EXPECT_THAT(ReadFile(ini), HasSubstr("dist=5\r\ndeg=10\r\n"));
   CloseCad();
   const std::string result = ReadFile(report);
-  // The rectangle, the offset polyline and the traced outline of the hole, which is erased.
-  EXPECT_EQ(Count(result, "\"type\":\"LWPOLYLINE\""), 3) << result;
-  EXPECT_THAT(result, HasSubstr("\"deleted\":[\"34\"]"));
+  // The rectangle, the offset polyline, the traced outline of the hole 34 and the boundary
+  // around the hole 35; both holes are erased.
+  EXPECT_EQ(Count(result, "\"type\":\"LWPOLYLINE\""), 4) << result;
+  EXPECT_THAT(result, HasSubstr("\"deleted\":[\"34\",\"35\"]"));
   EXPECT_THAT(result, HasSubstr("\"error\":null"));
   const std::string out = ReadFile(saved);
-  EXPECT_EQ(Count(out, "\nLWPOLYLINE\r\n") + Count(out, "\nLWPOLYLINE\n"), 4);
-  EXPECT_EQ(Count(out, "\nCIRCLE\r\n") + Count(out, "\nCIRCLE\n"), 3);
+  const std::vector<Polyline> polylines = PolylinesIn(out);
+  EXPECT_EQ(polylines.size(), 5u);
+  EXPECT_EQ(Count(out, "\nCIRCLE\r\n") + Count(out, "\nCIRCLE\n"), 2);
+  // OUTLINE's boundary follows the hole of radius 4 about (105, 15), all round.
+  const auto outlinesHole = [](const Polyline& p) {
+    if (!p.closed || p.vertices.size() < 2) return false;
+    double west = 1e9, east = -1e9;
+    for (const auto& [x, y] : p.vertices) {
+      if (std::abs(std::hypot(x - 105.0, y - 15.0) - 4.0) > 1e-6) return false;
+      west = std::min(west, x);
+      east = std::max(east, x);
+    }
+    return west < 105.0 && east > 105.0;
+  };
+  EXPECT_EQ(std::count_if(polylines.begin(), polylines.end(), outlinesHole), 1) << out;
 }
 
 TEST_F(Zelm3WithCadTest, ACadAnsweringRetryLaterIsWaitedFor) {
