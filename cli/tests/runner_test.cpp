@@ -9,7 +9,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "cli/json.h"
+#include "simcad/json_writer.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/shapes/area.h"
 
