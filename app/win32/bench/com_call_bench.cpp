@@ -56,6 +56,7 @@ class BenchDesktop final : public Desktop {
     std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
     return MessageResult::Ok;
   }
+  void ProcessMessages() override { win_.ProcessMessages(); }
   ScreenSize Screen() const override { return win_.Screen(); }
   fs::path ExecutableFolder() const override { return win_.ExecutableFolder(); }
 
