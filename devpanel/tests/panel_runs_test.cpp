@@ -38,7 +38,7 @@ TEST(panel_runner, EveryHandlerRunsByItsName) {
       {"Button3Click", {}, "ZOOM ALL\\r"},
       // The stand-in's ID waits for a point typed on its command line, which the script does
       // not answer: the message shows the last point as it was.
-      {"Button4Click", {}, "\"commands\":[\"\\u001b\",\"ID\\r\"],\"command_line\":[\"Specify point:\"]"},
+      {"Button4Click", {"point 3,4"}, "\"messages\":[{\"text\":\"3.000, 4.000\\n3, 4\""},
       {"Button5Click", {"point 1,2"}, "\"text\":\"1.000, 2.000\\n1, 2\""},
       {"Button6Click", {"pick 25,0"}, "\"text\":\"AcDbCircle\""},
       {"Button7Click", {"select all"}, "\"log\":[\"AcDbPolyline\",\"AcDbCircle\",\"AcDbCircle\"]"},
