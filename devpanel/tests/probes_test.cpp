@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "devpanel/panel.h"
 #include "devpanel/tests/panel_host.h"
@@ -105,10 +106,15 @@ TEST(panel_probes, OpenAndCloseTypesOnlySafePaths) {
 
   namespace fs = std::filesystem;
   const fs::path base = fs::temp_directory_path() / "zelm-devpanel-open";
-  const struct {
+  struct Case {
     fs::path folder;
     bool typed;
-  } cases[] = {{base / "plain", true}, {base / "quote\" (command \"_erase\" \"all\")", false}};
+  };
+  std::vector<Case> cases{{base / "plain", true}};
+  // Windows file names cannot hold a double quote, so only other systems can make that folder.
+#ifndef _WIN32
+  cases.push_back({base / "quote\" (command \"_erase\" \"all\")", false});
+#endif
   for (const auto& c : cases) {
     fs::remove_all(base);
     fs::create_directories(c.folder);
