@@ -60,7 +60,11 @@ void Fill(HDC dc, const RECT& area, COLORREF color) {
 
 // The panel's lines, oldest first: the prompts shown, then the command line being typed.
 std::vector<std::string> PanelLines(SimCadApplication& cad) {
-  std::vector<std::string> lines = cad.Prompts();
+  std::vector<std::string> lines;
+  // A prompt's CR and LF break its line, as the CAD's prompt area shows them.
+  for (const std::string& prompt : cad.Prompts())
+    for (std::string& line : CommandLineLines(prompt))
+      if (!line.empty()) lines.push_back(std::move(line));
   std::vector<std::string> typed = CommandLineLines(cad.ActiveDocument().CommandLine());
   if (typed.empty()) typed.emplace_back();
   typed.front().insert(0, "Command: ");
