@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "cli/stand_in_host.h"
 
 namespace zelm::testing {
@@ -57,6 +59,29 @@ inline int CallNumber(const CallLog& log, const std::string& text) {
   for (std::size_t i = 0; i < log.calls.size(); ++i)
     if (log.calls[i].find(text) != std::string::npos) return static_cast<int>(i) + 1;
   return 0;
+}
+
+// Runs the command once without a failure to count its calls, then once more for each call
+// from the first that names `from` to the last, failing that call; `check` sees each failed
+// run with the call that failed. Scene is a fresh drawing on a stand-in host (`host`).
+template <class Scene, class Check>
+void ForEachFailureFrom(const std::string& from, void (TZELM_Form::*click)(), const Check& check) {
+  int calls = 0, first = 0;
+  {
+    Scene dry;
+    const auto log = TargetFailingCad(dry.host, 0);
+    (dry.host.form.*click)();
+    ASSERT_FALSE(dry.host.form.LastDiscardedError()) << *dry.host.form.LastDiscardedError();
+    calls = static_cast<int>(log->calls.size());
+    first = CallNumber(*log, from);
+    ASSERT_GT(first, 0) << from << " was never called";
+  }
+  for (int k = first; k <= calls; ++k) {
+    Scene s;
+    const auto log = TargetFailingCad(s.host, k);
+    (s.host.form.*click)();
+    check(s, *log, log->calls[static_cast<std::size_t>(k - 1)]);
+  }
 }
 
 }  // namespace zelm::testing

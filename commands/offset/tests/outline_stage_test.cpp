@@ -58,26 +58,13 @@ TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
 }
 
 TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
-  int calls = 0, erase = 0;
-  {
-    Scene dry;
-    const auto log = testing::TargetFailingCad(dry.host, 0);
-    dry.host.form.Button23Click();
-    ASSERT_FALSE(dry.host.form.LastDiscardedError());
-    calls = static_cast<int>(log->calls.size());
-    erase = testing::CallNumber(*log, "_erase");
-    ASSERT_GT(erase, 0);
-  }
-  for (int k = erase; k <= calls; ++k) {
-    Scene s;
-    const auto log = testing::TargetFailingCad(s.host, k);
-    s.host.form.Button23Click();
-    const std::string at = log->calls[static_cast<std::size_t>(k - 1)];
-    ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
-    EXPECT_FALSE(s.HasFrame(*log)) << at;
-    EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;
-    EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]) << at;
-  }
+  testing::ForEachFailureFrom<Scene>(
+      "_erase", &TZELM_Form::Button23Click, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+        ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
+        EXPECT_FALSE(s.HasFrame(log)) << at;
+        EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;
+        EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]) << at;
+      });
 }
 
 }  // namespace

@@ -75,26 +75,13 @@ TEST(outline_command, NothingSelectedLeavesTheDrawingAlone) {
 }
 
 TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
-  int calls = 0, erase = 0;
-  {
-    Scene dry;
-    const auto log = testing::TargetFailingCad(dry.host, 0);
-    dry.host.form.Button28Click();
-    ASSERT_FALSE(dry.host.form.LastDiscardedError());
-    calls = static_cast<int>(log->calls.size());
-    erase = testing::CallNumber(*log, "_erase");
-    ASSERT_GT(erase, 0);
-  }
-  for (int k = erase; k <= calls; ++k) {
-    Scene s;
-    const auto log = testing::TargetFailingCad(s.host, k);
-    s.host.form.Button28Click();
-    const std::string at = log->calls[static_cast<std::size_t>(k - 1)];
-    ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
-    EXPECT_FALSE(s.HasFrame(*log)) << at;
-    for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i)
-      EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]) << at;
-  }
+  testing::ForEachFailureFrom<Scene>(
+      "_erase", &TZELM_Form::Button28Click, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+        ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
+        EXPECT_FALSE(s.HasFrame(log)) << at;
+        for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i)
+          EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]) << at;
+      });
 }
 
 TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
