@@ -1,6 +1,6 @@
 #include "commands/staged_boundary.h"
 
-#include "geometry/primitives.h"
+#include "geometry/automation_points.h"
 
 namespace zelm {
 

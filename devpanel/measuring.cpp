@@ -6,6 +6,7 @@
 #include "devpanel/panel.h"
 #include "devpanel/panel_texts.h"
 #include "geometry/arcs.h"
+#include "geometry/automation_points.h"
 #include "geometry/primitives.h"
 
 namespace zelm {

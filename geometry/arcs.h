@@ -5,7 +5,6 @@
 // Operations that may find nothing write their result points only where stated; a result
 // point not written keeps whatever the caller had in it.
 
-#include "cadlink/variant.h"
 #include "geometry/points.h"
 
 namespace zelm {
@@ -30,19 +29,11 @@ struct AcadArc {
 // leaves result alone for parallel lines or a crossing off the segments.
 bool LineIntersection(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1,
                       const FPoint2d& b2, bool segmentsOnly, FPoint2d& result);
-// result must hold an automation point: a crossing writes its elements 0 and 1, an end point
-// replaces it by a copy of that end point, z included.
-bool LineIntersection(const Variant& a1, const Variant& a2, const Variant& b1, const Variant& b2,
-                      bool segmentsOnly, Variant& result);
 
 // Foot of the perpendicular from p on the line a-b. Once the foot is written, the result is
-// true unless onSegmentOnly and the foot lies off the segment (tolerance 1e-9 here, 1e-7
-// for automation points). False without writing when a and b do not fix a direction.
+// true unless onSegmentOnly and the foot lies off the segment (tolerance 1e-9). False without writing when a and b do not fix a direction.
 bool PerpendicularFoot(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, bool onSegmentOnly,
                        FPoint2d& foot);
-// foot must hold an automation point, as for LineIntersection.
-bool PerpendicularFoot(const Variant& p, const Variant& a, const Variant& b, bool onSegmentOnly,
-                       Variant& foot);
 
 // Whether the direction `angle` (not reduced) lies on the arc from start to end. start and
 // end are brought below 2pi; negative values are left as they are.
@@ -60,8 +51,6 @@ double ArcLength(double radius, double start, double end);
 // always written, P2 only for 2.
 int CircleIntersection(const FPoint2d& c1, double r1, const FPoint2d& c2, double r2, FPoint2d& P1,
                        FPoint2d& P2);
-int CircleIntersection(const Variant& c1, double r1, const Variant& c2, double r2, Variant& P1,
-                       Variant& P2);
 
 // Crossings of two arcs, those on both arcs first-found first: P1 for a count of 1 or 2,
 // P2 for 2; nothing written for 0.

@@ -1,8 +1,8 @@
 #pragma once
-// Plane geometry primitives: one overload per point type that the commands use. All are
-// pure; z never takes part in a computation except in MidPoint.
+// Plane geometry primitives: one overload per point type that the commands use (those of the
+// automation point are in geometry/automation_points.h). All are pure; z never takes part in
+// a computation.
 
-#include "cadlink/variant.h"
 #include "geometry/points.h"
 
 namespace zelm {
@@ -12,18 +12,14 @@ namespace zelm {
 FPoint2d PolarPoint(const FPoint2d& base, double angle, double distance);
 // Keeps the base's z.
 TAcadPoint PolarPoint(const TAcadPoint& base, double angle, double distance);
-// A new automation point; its z is 0 whatever the base's z.
-Variant PolarPoint(const Variant& base, double angle, double distance);
 
 double PlaneDistance(const FPoint2d& p, const FPoint2d& q);
 double PlaneDistance(const TAcadPoint& p, const TAcadPoint& q);
-double PlaneDistance(const Variant& p, const Variant& q);
 
 // Angle of the vector p -> q in [0, 2pi). Within 1e-5 of an axis it snaps to the exact axis
 // angle; coincident points give 3pi/2.
 double DirectionAngle(const FPoint2d& p, const FPoint2d& q);
 double DirectionAngle(const TAcadPoint& p, const TAcadPoint& q);
-double DirectionAngle(const Variant& p, const Variant& q);
 
 double RadToDeg(double radians);
 double DegToRad(double degrees);
@@ -33,14 +29,9 @@ bool IsNear(const FPoint2d& p, const FPoint2d& q, double tol);
 
 // True when the path a-p-b is at most tol longer than the segment a-b.
 bool IsOnSegment(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, double tol);
-bool IsOnSegment(const Variant& p, const Variant& a, const Variant& b, double tol);
-
-// A new automation point halfway between p and q, z included.
-Variant MidPoint(const Variant& p, const Variant& q);
 
 // Counter-clockwise angle at c from the ray to p1 to the ray to p2, in [0, 2pi); with
 // reverse, from the ray to p2 to the ray to p1.
 double SweptAngle(const FPoint2d& p1, const FPoint2d& c, const FPoint2d& p2, bool reverse);
-double SweptAngle(const Variant& p1, const Variant& c, const Variant& p2, bool reverse);
 
 }  // namespace zelm

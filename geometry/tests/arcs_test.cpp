@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 
+#include "geometry/automation_points.h"
 #include "geometry/primitives.h"
 
 namespace zelm {

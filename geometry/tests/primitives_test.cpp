@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "geometry/automation_points.h"
+
 namespace zelm {
 namespace {
 
