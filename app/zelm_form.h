@@ -2,7 +2,6 @@
 // The main window as the commands see it, without its Win32 body: the controls' state,
 // the click handlers of the command strip, and the command frame they run in.
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,16 +10,9 @@
 #include "cadlink/cad_connection.h"
 #include "cadlink/desktop.h"
 #include "commands/command_context.h"
+#include "commands/command_frame.h"
 
 namespace zelm {
-
-inline constexpr const char* kApplicationTitle = "ZELM-3K";
-
-// How one command's frame differs from the common one.
-struct FrameVariant {
-  int cancelPrefixWaitMs = 500;          // the wait after the two synthesised ESC keys
-  bool clearLogAfterRunningCheck = false;
-};
 
 class TZELM_Form : public FormControls {
  public:
@@ -52,11 +44,6 @@ class TZELM_Form : public FormControls {
   bool ZElmarDrewOffsetPolyline() const { return zElmarDrewOffsetPolyline_; }
 
  private:
-  // Runs a command's body in the fixed sequence around it: running check, attach, minimise,
-  // activate the CAD window, take the document, cancel the command line; any error ends the
-  // command silently, and the main window is always set back to normal at the end.
-  void RunInCommandFrame(const FrameVariant& variant, const std::function<void(CommandContext&)>& body);
-
   CadConnection& cad_;
   Desktop& desktop_;
   std::optional<std::string> lastError_;

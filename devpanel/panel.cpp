@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "commands/command_frame.h"
+
 namespace zelm {
 namespace {
 
@@ -49,6 +51,15 @@ const PanelHandler* FindPanelHandler(std::string_view name) {
   for (const PanelHandler& h : kHandlers)
     if (name == h.name) return &h;
   return nullptr;
+}
+
+bool RunPanelHandler(CadConnection& cad, Desktop& desktop, FormControls& form, std::string_view name,
+                     std::optional<std::string>& lastError) {
+  const PanelHandler* panel = FindPanelHandler(name);
+  if (!panel) return false;
+  RunShowingErrors(desktop, lastError,
+                   [&] { RunProbe(cad, desktop, form, kApplicationTitle, panel->steps, panel->body); });
+  return true;
 }
 
 }  // namespace zelm

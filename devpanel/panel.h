@@ -3,6 +3,7 @@
 // designer names, with the steps of the probe frame each one takes.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,11 @@ struct PanelHandler {
 // In the order of the panel's controls, which is their tab order.
 std::span<const PanelHandler> PanelHandlers();
 const PanelHandler* FindPanelHandler(std::string_view name);
+
+// What a click on the hidden control of that name does; false when the panel has none. An
+// error that ends the handler is shown in an error box and kept in `lastError`.
+bool RunPanelHandler(CadConnection& cad, Desktop& desktop, FormControls& form, std::string_view name,
+                     std::optional<std::string>& lastError);
 
 // Probes of the automation interface.
 void ShowApplicationNames(Probe& p);   // Button2Click

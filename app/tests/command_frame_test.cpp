@@ -1,13 +1,17 @@
 // The command frame around every visible command, seen through E_RECT, the simplest body.
 #include <gtest/gtest.h>
 
-#include "cli/stand_in_host.h"
+#include "app/zelm_form.h"
+#include "simcad/host/stand_in_cad.h"
 
 namespace zelm {
 namespace {
 
 using Kind = DesktopEvent::Kind;
-using cli::StandInHost;
+// The main window in front of the stand-in CAD.
+struct StandInHost : simcad::StandInCad {
+  TZELM_Form form{connection, desktop};
+};
 
 struct CommandFrame : ::testing::Test {
   StandInHost host;

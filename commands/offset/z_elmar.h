@@ -6,8 +6,12 @@
 //   -> outline by the CAD's boundary command and clean-up
 
 #include "commands/command_context.h"
+#include "commands/command_frame.h"
 
 namespace zelm {
+
+// Z_ELMAR clears its log once the CAD is known to run.
+inline constexpr FrameVariant kZElmarFrame{500, true};
 
 // The command's body, run inside the command frame. Returns whether the offset polyline was
 // drawn, that is, whether the run went on to the outline stage.

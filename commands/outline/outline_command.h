@@ -3,10 +3,14 @@
 // staged around them; CheckBox3 deletes the selected shapes once an outline is made.
 
 #include "commands/command_context.h"
+#include "commands/command_frame.h"
 
 namespace zelm {
 
 inline constexpr const char* kOutlineSelectionSet = "ssKage";
+
+// The two ESC keys before OUTLINE are followed by a shorter wait.
+inline constexpr FrameVariant kOutlineFrame{200, false};
 
 // The command's body, run inside the command frame.
 void OutlineCommand(CommandContext& ctx);

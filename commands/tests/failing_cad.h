@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 
 namespace zelm::testing {
 
@@ -44,7 +44,7 @@ class FailingObject : public Dispatch {
 };
 
 // Makes the host's target the failing wrapper of its stand-in.
-inline std::shared_ptr<CallLog> TargetFailingCad(cli::StandInHost& host, int failAt) {
+inline std::shared_ptr<CallLog> TargetFailingCad(simcad::StandInCad& host, int failAt) {
   auto log = std::make_shared<CallLog>();
   log->failAt = failAt;
   const char* classId = "{0F0F0F0F-0000-4000-8000-00000000FA11}";
@@ -63,15 +63,16 @@ inline int CallNumber(const CallLog& log, const std::string& text) {
 
 // Runs the command once without a failure to count its calls, then once more for each call
 // from the first that names `from` to the last, failing that call; `check` sees each failed
-// run with the call that failed. Scene is a fresh drawing on a stand-in host (`host`).
-template <class Scene, class Check>
-void ForEachFailureFrom(const std::string& from, void (TZELM_Form::*click)(), const Check& check) {
+// run with the call that failed. Scene is a fresh drawing on a command host (`host`); `run`
+// runs the command on it.
+template <class Scene, class Run, class Check>
+void ForEachFailureFrom(const std::string& from, const Run& run, const Check& check) {
   int calls = 0, first = 0;
   {
     Scene dry;
     const auto log = TargetFailingCad(dry.host, 0);
-    (dry.host.form.*click)();
-    ASSERT_FALSE(dry.host.form.LastDiscardedError()) << *dry.host.form.LastDiscardedError();
+    run(dry.host);
+    ASSERT_FALSE(dry.host.LastDiscardedError()) << *dry.host.LastDiscardedError();
     calls = static_cast<int>(log->calls.size());
     first = CallNumber(*log, from);
     ASSERT_GT(first, 0) << from << " was never called";
@@ -79,7 +80,7 @@ void ForEachFailureFrom(const std::string& from, void (TZELM_Form::*click)(), co
   for (int k = first; k <= calls; ++k) {
     Scene s;
     const auto log = TargetFailingCad(s.host, k);
-    (s.host.form.*click)();
+    run(s.host);
     check(s, *log, log->calls[static_cast<std::size_t>(k - 1)]);
   }
 }

@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
+#include "devpanel/panel.h"
 
 namespace zelm::panel_test {
 
 struct PanelRun {
-  cli::StandInHost host;
+  testing::CommandHost host;
   std::vector<simcad::Entity> created;
   std::vector<std::uint64_t> deleted;
 
@@ -23,7 +24,7 @@ struct PanelRun {
   PanelRun& Click(const std::string& handler) {
     const std::set<std::uint64_t> before = host.Handles();
     host.desktop.ClearEvents();
-    if (!host.form.PanelClick(handler)) throw std::invalid_argument("no panel handler " + handler);
+    if (!RunPanelHandler(host.connection, host.desktop, host.form, handler, host.lastError)) throw std::invalid_argument("no panel handler " + handler);
     created = host.CreatedSince(before);
     const std::set<std::uint64_t> after = host.Handles();
     deleted.clear();

@@ -7,7 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "cli/stand_in_host.h"
+#include "commands/offset/z_elmar.h"
+#include "commands/testing/command_host.h"
 #include "simcad/shapes/area.h"
 
 namespace zelm {
@@ -25,14 +26,14 @@ LwPolyline Polygon(const XY& xy) {
 
 // The one entity Z_ELMAR leaves when it deletes its construction: the outline.
 Entity RunZElmar(const XY& xy, const std::string& pick, double distance) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.Add(Polygon(xy));
   host.Answer(pick);
   host.form.Edit1.Text = std::to_string(distance);
   host.form.CheckBox4.Checked = true;
   const std::set<std::uint64_t> before = host.Handles();
-  host.form.Button23Click();
-  EXPECT_FALSE(host.form.LastDiscardedError()) << *host.form.LastDiscardedError();
+  host.Run(kZElmarFrame, ZElmar);
+  EXPECT_FALSE(host.LastDiscardedError()) << *host.LastDiscardedError();
   const std::vector<Entity> created = host.CreatedSince(before);
   EXPECT_EQ(host.Handles().size(), before.size() + 1);
   if (created.size() != 1) return Entity{};

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stand_in_host.h"
+#include "commands/offset/z_elmar.h"
+#include "commands/testing/command_host.h"
 #include "commands/staged_boundary.h"
 #include "commands/tests/failing_cad.h"
 
@@ -23,7 +24,7 @@ LwPolyline Polygon(const std::vector<std::pair<double, double>>& xy) {
 
 // A 20 by 10 rectangle offset by 2, and a line across the left side of the frame around it.
 struct Scene {
-  cli::StandInHost host;
+  testing::CommandHost host;
   std::uint64_t picked = host.Add(Polygon({{0, 0}, {20, 0}, {20, 10}, {0, 10}}));
   std::uint64_t crossing = host.Add(Line{{-10, 5, 0}, {-1, 5, 0}});
   Drawing before;
@@ -44,8 +45,8 @@ struct Scene {
 TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
-  s.host.form.Button23Click();
-  EXPECT_FALSE(s.host.form.LastDiscardedError()) << *s.host.form.LastDiscardedError();
+  s.host.Run(kZElmarFrame, ZElmar);
+  EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
   const std::vector<double> frame = FrameCorners(OutlineBox{-2, -2, 22, 12});
   const std::vector<std::string> sent = s.host.doc().SentCommands();
   EXPECT_EQ(sent, (std::vector<std::string>{"\x1b\x1b", "\x1b", FenceText(frame), kFenceEraseText, "\x1b",
@@ -59,8 +60,8 @@ TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
 
 TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
-      "_erase", &TZELM_Form::Button23Click, [](Scene& s, const testing::CallLog& log, const std::string& at) {
-        ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
+      "_erase", [](testing::CommandHost& host) { host.Run(kZElmarFrame, ZElmar); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+        ASSERT_TRUE(s.host.LastDiscardedError()) << at;
         EXPECT_FALSE(s.HasFrame(log)) << at;
         EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;
         EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]) << at;

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 
 namespace zelm {
 namespace {
@@ -43,11 +43,12 @@ bool Unchanged(const LwPolyline& a, const LwPolyline& b) {
 // The offset stages' entities: the outline stage keeps them (CheckBox4 off) and its boundary,
 // drawn after the offset polyline, is left out of `created`.
 struct ZElmarRun {
-  cli::StandInHost host;
+  testing::CommandHost host;
   std::uint64_t picked = 0;
   LwPolyline original;
   std::vector<Entity> created;
   std::size_t log = 0;  // log lines of the offset stages
+  bool drew = false;    // what the command returned: it drew the offset polyline
 
   ZElmarRun(const LwPolyline& polyline, const std::string& pick, const std::string& distance) : original(polyline) {
     picked = host.Add(polyline);
@@ -57,7 +58,7 @@ struct ZElmarRun {
   }
   void Click() {
     const std::set<std::uint64_t> before = host.Handles();
-    host.form.Button23Click();
+    host.Run(kZElmarFrame, [this](CommandContext& ctx) { drew = ZElmar(ctx); });
     created = host.CreatedSince(before);
     const auto polyline = std::find_if(created.begin(), created.end(),
                                        [](const Entity& e) { return e.dxfType == "LWPOLYLINE"; });
@@ -101,8 +102,8 @@ TEST(offset_command, DrawsTheRoundedOffsetPolyline) {
   for (const Case& c : cases) {
     ZElmarRun run(c.polyline, c.pick, c.distance);
     run.Click();
-    EXPECT_FALSE(run.host.form.LastDiscardedError()) << c.name << ": " << *run.host.form.LastDiscardedError();
-    EXPECT_TRUE(run.host.form.ZElmarDrewOffsetPolyline()) << c.name;
+    EXPECT_FALSE(run.host.LastDiscardedError()) << c.name << ": " << *run.host.LastDiscardedError();
+    EXPECT_TRUE(run.drew) << c.name;
     ASSERT_EQ(run.created.size(), 1u) << c.name;
     const LwPolyline* drawn = std::get_if<LwPolyline>(&run.created[0].shape);
     ASSERT_NE(drawn, nullptr) << c.name;
@@ -239,14 +240,15 @@ TEST(offset_command, RefusedPicksEndQuietlyOrWithTheWarning) {
       {"cancelled", kRectangle, "cancel", false},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     host.Add(c.shape);
     host.Answer(c.answer);
     const std::set<std::uint64_t> before = host.Handles();
-    host.form.Button23Click();
+    bool drew = false;
+    host.Run(kZElmarFrame, [&](CommandContext& ctx) { drew = ZElmar(ctx); });
     EXPECT_EQ(host.Handles(), before) << c.name;
-    EXPECT_FALSE(host.form.LastDiscardedError()) << c.name;
-    EXPECT_FALSE(host.form.ZElmarDrewOffsetPolyline()) << c.name;
+    EXPECT_FALSE(host.LastDiscardedError()) << c.name;
+    EXPECT_FALSE(drew) << c.name;
     // The ESC after the pick is sent whatever came of it.
     EXPECT_EQ(host.doc().SentCommands(), (std::vector<std::string>{"\x1b\x1b", "\x1b"})) << c.name;
     std::vector<DesktopEvent> messages;
@@ -292,8 +294,8 @@ TEST(offset_command, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
   for (const Case& c : cases) {
     ZElmarRun run(c.polyline, c.pick, c.distance);
     run.Click();
-    EXPECT_FALSE(run.host.form.LastDiscardedError()) << c.name << ": " << *run.host.form.LastDiscardedError();
-    EXPECT_EQ(run.host.form.ZElmarDrewOffsetPolyline(), c.drawn) << c.name;
+    EXPECT_FALSE(run.host.LastDiscardedError()) << c.name << ": " << *run.host.LastDiscardedError();
+    EXPECT_EQ(run.drew, c.drawn) << c.name;
     EXPECT_EQ(run.OfType("LWPOLYLINE").size(), c.drawn ? 1u : 0u) << c.name;
     EXPECT_EQ(run.created.size(), run.OfType("LWPOLYLINE").size()) << c.name;
     EXPECT_TRUE(Unchanged(run.Picked(), c.polyline)) << c.name;

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
@@ -180,7 +180,7 @@ void MergeTable() {
 }
 
 bool Drawing(const std::filesystem::path& path, double deg, Workload& w) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   try {
     host.doc().Open(path);
   } catch (const std::exception& e) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 
 namespace zelm {
 namespace {
@@ -27,7 +27,7 @@ class Recorder : public Dispatch {
 };
 
 struct OutlineReader : ::testing::Test {
-  cli::StandInHost host;
+  testing::CommandHost host;
   std::vector<std::string> log;
 
   OutlineLists ReadAll() {

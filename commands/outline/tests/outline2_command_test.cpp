@@ -4,10 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <sstream>
 
-#include "cli/runner.h"
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/tessellation.h"
@@ -26,12 +24,18 @@ struct Outcome {
   std::vector<std::string> prompts;
 };
 
-Outcome Outline2On(cli::StandInHost& host, const std::string& answer, const std::string& deg, bool erase = true) {
+// What a click on the OUTLINE-2 button does.
+void ClickOutline2(testing::CommandHost& host) {
+  host.RunShowingErrors(
+      [&] { Outline2(host.connection, host.desktop, host.form, UnitLists(), kApplicationTitle, host.lastError); });
+}
+
+Outcome Outline2On(testing::CommandHost& host, const std::string& answer, const std::string& deg, bool erase = true) {
   host.Answer(answer);
   host.form.Edit2.Text = deg;
   host.form.CheckBox5.Checked = erase;
   const std::set<std::uint64_t> before = host.Handles();
-  host.form.Button32Click();
+  ClickOutline2(host);
   Outcome r;
   r.created = host.CreatedSince(before);
   const std::set<std::uint64_t> after = host.Handles();
@@ -46,7 +50,7 @@ Outcome Outline2On(cli::StandInHost& host, const std::string& answer, const std:
 const std::vector<LwVertex>& Vertices(const Entity& e) { return std::get<LwPolyline>(e.shape).vertices; }
 
 TEST(Outline2, OneCircleBecomesAClosedPolylineAndIsErased) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   const std::uint64_t circle = host.Add(Circle{{5, 5, 0}, 2});
   const Outcome r = Outline2On(host, "select all", "10");
   ASSERT_EQ(r.created.size(), 1u);
@@ -69,11 +73,11 @@ TEST(Outline2, OneCircleBecomesAClosedPolylineAndIsErased) {
   EXPECT_EQ(r.erased, (std::set<std::uint64_t>{circle}));
   EXPECT_TRUE(r.messages.empty());
   EXPECT_EQ(r.prompts, (std::vector<std::string>{outline2_text::kSelectPrompt, outline2_text::kSelected}));
-  EXPECT_FALSE(host.form.LastDiscardedError());
+  EXPECT_FALSE(host.LastDiscardedError());
 }
 
 TEST(Outline2, RunsItsOwnFrame) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.Add(Circle{{5, 5, 0}, 2});
   const WindowHandle cad = host.cad->Window();
   Outline2On(host, "select all", "10");
@@ -94,7 +98,7 @@ TEST(Outline2, RunsItsOwnFrame) {
 }
 
 TEST(Outline2, SeparateShapesGetOnePolylineEach) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.Add(Circle{{50, 50, 0}, 5});
   host.Add(Circle{{0, 0, 0}, 3});
   // A line through the second circle from outside to outside: its outer parts dangle.
@@ -111,7 +115,7 @@ TEST(Outline2, SeparateShapesGetOnePolylineEach) {
 
 TEST(Outline2, AngleTextThatIsNoNumberGivesOneDegree) {
   for (const char* text : {"abc", "nan", "inf", "0x10", "1e999", ""}) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     host.Add(Circle{{0, 0, 0}, 1000});
     const Outcome r = Outline2On(host, "select all", text);
     ASSERT_EQ(r.created.size(), 1u) << text;
@@ -128,7 +132,7 @@ TEST(Outline2, FinerAnglesGiveFinerOutlinesAtEveryRadius) {
   } cases[] = {{"10", 35}, {"1", 359}, {"0.5", 719}};
   for (const double radius : {0.1, 2.0, 1e3, 1e6}) {
     for (const Case& c : cases) {
-      cli::StandInHost host;
+      testing::CommandHost host;
       host.Add(Circle{{radius, 0, 0}, radius});
       const Outcome r = Outline2On(host, "select all", c.deg);
       ASSERT_EQ(r.created.size(), 1u) << radius << " at " << c.deg;
@@ -149,7 +153,7 @@ TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
       {"1e-300", outline2_text::kAngleTooSmall},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     host.Add(Circle{{0, 0, 0}, 10});
     const Outcome r = Outline2On(host, "select all", c.text);
     EXPECT_TRUE(r.created.empty()) << c.text;
@@ -186,7 +190,7 @@ TEST(Outline2, SelectionsThatEndEarly) {
        "select all", false, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     for (const Shape& s : c.shapes) host.Add(s);
     const Outcome r = Outline2On(host, c.answer, "10");
     EXPECT_TRUE(r.created.empty()) << c.name;
@@ -195,13 +199,13 @@ TEST(Outline2, SelectionsThatEndEarly) {
     for (const DesktopEvent& e : r.messages) texts.push_back(e.text);
     EXPECT_EQ(texts, c.messages) << c.name;
     EXPECT_EQ(r.prompts, c.prompts) << c.name;
-    EXPECT_FALSE(host.form.LastDiscardedError()) << c.name;
+    EXPECT_FALSE(host.LastDiscardedError()) << c.name;
     EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << c.name;
   }
 }
 
 TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.Add(Line{{0, 0, 0}, {2, 1, 0}});
   host.Add(Line{{2, 1, 0}, {0, 2, 0}});
   host.Add(Line{{0, 2, 0}, {0, 0, 0}});
@@ -234,11 +238,11 @@ TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
       {1e150, 1, 13},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     host.Add(Circle{{c.scale, c.scale, 0}, c.scale});
     host.Add(Line{{0, 0, 0}, {3 * c.scale, 3 * c.scale, 0}});
     const Outcome r = Outline2On(host, "select all", "30");
-    EXPECT_FALSE(host.form.LastDiscardedError()) << c.scale;
+    EXPECT_FALSE(host.LastDiscardedError()) << c.scale;
     ASSERT_EQ(r.created.size(), c.created) << c.scale;
     if (c.created) {
       EXPECT_EQ(Vertices(r.created[0]).size(), c.vertices) << c.scale;
@@ -249,9 +253,9 @@ TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
 }
 
 TEST(Outline2, ErrorsBeforeTheSelectionReachTheErrorBox) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.connection.TargetProgId = "Nobody.Application";
-  host.form.Button32Click();
+  ClickOutline2(host);
   const std::vector<DesktopEvent>& events = host.desktop.events();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, Kind::Message);
@@ -259,15 +263,14 @@ TEST(Outline2, ErrorsBeforeTheSelectionReachTheErrorBox) {
   EXPECT_EQ(events[0].value, static_cast<int>(MessageIcon::Error));
   EXPECT_FALSE(events[0].text.empty());
 
-  cli::StandInHost notRunning;
+  testing::CommandHost notRunning;
   notRunning.registry.RegisterProgId("AutoCAD.Application", "{not-running}");
   notRunning.connection.TargetProgId = "AutoCAD.Application";
-  notRunning.form.Button32Click();
+  ClickOutline2(notRunning);
   EXPECT_TRUE(notRunning.desktop.events().empty());
 }
 
-// The sample drawings: the command runs end to end on each, and the literal and the fast
-// form agree on each to the bit.
+// The sample drawings: the literal and the fast form agree on each to the bit.
 TEST(Outline2, SampleDrawings) {
   const std::filesystem::path folder = std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
@@ -275,7 +278,7 @@ TEST(Outline2, SampleDrawings) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".dxf") continue;
     const std::string name = entry.path().filename().string();
-    cli::StandInHost host;
+    testing::CommandHost host;
     try {
       host.doc().Open(entry.path());
     } catch (const std::exception&) {
@@ -303,13 +306,6 @@ TEST(Outline2, SampleDrawings) {
       EXPECT_TRUE(outline_test::SameBits(a.WorkLines, b.WorkLines)) << name;
       ++compared;
     }
-    // End to end through the runner.
-    std::ostringstream out, err;
-    const int code = cli::Main({"run", "OUTLINE-2", "--drawing", entry.path().string(), "--input", "select all", "--deg",
-                                "1", "--json"},
-                               out, err);
-    EXPECT_EQ(code, 0) << name << ": " << err.str();
-    EXPECT_NE(out.str().find("\"created\""), std::string::npos) << name;
   }
   EXPECT_GT(compared, 5);
 }

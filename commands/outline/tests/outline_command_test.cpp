@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <numbers>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 #include "commands/staged_boundary.h"
 #include "commands/tests/failing_cad.h"
 #include "simcad/shapes/area.h"
@@ -27,7 +27,7 @@ LwPolyline Rectangle(double x0, double y0, double x1, double y1) {
 
 // A rectangle of 10 by 20 to outline, a line across the frame's left side, and one far away.
 struct Scene {
-  cli::StandInHost host;
+  testing::CommandHost host;
   std::uint64_t shape = host.Add(Rectangle(0, 0, 10, 20));
   std::uint64_t crossing = host.Add(Line{{-3, 10, 0}, {2, 10, 0}});
   std::uint64_t far = host.Add(Line{{50, 50, 0}, {60, 60, 0}});
@@ -48,8 +48,8 @@ TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
   const ViewBox view = s.host.doc().View();
-  s.host.form.Button28Click();
-  EXPECT_FALSE(s.host.form.LastDiscardedError()) << *s.host.form.LastDiscardedError();
+  s.host.Run(kOutlineFrame, OutlineCommand);
+  EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
   const std::vector<double> frame = FrameCorners(OutlineBox{0, 0, 10, 20});
   EXPECT_EQ(s.host.doc().SentCommands(),
             (std::vector<std::string>{"\x1b\x1b", FenceText(frame), kFenceEraseText, "\x1b", "-BOUNDARY\r-0.25,-0.5\r\r",
@@ -63,11 +63,11 @@ TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
 
 TEST(outline_command, NothingSelectedLeavesTheDrawingAlone) {
   for (const char* answer : {"select none", "cancel"}) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     host.Add(Rectangle(0, 0, 10, 20));
     host.Answer(answer);
     const Drawing before = host.doc().drawing();
-    host.form.Button28Click();
+    host.Run(kOutlineFrame, OutlineCommand);
     EXPECT_EQ(host.doc().drawing(), before) << answer;
     EXPECT_EQ(host.doc().SentCommands(), (std::vector<std::string>{"\x1b\x1b"})) << answer;
     EXPECT_EQ(host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0) << answer;
@@ -76,8 +76,8 @@ TEST(outline_command, NothingSelectedLeavesTheDrawingAlone) {
 
 TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
-      "_erase", &TZELM_Form::Button28Click, [](Scene& s, const testing::CallLog& log, const std::string& at) {
-        ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
+      "_erase", [](testing::CommandHost& host) { host.Run(kOutlineFrame, OutlineCommand); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+        ASSERT_TRUE(s.host.LastDiscardedError()) << at;
         EXPECT_FALSE(s.HasFrame(log)) << at;
         for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i)
           EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]) << at;
@@ -87,15 +87,15 @@ TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
 TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
   // Two overlapping squares, a circle over the upper one's corner and, inside the union, a
   // small square whose boundary is an island: only the outer outline stays.
-  cli::StandInHost host;
+  testing::CommandHost host;
   const std::uint64_t shapes[] = {host.Add(Rectangle(0, 0, 10, 10)), host.Add(Rectangle(5, 5, 15, 15)),
                                   host.Add(Circle{{15, 15, 0}, 3}), host.Add(Rectangle(1, 1, 2, 2))};
   std::string answer = "select handles";
   for (std::uint64_t h : shapes) answer += " " + HandleText(h);
   host.Answer(answer);
   host.form.CheckBox3.Checked = true;
-  host.form.Button28Click();
-  EXPECT_FALSE(host.form.LastDiscardedError()) << *host.form.LastDiscardedError();
+  host.Run(kOutlineFrame, OutlineCommand);
+  EXPECT_FALSE(host.LastDiscardedError()) << *host.LastDiscardedError();
   ASSERT_EQ(host.doc().Count(), 1u);  // the selected shapes are deleted once the outline is made
   const Entity& outline = host.doc().At(0);
   const LwPolyline& p = std::get<LwPolyline>(outline.shape);
@@ -121,12 +121,12 @@ TEST(outline_command, DeletesTheSelectionOnlyWhenAnOutlineStays) {
       {"circle", Circle{{0, 0, 0}, 10}, 1},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     const std::uint64_t shape = host.Add(c.shape);
     host.Answer("select handles " + HandleText(shape));
     host.form.CheckBox3.Checked = true;
-    host.form.Button28Click();
-    EXPECT_FALSE(host.form.LastDiscardedError()) << c.name;
+    host.Run(kOutlineFrame, OutlineCommand);
+    EXPECT_FALSE(host.LastDiscardedError()) << c.name;
     ASSERT_EQ(host.doc().Count(), c.countAfter) << c.name;
     const bool outlined = std::holds_alternative<Circle>(c.shape);
     EXPECT_EQ(host.doc().Find(shape) == nullptr, outlined) << c.name;
@@ -146,9 +146,9 @@ TEST(outline_command, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
     EXPECT_EQ(s.host.doc().Find(s.crossing), nullptr);
     EXPECT_NE(s.host.doc().Find(s.far), nullptr);
   };
-  s.host.form.Button28Click();
+  s.host.Run(kOutlineFrame, OutlineCommand);
   EXPECT_EQ(seen, 1);
-  EXPECT_FALSE(s.host.form.LastDiscardedError());
+  EXPECT_FALSE(s.host.LastDiscardedError());
   for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i) EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]);
   // An axis-parallel rectangle's outline has the box's area, so it counts as frame-sized: of the
   // two such boundaries the later one (the rectangle's) goes and the frame's own one stays.
@@ -168,7 +168,7 @@ TEST(outline_command, SampleDrawingsWithEverythingSelected) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     if (entry.path().extension() != ".dxf") continue;
     const std::string name = entry.path().filename().string();
-    cli::StandInHost host;
+    testing::CommandHost host;
     try {
       host.doc().Open(entry.path());
     } catch (const std::exception&) {
@@ -176,12 +176,12 @@ TEST(outline_command, SampleDrawingsWithEverythingSelected) {
     }
     const Drawing before = host.doc().drawing();
     host.Answer("select all");
-    host.form.Button28Click();
-    if (!host.form.LastDiscardedError()) {
+    host.Run(kOutlineFrame, OutlineCommand);
+    if (!host.LastDiscardedError()) {
       ++completed;
       continue;
     }
-    const std::string& error = *host.form.LastDiscardedError();
+    const std::string& error = *host.LastDiscardedError();
     EXPECT_EQ(error, "Unable to compute the extents of AcDbBlockReference") << name;
     EXPECT_EQ(host.doc().drawing(), before) << name;
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/stand_in_host.h"
+#include "commands/testing/command_host.h"
 
 namespace zelm {
 namespace {
@@ -41,11 +41,11 @@ TEST(EnclosingRectangle, DrawsTheClosedBoxOfTheSelection) {
       {"only texts selected", {Text{{0, 0, 0}, 5, 0, "a"}}, "select all", std::nullopt},
   };
   for (const Case& c : cases) {
-    cli::StandInHost host;
+    testing::CommandHost host;
     for (const Shape& s : c.shapes) host.Add(s);
     host.Answer(c.answer);
     const std::set<std::uint64_t> before = host.Handles();
-    host.form.Button30Click();
+    host.Run(kEnclosingRectangleFrame, EnclosingRectangle);
     const std::vector<Entity> created = host.CreatedSince(before);
     EXPECT_EQ(host.doc().Count(), before.size() + created.size()) << c.name;  // nothing deleted
     if (!c.expected) {
@@ -62,7 +62,7 @@ TEST(EnclosingRectangle, DrawsTheClosedBoxOfTheSelection) {
 }
 
 TEST(EnclosingRectangle, BlockReferenceWidensByItsWholeTransformedBox) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   // A block of one unit square, inserted at (10,10) scaled by 2 and turned a quarter turn.
   simcad::Block block{"SQUARE", {0, 0, 0}, {}};
   Entity square;
@@ -74,7 +74,7 @@ TEST(EnclosingRectangle, BlockReferenceWidensByItsWholeTransformedBox) {
   host.Add(Insert{"SQUARE", {10, 10, 0}, {2, 2, 1}, 1.5707963267948966});
   host.Answer("select all");
   const std::set<std::uint64_t> before = host.Handles();
-  host.form.Button30Click();
+  host.Run(kEnclosingRectangleFrame, EnclosingRectangle);
   const std::vector<Entity> created = host.CreatedSince(before);
   ASSERT_EQ(created.size(), 1u);
   const auto& v = std::get<LwPolyline>(created[0].shape).vertices;
@@ -85,15 +85,15 @@ TEST(EnclosingRectangle, BlockReferenceWidensByItsWholeTransformedBox) {
 }
 
 TEST(EnclosingRectangle, AnEntityWithoutExtentsSpoilsTheWholeCommand) {
-  cli::StandInHost host;
+  testing::CommandHost host;
   host.AddBlock(simcad::Block{"EMPTY", {0, 0, 0}, {}});
   host.Add(Circle{{5, 5, 0}, 2});
   host.Add(Insert{"EMPTY", {0, 0, 0}, {1, 1, 1}, 0});
   host.Answer("select all");
   const std::set<std::uint64_t> before = host.Handles();
-  host.form.Button30Click();
+  host.Run(kEnclosingRectangleFrame, EnclosingRectangle);
   EXPECT_EQ(host.Handles(), before);
-  EXPECT_TRUE(host.form.LastDiscardedError());
+  EXPECT_TRUE(host.LastDiscardedError());
 }
 
 }  // namespace
