@@ -50,6 +50,12 @@ const CommandEntry* FindCommand(const std::string& name) {
 
 [[noreturn]] void Usage(const std::string& why) { throw std::invalid_argument(why); }
 
+// Ends a run early: the exit code and the line that says why.
+struct RunError : std::runtime_error {
+  RunError(ExitCode exitCode, const std::string& why) : std::runtime_error(why), code(exitCode) {}
+  ExitCode code;
+};
+
 // One line for the terminal: paths and file contents in it cannot act on it.
 void ErrorLine(std::ostream& err, const std::string& text) {
   err << "zelm3-cli: " << simcad::dxf::PrintableText(text) << "\n";
@@ -66,17 +72,18 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   return full(a) == full(b);
 }
 
-// Outputs never overwrite the drawing they were made from, nor each other.
+// Outputs never overwrite the drawing they were made from, nor each other: a usage error.
 void CheckOutputs(const RunOptions& o) {
   const std::pair<const char*, const std::optional<std::string>*> outputs[] = {{"--out", &o.out},
                                                                                {"--svg", &o.svg}};
   for (const auto& [option, path] : outputs) {
     if (*path && SameFile(**path, o.drawing)) {
-      Usage(std::string(option) + " " + **path + " names the drawing " + o.drawing +
-            " itself; write the result to another file");
+      throw RunError(kExitUsage, std::string(option) + " " + **path + " names the drawing " + o.drawing +
+                                     " itself; write the result to another file");
     }
   }
-  if (o.out && o.svg && SameFile(*o.out, *o.svg)) Usage("--out and --svg name the same file " + *o.svg);
+  if (o.out && o.svg && SameFile(*o.out, *o.svg))
+    throw RunError(kExitUsage, "--out and --svg name the same file " + *o.svg);
 }
 
 bool OnOff(const std::string& option, const std::string& value) {
@@ -94,6 +101,133 @@ std::string MessageIconName(int icon) {
     case MessageIcon::None: break;
   }
   return "none";
+}
+
+
+// A command of the strip or a handler of the development panel.
+struct ChosenCommand {
+  const CommandEntry* command = nullptr;
+  const PanelHandler* panel = nullptr;
+  const char* Name() const { return command ? command->name : panel->name; }
+};
+
+ChosenCommand ChooseCommand(const std::string& name) {
+  ChosenCommand chosen{FindCommand(name), nullptr};
+  if (!chosen.command) chosen.panel = FindPanelHandler(name);
+  if (!chosen.command && !chosen.panel)
+    throw RunError(kExitUsage, "unknown command " + name + " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
+  return chosen;
+}
+
+// The machine as the command meets it: the CADs installed, the user's answers, the drawing.
+void PrepareHost(StandInHost& host, const RunOptions& options) {
+  // CAD applications installed but not started, as on a user's machine; the stand-in answers
+  // for one of them only when told to.
+  for (const char* progId : kInstalledProgIds) host.registry.RegisterProgId(progId, std::string("installed:") + progId);
+  for (const std::string& progId : options.registerAs) host.cad->RegisterIn(host.registry, progId);
+  // The answers are checked before the drawing is loaded, which may take long.
+  try {
+    for (const std::string& input : options.inputs) host.Answer(input);
+  } catch (const std::invalid_argument& e) {
+    throw RunError(kExitUsage, e.what());
+  }
+  try {
+    host.doc().Open(options.drawing);
+  } catch (const std::exception& e) {
+    throw RunError(kExitBadDrawing, "cannot read " + options.drawing + ": " + e.what());
+  }
+}
+
+// The target and the main window's controls as the options set them.
+void ApplyControls(StandInHost& host, const RunOptions& options) {
+  if (options.target) host.connection.TargetProgId = *options.target;
+  TZELM_Form& form = host.form;
+  if (options.dist) form.Edit1.Text = *options.dist;
+  if (options.deg) form.Edit2.Text = *options.deg;
+  if (options.check1) form.CheckBox1.Checked = *options.check1;
+  if (options.check3) form.CheckBox3.Checked = *options.check3;
+  if (options.check4) form.CheckBox4.Checked = *options.check4;
+  if (options.check5) form.CheckBox5.Checked = *options.check5;
+}
+
+void RunChosen(TZELM_Form& form, const ChosenCommand& chosen) {
+  if (chosen.command)
+    (form.*(chosen.command->click))();
+  else
+    form.PanelClick(chosen.panel->name);
+}
+
+struct DrawingChange {
+  std::vector<simcad::Entity> created;  // in drawing order
+  std::vector<std::uint64_t> deleted;   // handles, ascending
+};
+
+DrawingChange DiffDrawing(StandInHost& host, const std::set<std::uint64_t>& before) {
+  DrawingChange change;
+  change.created = host.CreatedSince(before);
+  const std::set<std::uint64_t> after = host.Handles();
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(change.deleted));
+  return change;
+}
+
+void WriteOutputs(simcad::SimDocument& doc, const RunOptions& options, const DrawingChange& change) {
+  try {
+    if (options.out) doc.SaveAs(*options.out);
+    if (options.svg) {
+      std::set<std::uint64_t> highlighted;
+      for (const simcad::Entity& e : change.created) highlighted.insert(e.handle);
+      simcad::ReplaceFileContents(*options.svg, simcad::DrawSvg(doc.drawing(), highlighted));
+    }
+  } catch (const std::exception& e) {
+    throw RunError(kExitFailure, e.what());
+  }
+}
+
+void ReportLine(std::ostream& out, const TZELM_Form& form, const ChosenCommand& chosen, const DrawingChange& change) {
+  out << chosen.Name() << ": " << change.created.size() << " created, " << change.deleted.size() << " deleted";
+  if (form.LastDiscardedError())
+    out << " (the command ended early: " << simcad::dxf::PrintableText(*form.LastDiscardedError()) << ")";
+  out << "\n";
+}
+
+void ReportJson(std::ostream& out, StandInHost& host, const DrawingChange& change) {
+  const TZELM_Form& form = host.form;
+  simcad::SimDocument& doc = host.doc();
+  JsonWriter json(out);
+  json.BeginObject();
+  json.Key("created").BeginArray();
+  for (const simcad::Entity& e : change.created) {
+    json.BeginObject();
+    json.Key("handle").String(simcad::HandleText(e.handle));
+    json.Key("type").String(e.dxfType);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("deleted").BeginArray();
+  for (std::uint64_t h : change.deleted) json.String(simcad::HandleText(h));
+  json.EndArray();
+  json.Key("log").Strings(form.Memo1.Lines);
+  json.Key("prompts").Strings(host.cad->Prompts());
+  json.Key("messages").BeginArray();
+  for (const DesktopEvent& e : host.desktop.events()) {
+    if (e.kind != DesktopEvent::Kind::Message) continue;
+    json.BeginObject();
+    json.Key("text").String(e.text);
+    json.Key("caption").String(e.caption);
+    json.Key("icon").String(MessageIconName(e.value));
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("commands").Strings(doc.SentCommands());
+  json.Key("command_line").Strings(doc.Commands().Output());
+  json.Key("caption").String(form.Caption);
+  json.Key("error");
+  if (form.LastDiscardedError())
+    json.String(*form.LastDiscardedError());
+  else
+    json.Null();
+  json.EndObject();
+  out << "\n";
 }
 
 }  // namespace
@@ -130,115 +264,25 @@ RunOptions ParseArguments(const std::vector<std::string>& args) {
 }
 
 int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
-  const CommandEntry* command = FindCommand(options.command);
-  const PanelHandler* panel = command ? nullptr : FindPanelHandler(options.command);
-  if (!command && !panel) {
-    ErrorLine(err, "unknown command " + options.command +
-                       " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
-    return kExitUsage;
-  }
   try {
+    const ChosenCommand command = ChooseCommand(options.command);
     CheckOutputs(options);
-  } catch (const std::invalid_argument& e) {
-    ErrorLine(err, e.what());
-    return kExitUsage;
-  }
-
-  StandInHost host;
-  // CAD applications installed but not started, as on a user's machine; the stand-in answers
-  // for one of them only when told to.
-  for (const char* progId : kInstalledProgIds) host.registry.RegisterProgId(progId, std::string("installed:") + progId);
-  for (const std::string& progId : options.registerAs) host.cad->RegisterIn(host.registry, progId);
-  // The answers are checked before the drawing is loaded, which may take long.
-  try {
-    for (const std::string& input : options.inputs) host.Answer(input);
-  } catch (const std::invalid_argument& e) {
-    ErrorLine(err, e.what());
-    return kExitUsage;
-  }
-  simcad::SimDocument& doc = host.doc();
-  try {
-    doc.Open(options.drawing);
-  } catch (const std::exception& e) {
-    ErrorLine(err, "cannot read " + options.drawing + ": " + e.what());
-    return kExitBadDrawing;
-  }
-
-  if (options.target) host.connection.TargetProgId = *options.target;
-  TZELM_Form& form = host.form;
-  if (options.dist) form.Edit1.Text = *options.dist;
-  if (options.deg) form.Edit2.Text = *options.deg;
-  if (options.check1) form.CheckBox1.Checked = *options.check1;
-  if (options.check3) form.CheckBox3.Checked = *options.check3;
-  if (options.check4) form.CheckBox4.Checked = *options.check4;
-  if (options.check5) form.CheckBox5.Checked = *options.check5;
-
-  const std::set<std::uint64_t> before = host.Handles();
-  if (command)
-    (form.*(command->click))();
-  else
-    form.PanelClick(panel->name);
-  const std::set<std::uint64_t> after = host.Handles();
-  const std::vector<simcad::Entity> created = host.CreatedSince(before);
-  std::vector<std::uint64_t> deleted;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(deleted));
-
-  try {
-    if (options.out) doc.SaveAs(*options.out);
-    if (options.svg) {
-      std::set<std::uint64_t> highlighted;
-      for (const simcad::Entity& e : created) highlighted.insert(e.handle);
-      simcad::ReplaceFileContents(*options.svg, simcad::DrawSvg(doc.drawing(), highlighted));
-    }
-  } catch (const std::exception& e) {
-    ErrorLine(err, e.what());
-    return kExitFailure;
-  }
-
-  if (!options.json) {
-    out << (command ? command->name : panel->name) << ": " << created.size() << " created, " << deleted.size() << " deleted";
-    if (form.LastDiscardedError())
-      out << " (the command ended early: " << simcad::dxf::PrintableText(*form.LastDiscardedError()) << ")";
-    out << "\n";
+    StandInHost host;
+    PrepareHost(host, options);
+    ApplyControls(host, options);
+    const std::set<std::uint64_t> before = host.Handles();
+    RunChosen(host.form, command);
+    const DrawingChange change = DiffDrawing(host, before);
+    WriteOutputs(host.doc(), options, change);
+    if (options.json)
+      ReportJson(out, host, change);
+    else
+      ReportLine(out, host.form, command, change);
     return kExitOk;
+  } catch (const RunError& e) {
+    ErrorLine(err, e.what());
+    return e.code;
   }
-
-  JsonWriter json(out);
-  json.BeginObject();
-  json.Key("created").BeginArray();
-  for (const simcad::Entity& e : created) {
-    json.BeginObject();
-    json.Key("handle").String(simcad::HandleText(e.handle));
-    json.Key("type").String(e.dxfType);
-    json.EndObject();
-  }
-  json.EndArray();
-  json.Key("deleted").BeginArray();
-  for (std::uint64_t h : deleted) json.String(simcad::HandleText(h));
-  json.EndArray();
-  json.Key("log").Strings(form.Memo1.Lines);
-  json.Key("prompts").Strings(host.cad->Prompts());
-  json.Key("messages").BeginArray();
-  for (const DesktopEvent& e : host.desktop.events()) {
-    if (e.kind != DesktopEvent::Kind::Message) continue;
-    json.BeginObject();
-    json.Key("text").String(e.text);
-    json.Key("caption").String(e.caption);
-    json.Key("icon").String(MessageIconName(e.value));
-    json.EndObject();
-  }
-  json.EndArray();
-  json.Key("commands").Strings(doc.SentCommands());
-  json.Key("command_line").Strings(doc.Commands().Output());
-  json.Key("caption").String(form.Caption);
-  json.Key("error");
-  if (form.LastDiscardedError())
-    json.String(*form.LastDiscardedError());
-  else
-    json.Null();
-  json.EndObject();
-  out << "\n";
-  return kExitOk;
 }
 
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
