@@ -2,7 +2,10 @@
 
 #include "cadlink/member_table.h"
 #include "simcad/command_line/command_interpreter.h"
-#include "simcad/objects.h"
+#include "simcad/objects/document_object.h"
+#include "simcad/objects/documents_object.h"
+#include "simcad/objects/object_values.h"
+#include "simcad/objects/session.h"
 
 namespace zelm::simcad {
 namespace {
