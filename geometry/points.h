@@ -4,6 +4,7 @@
 // holding three doubles with bounds 0 to 2 (see AutomationPoint in cadlink/variant.h).
 
 #include <array>
+#include <cmath>
 
 namespace zelm {
 
@@ -15,6 +16,9 @@ struct TAcadPoint {
   double x = 0, y = 0, z = 0;
   friend bool operator==(const TAcadPoint&, const TAcadPoint&) = default;
 };
+
+// Whether the plane coordinates are finite numbers.
+inline bool IsFinite(const TAcadPoint& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // These very doubles, not computed values: PolarPoint and DirectionAngle compare with them
 // for equality to give exact axis-parallel results.

@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "commands/offset/offset_tolerances.h"
-#include "commands/offset/strip_index.h"
 #include "geometry/arcs.h"
+#include "geometry/box.h"
 #include "geometry/primitives.h"
+#include "geometry/strip_index.h"
 
 namespace zelm {
 namespace {
@@ -56,18 +57,7 @@ bool SurelyMissed(const FPoint2d& t, int k, double rayLength, const RayArc& arc)
   return ahead + reach < -slack;
 }
 
-Box2d BoxOf(const FPoint2d& p, const FPoint2d& q) {
-  return {std::min(p[0], q[0]), std::min(p[1], q[1]), std::max(p[0], q[0]), std::max(p[1], q[1])};
-}
-
-void Widen(Box2d& b, const FPoint2d& p) {
-  b.minX = std::min(b.minX, p[0]);
-  b.minY = std::min(b.minY, p[1]);
-  b.maxX = std::max(b.maxX, p[0]);
-  b.maxY = std::max(b.maxY, p[1]);
-}
-
-Box2d Grown(Box2d b, double marginX, double marginY) {
+Box Grown(Box b, double marginX, double marginY) {
   return {b.minX - marginX, b.minY - marginY, b.maxX + marginX, b.maxY + marginY};
 }
 
@@ -80,20 +70,16 @@ bool Sweeps(double angle, double start, double end) {
   return along <= sweep + offset_tolerance::kBoxSweepSlack || along >= kTwoPi - offset_tolerance::kBoxSweepSlack;
 }
 
-Box2d ArcBox(const FArcEnt& arc) {
-  Box2d b = BoxOf(arc.stpt0, arc.edpt0);
+Box ArcBox(const FArcEnt& arc) {
+  Box b = BoxOf(arc.stpt0, arc.edpt0);
   for (int k = 0; k < 4; ++k) {
     const double angle = k * kHalfPi;
-    if (Sweeps(angle, arc.stang0, arc.edang0)) Widen(b, PolarPoint(arc.center, angle, arc.hankei0));
+    if (Sweeps(angle, arc.stang0, arc.edang0)) b.Add(PolarPoint(arc.center, angle, arc.hankei0));
   }
   return b;
 }
 
-bool IsFinite(const Box2d& b) {
-  return std::isfinite(b.minX) && std::isfinite(b.minY) && std::isfinite(b.maxX) && std::isfinite(b.maxY);
-}
-
-double Magnitude(const Box2d& b) {
+double Magnitude(const Box& b) {
   return std::max({std::abs(b.minX), std::abs(b.minY), std::abs(b.maxX), std::abs(b.maxY)});
 }
 
@@ -140,7 +126,7 @@ std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& 
 std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
                                             const std::vector<FArcEnt>& arcs, double diagonal) {
   // Boxes of every segment: lines first, then arcs, as the literal form tries them.
-  std::vector<Box2d> boxes;
+  std::vector<Box> boxes;
   boxes.reserve(lines.size() + arcs.size());
   std::vector<RayLine> pickedLines;
   pickedLines.reserve(lines.size());
@@ -170,16 +156,16 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
   // margin stays far below the test point's 0.001 off its arc, so a row of equal arcs beside
   // a ray is not taken in.
   double scale = std::max(2 * diagonal, largestRadius);
-  for (const Box2d& b : boxes) scale = std::max(scale, Magnitude(b));
+  for (const Box& b : boxes) scale = std::max(scale, Magnitude(b));
   const double across = offset_tolerance::kIndexMargin + offset_tolerance::kAcrossMarginPerScale * scale;
   const double along = offset_tolerance::kIndexMargin + offset_tolerance::kAlongMarginPerScale * scale;
 
   bool moderate = scale < 1e150;
-  for (const Box2d& b : boxes) moderate = moderate && IsFinite(b);
+  for (const Box& b : boxes) moderate = moderate && IsFinite(b);
   // Where the numbers may overflow, the margin argument fails: every ray tries every segment.
   if (!moderate) return CountRayCrossingsLiteral(lines, arcs, diagonal);
 
-  for (Box2d& b : boxes) b = Grown(b, across, across);
+  for (Box& b : boxes) b = Grown(b, across, across);
   const StripIndex rows(boxes, StripIndex::Across::Y);
   const StripIndex columns(std::move(boxes), StripIndex::Across::X);
   const std::int32_t lineCount = static_cast<std::int32_t>(lines.size());
@@ -193,7 +179,7 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
     for (int k = 0; k < 4; ++k) {
       const FPoint2d r = RayEnd(t, k, diagonal);
       const bool horizontal = k % 2 == 0;
-      const Box2d ray = horizontal ? Grown(BoxOf(t, r), along, across) : Grown(BoxOf(t, r), across, along);
+      const Box ray = horizontal ? Grown(BoxOf(t, r), along, across) : Grown(BoxOf(t, r), across, along);
       (horizontal ? rows : columns).Find(ray, near);
       int count = 0;
       for (std::int32_t i : near) {

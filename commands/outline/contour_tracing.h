@@ -83,7 +83,7 @@ class WorkGraph {
   // Ids of the remaining segments with an end that may be near p (each once, ascending).
   void SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& out) const;
   // Ids of the remaining segments with an end in the box (each once, ascending).
-  void SegmentsWithEndIn(const outline_index::Box& box, std::vector<std::uint32_t>& out);
+  void SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out);
   // The remaining end with the smallest x, the first in list order among equals; the same
   // for y; the first remaining segment.
   std::uint32_t LeftmostEnd();
@@ -108,7 +108,7 @@ class WorkGraph {
   std::size_t aliveCount_ = 0;
   double tol_;
   double diagonal_ = 0;
-  outline_index::NearPointIndex near_;
+  NearPointIndex near_;
   std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
   std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
   bool ordered_ = false;
@@ -139,7 +139,7 @@ class ContourIndex {
   ContourIndex& operator=(const ContourIndex&) = delete;
 
   // No point outside this box is inside the contour or on it.
-  const outline_index::Box& Region() const { return region_; }
+  const Box& Region() const { return region_; }
   bool PointInContour(const TAcadPoint& P, double span) const;
 
   // The same test in steps, so that many points can go through one direction at a time.
@@ -162,11 +162,11 @@ class ContourIndex {
 
   const std::vector<TLineEnt>& contour_;
   double tol_;
-  outline_index::Box box_, region_;
+  Box box_, region_;
   double reach_ = 0, crossingPad_ = 0, largest_ = 0;
   std::vector<TAcadPoint> vertices_;  // every end once, where a segment ends where the next starts
   std::unique_ptr<Slabs> horizontal_;
-  mutable std::unique_ptr<outline_index::LiveBoxTree> segments_;
+  mutable std::unique_ptr<LiveBoxTree> segments_;
   // Segments by direction modulo pi, in bins of a millionth of a radian, sorted by bin.
   std::vector<std::pair<std::int64_t, std::uint32_t>> directions_;
   std::int64_t directionBins_ = 1;

@@ -13,9 +13,7 @@
 namespace zelm::fast {
 namespace {
 
-using outline_index::Box;
 using outline_index::EndsOf;
-using outline_index::IsFinite;
 using outline_index::SortUnique;
 
 // The ray directions of the inside test in the order it tries them: 0, then half a degree
@@ -42,7 +40,7 @@ struct Cells {
 
   Cells(const Box& b, std::size_t target) : box(b) {
     const double bw = b.maxX - b.minX, bh = b.maxY - b.minY;
-    if (b.empty || !std::isfinite(bw) || !std::isfinite(bh) || (bw <= 0 && bh <= 0)) return;
+    if (b.IsEmpty() || !std::isfinite(bw) || !std::isfinite(bh) || (bw <= 0 && bh <= 0)) return;
     const double t = static_cast<double>(std::max<std::size_t>(target, 1));
     const double side = (bw > 0 && bh > 0) ? std::sqrt(bw * bh / t) : std::max(bw, bh) / t;
     nx = static_cast<std::size_t>(std::clamp(std::ceil(bw / side), 1.0, 4096.0));
@@ -89,7 +87,7 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
   for (TLineEnt& s : lines_) s.id = 0;
   for (const TAcadPoint& p : ends_)
     if (IsFinite(p)) box.Add(p);
-  if (!box.empty) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
+  if (!box.IsEmpty()) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
   links_.assign(ends_.size(), 0);
   std::vector<std::uint32_t> candidates;
@@ -359,10 +357,10 @@ ContourIndex::ContourIndex(const std::vector<TLineEnt>& contour, double reach, d
     box_.Add(s.ed);
     largest_ = std::max({largest_, std::abs(s.st.x), std::abs(s.st.y), std::abs(s.ed.x), std::abs(s.ed.y)});
   }
-  const double diagonal = box_.empty ? 0 : std::hypot(box_.maxX - box_.minX, box_.maxY - box_.minY);
+  const double diagonal = box_.IsEmpty() ? 0 : std::hypot(box_.maxX - box_.minX, box_.maxY - box_.minY);
   crossingPad_ = CrossingPad(tol_, reach_ + diagonal, largest_);
   const double pad = std::max(crossingPad_, BlockerPad(tol_, reach_ + diagonal, 2 * largest_ + reach_));
-  if (!box_.empty) {
+  if (!box_.IsEmpty()) {
     // Nothing to the right of the box or above or below it is inside: the ray at angle 0
     // is free there and meets no segment. Left of it the ray may cross the contour.
     region_ = box_;
@@ -485,7 +483,7 @@ bool ContourIndex::RayVerdictAt(std::size_t k, const TAcadPoint& P, double span)
   } else {
     // Besides the segments near the ray within the box, almost parallel ones, which may
     // report a crossing anywhere.
-    if (!segments_) segments_ = std::make_unique<outline_index::LiveBoxTree>(outline_index::LiveBoxTree::OfSegments(contour_));
+    if (!segments_) segments_ = std::make_unique<LiveBoxTree>(outline_index::TreeOfSegments(contour_));
     const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
     const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
     const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);

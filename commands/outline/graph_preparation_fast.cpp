@@ -15,11 +15,7 @@
 namespace zelm::fast {
 namespace {
 
-using outline_index::BandGrid;
-using outline_index::Box;
 using outline_index::EndsOf;
-using outline_index::IsFinite;
-using outline_index::NearPointIndex;
 using outline_index::SortUnique;
 
 // How far from segment a the end of another may lie and still pass the on-segment test of
@@ -225,7 +221,7 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
   // Point slots: at first slot 2i holds the start of segment i and 2i + 1 its end. A
   // segment widened by a merge takes over the slots of the ends it took; the slots of the
   // segments already passed are off, so a search finds later segments only.
-  outline_index::LiveBoxTree ends = outline_index::LiveBoxTree::OfEnds(lines);
+  LiveBoxTree ends = outline_index::TreeOfEnds(lines);
   std::vector<std::uint32_t> owner(2 * lines.size()), slotOf(2 * lines.size());
   std::iota(slotOf.begin(), slotOf.end(), 0u);
   for (std::uint32_t k = 0; k < owner.size(); ++k) owner[k] = k / 2;
@@ -342,7 +338,7 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
     const SegmentEnds& x = extended[a];
     reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
   }
-  grid.AddBands(extended, reach, indexed);
+  grid.AddBands(EndsOf(extended), reach, indexed);
   const LineBuckets parallels(extended, indexed, box);
 
   SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {

@@ -7,13 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/box.h"
+
 namespace zelm {
-
-struct Box2d {
-  double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
-
-bool Overlaps(const Box2d& a, const Box2d& b);
 
 class StripIndex {
  public:
@@ -21,22 +17,22 @@ class StripIndex {
 
   // Finite boxes only. The strip count follows the boxes' total extent along the axis, so
   // that the index holds a few entries per box however long or short the boxes are.
-  StripIndex(std::vector<Box2d> boxes, Across across);
+  StripIndex(std::vector<Box> boxes, Across across);
 
   // Positions of the boxes that overlap `query`, each once.
-  void Find(const Box2d& query, std::vector<std::int32_t>& found) const;
+  void Find(const Box& query, std::vector<std::int32_t>& found) const;
 
  private:
-  double Low(const Box2d& b) const { return across_ == Across::X ? b.minX : b.minY; }
-  double High(const Box2d& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
+  double Low(const Box& b) const { return across_ == Across::X ? b.minX : b.minY; }
+  double High(const Box& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
   std::int32_t StripOf(double value) const;
   // An entry is a box's position, or its complement where the box began in an earlier strip.
-  const Box2d& BoxOf(std::int32_t entry) const {
+  const Box& BoxOf(std::int32_t entry) const {
     return boxes_[static_cast<std::size_t>(entry < 0 ? ~entry : entry)];
   }
   void SortCrowdedStrips();
 
-  std::vector<Box2d> boxes_;
+  std::vector<Box> boxes_;
   Across across_;
   double origin_ = 0;
   double width_ = 1;

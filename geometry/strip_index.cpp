@@ -1,4 +1,4 @@
-#include "commands/offset/strip_index.h"
+#include "geometry/strip_index.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,11 +11,7 @@ constexpr std::int32_t kCrowded = 8;
 
 }  // namespace
 
-bool Overlaps(const Box2d& a, const Box2d& b) {
-  return a.minX <= b.maxX && b.minX <= a.maxX && a.minY <= b.maxY && b.minY <= a.maxY;
-}
-
-StripIndex::StripIndex(std::vector<Box2d> boxes, Across across) : boxes_(std::move(boxes)), across_(across) {
+StripIndex::StripIndex(std::vector<Box> boxes, Across across) : boxes_(std::move(boxes)), across_(across) {
   if (boxes_.empty()) {
     firstEntry_.assign(2, 0);
     return;
@@ -23,7 +19,7 @@ StripIndex::StripIndex(std::vector<Box2d> boxes, Across across) : boxes_(std::mo
   double low = Low(boxes_.front());
   double high = High(boxes_.front());
   double spans = 0;
-  for (const Box2d& b : boxes_) {
+  for (const Box& b : boxes_) {
     low = std::min(low, Low(b));
     high = std::max(high, High(b));
     spans += High(b) - Low(b);
@@ -87,7 +83,7 @@ std::int32_t StripIndex::StripOf(double value) const {
   return static_cast<std::int32_t>(s);
 }
 
-void StripIndex::Find(const Box2d& query, std::vector<std::int32_t>& found) const {
+void StripIndex::Find(const Box& query, std::vector<std::int32_t>& found) const {
   found.clear();
   const double low = Low(query);
   const double high = High(query);
