@@ -27,6 +27,9 @@ inline constexpr const char* kAngleTooSmall = "分割角度が小さすぎます
 // More segments than this from the tessellation would not fit in memory.
 inline constexpr double kMaxTessellationSize = 1e7;
 
+// The process's own instance, used by the command.
+OutlineLists& UnitLists();
+
 // The whole command, from the running check to the deletion of its selection set
 // "ssKage". Errors before the selection set is ready propagate to the caller; errors from
 // the prompt to the erasing are discarded, their text kept in `discardedError`. Message
