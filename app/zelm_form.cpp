@@ -13,7 +13,7 @@ namespace zelm {
 
 namespace {
 std::string CaptionWith(const std::string& name) {
-  return std::string(kApplicationTitle) + " [ " + name + " ]";
+  return std::string(kApplicationTitle) + frame_text::kTargetNameOpen + name + frame_text::kTargetNameClose;
 }
 }  // namespace
 
@@ -43,7 +43,7 @@ void TZELM_Form::RunInCommandFrame(const FrameVariant& variant,
   } catch (const std::exception& e) {
     lastError_ = e.what();
   } catch (...) {
-    lastError_ = "unknown error";
+    lastError_ = frame_text::kUnknownError;
   }
   desktop_.SetMainWindowState(WindowState::Normal);
 }

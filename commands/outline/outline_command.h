@@ -3,10 +3,9 @@
 // staged around them; CheckBox3 deletes the selected shapes once an outline is made.
 
 #include "commands/command_context.h"
+#include "commands/outline/outline_texts.h"
 
 namespace zelm {
-
-inline constexpr const char* kOutlineSelectionSet = "ssKage";
 
 // The command's body, run inside the command frame.
 void OutlineCommand(CommandContext& ctx);
