@@ -19,7 +19,7 @@ using panel_test::PanelRun;
 using panel_test::Polyline;
 namespace fs = std::filesystem;
 
-TEST(panel_runner, EveryHandlerRunsByItsName) {
+TEST(PanelRunner, EveryHandlerRunsByItsName) {
   const fs::path drawing = fs::temp_directory_path() / "zelm-devpanel-runner.dxf";
   {
     cli::StandInHost host;
@@ -122,7 +122,7 @@ struct Random {
   }
 };
 
-TEST(panel_fuzz, VariantsEndDrawFiniteAndKeepThePicked) {
+TEST(PanelFuzz, VariantsEndDrawFiniteAndKeepThePicked) {
   Random random;
   const char* polylineHandlers[] = {"Button16Click", "Button17Click", "Button18Click", "Button20Click",
                                     "Button22Click", "Button24Click", "Button25Click"};

@@ -13,7 +13,7 @@ namespace {
 
 using namespace offset_shapes;
 
-TEST(offset_concavity, RaysFromANotchFindTheOutlineAroundThem) {
+TEST(OffsetConcavity, RaysFromANotchFindTheOutlineAroundThem) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -36,14 +36,14 @@ TEST(offset_concavity, RaysFromANotchFindTheOutlineAroundThem) {
   }
 }
 
-TEST(offset_concavity, InsideTakesThreeOddRays) {
+TEST(OffsetConcavity, InsideTakesThreeOddRays) {
   EXPECT_TRUE(BulgesInward({1, 3, 1, 1}));
   EXPECT_TRUE(BulgesInward({1, 2, 1, 1}));
   EXPECT_FALSE(BulgesInward({1, 2, 1, 2}));
   EXPECT_FALSE(BulgesInward({0, 0, 0, 0}));
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnes) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnes) {
   std::mt19937_64 rng(20240917);
   int arcsCompared = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -56,20 +56,20 @@ TEST(offset_concavity, IndexedCountsEqualTheLiteralOnes) {
   EXPECT_GT(arcsCompared, 3000);
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnesOnALongRing) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnALongRing) {
   const PickedOutline o = BuildSegmentLists(WavyRing(3000));
   const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
   EXPECT_EQ(CountRayCrossings(o.lines, o.arcs, o.diagonal), literal);
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnesOnAZigzagBand) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnAZigzagBand) {
   // Rays from just beyond each arc pass right beside the row of equal arcs.
   const PickedOutline o = BuildSegmentLists(ZigzagBand(600));
   const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
   EXPECT_EQ(CountRayCrossings(o.lines, o.arcs, o.diagonal), literal);
 }
 
-TEST(offset_strip_index, FindsEveryOverlappingBoxOnce) {
+TEST(OffsetStripIndex, FindsEveryOverlappingBoxOnce) {
   std::mt19937_64 rng(7);
   std::uniform_real_distribution<double> coordinate(-100, 100);
   std::uniform_real_distribution<double> size(0, 30);
@@ -95,7 +95,7 @@ TEST(offset_strip_index, FindsEveryOverlappingBoxOnce) {
   }
 }
 
-TEST(offset_strip_index, CrowdedStripsFindTheBoxesBesideAThinQuery) {
+TEST(OffsetStripIndex, CrowdedStripsFindTheBoxesBesideAThinQuery) {
   // Rows of equal boxes: a thin query just above, just below, between and through them, and
   // one wider than a strip.
   std::vector<Box2d> boxes;

@@ -41,7 +41,7 @@ struct Scene {
   }
 };
 
-TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
+TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
   s.host.form.Button23Click();
@@ -57,7 +57,7 @@ TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
   EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);
 }
 
-TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
+TEST(OffsetOutlineStage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
       "_erase", &TZELM_Form::Button23Click, [](Scene& s, const testing::CallLog& log, const std::string& at) {
         ASSERT_TRUE(s.host.form.LastDiscardedError()) << at;
