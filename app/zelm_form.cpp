@@ -12,7 +12,7 @@ namespace zelm {
 
 namespace {
 std::string CaptionWith(const std::string& name) {
-  return std::string(kApplicationTitle) + " [ " + name + " ]";
+  return std::string(kApplicationTitle) + frame_text::kTargetNameOpen + name + frame_text::kTargetNameClose;
 }
 }  // namespace
 

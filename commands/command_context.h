@@ -9,6 +9,7 @@
 #include "cadlink/cad_connection.h"
 #include "cadlink/desktop.h"
 #include "cadlink/variant.h"
+#include "commands/command_frame_texts.h"
 
 namespace zelm {
 
@@ -24,7 +25,7 @@ struct TMemo {
 
 // The main window's controls as the commands see them, with their design values.
 struct FormControls {
-  std::string Caption = "LWP-Z_ELMAR";
+  std::string Caption = frame_text::kStartCaption;
   TEdit Edit1{"10"};               // offset distance of Z_ELMAR
   TEdit Edit2{"1"};                // division angle of OUTLINE-2, degrees
   TCheckBox CheckBox1{false};      // development: draw the offset segments

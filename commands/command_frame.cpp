@@ -20,7 +20,7 @@ void RunInCommandFrame(CadConnection& cad, Desktop& desktop, FormControls& form,
   } catch (const std::exception& e) {
     lastError = e.what();
   } catch (...) {
-    lastError = "unknown error";
+    lastError = frame_text::kUnknownError;
   }
   desktop.SetMainWindowState(WindowState::Normal);
 }

@@ -9,10 +9,11 @@
 #include "cadlink/cad_connection.h"
 #include "cadlink/desktop.h"
 #include "commands/command_context.h"
+#include "commands/command_frame_texts.h"
 
 namespace zelm {
 
-inline constexpr const char* kApplicationTitle = "ZELM-3K";
+using frame_text::kApplicationTitle;
 
 // How one command's frame differs from the common one.
 struct FrameVariant {

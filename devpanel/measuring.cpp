@@ -51,7 +51,8 @@ bool LiesOn(const Pieces& o, const Variant& point) {
 
 void CircleCommand(Probe& p, const Variant& at) {
   p.document.Call("SendCommand",
-                  "circle " + NumberText(at[0].ToDouble()) + "," + NumberText(at[1].ToDouble()) + "\r" + "2.5 ");
+                  text::kCircleCommand + NumberText(at[0].ToDouble()) + "," + NumberText(at[1].ToDouble()) + "\r" +
+                      text::kMarkerRadius);
 }
 
 // Where a line meets a circle or arc; the foot of the perpendicular must lie on the segment
@@ -79,7 +80,8 @@ void AngleAndDistance(Probe& p) {
   p.Escape();
   p.RestoreWindow();
   if (!first || !second) return;
-  p.Message(Format("ang=%.3f, dist= %.3f", RadToDeg(DirectionAngle(*first, *second)), PlaneDistance(*first, *second)));
+  p.Message(
+      Format(text::kAngleDistanceFormat, RadToDeg(DirectionAngle(*first, *second)), PlaneDistance(*first, *second)));
 }
 
 void PointInRegion(Probe& p) {
@@ -112,7 +114,7 @@ void PointInRegion(Probe& p) {
     sum += delta;
   }
   p.Log(Format("%.3f", RadToDeg(std::fabs(sum))));
-  p.Log(std::fabs(sum) < 0.01 ? "Outside" : "Inside");
+  p.Log(std::fabs(sum) < 0.01 ? text::kOutside : text::kInside);
 }
 
 void CrossingMarkers(Probe& p) {

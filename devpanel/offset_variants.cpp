@@ -114,7 +114,7 @@ void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, bool compar
     a.arcIndex = static_cast<std::int32_t>(arcs.size());
     arcs.push_back(arc);
   }
-  p.Log("Arcs=" + std::to_string(arcs.size()));
+  p.Log(text::kArcCount + std::to_string(arcs.size()));
 
   std::vector<FPoint2d> vertices{lines[0].st1};
   std::vector<double> bulges{0};
@@ -367,7 +367,7 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     if (rules.update) polyline.Call("Update");
   }
   if (rules.arcAfterArcJoins && unfilled > 0)
-    p.Message("円弧-円弧間が補完されていないところが " + std::to_string(unfilled) + " 箇所あります．");
+    p.Message(text::kUnfilledJoinsBefore + std::to_string(unfilled) + text::kUnfilledJoinsAfter);
 }
 
 }  // namespace
@@ -377,7 +377,7 @@ std::int32_t OffsetVariantDistance(const std::string& edit1) { return IntegerDis
 void StraightOffset(Probe& p) {
   const std::optional<PickedPolyline> picked = PickPolyline(p);
   if (!picked) return;
-  p.Log("cBnd=" + std::to_string(picked->upperBound));
+  p.Log(text::kCountBound + std::to_string(picked->upperBound));
   if (!Accepted(p, *picked)) return;
   const double distance = IntegerDistance(p.form.Edit1.Text);
   std::vector<FPoint2d> v = picked->vertices;
@@ -389,17 +389,17 @@ void StraightOffset(Probe& p) {
       lines.push_back({v[i], v[i + 1], {}, {}, -1});
   }
   for (std::size_t i = 0; i < picked->vertices.size(); ++i) {
-    p.Log("MakeLinesEnd");
-    p.Log("MakeArcsEnd");
+    p.Log(text::kLinesMade);
+    p.Log(text::kArcsMade);
   }
-  p.Log("MakeLinesEnd");
+  p.Log(text::kLinesMade);
   OffsetStraightLines(p, lines, true, false, distance);
 }
 
 void ChordOffset(Probe& p) {
   const std::optional<PickedPolyline> picked = PickPolyline(p);
   if (!picked) return;
-  p.Log("hBnd=" + std::to_string(picked->upperBound));
+  p.Log(text::kHighBound + std::to_string(picked->upperBound));
   if (picked->upperBound <= 4) return;
   std::vector<FPoint2d> v = picked->vertices;
   if (picked->closed) {
@@ -409,11 +409,11 @@ void ChordOffset(Probe& p) {
     return;
   }
   p.Escape();
-  p.Log("hBnd=" + std::to_string(2 * v.size() - 1));
-  p.Log("lBnd=0");
+  p.Log(text::kHighBound + std::to_string(2 * v.size() - 1));
+  p.Log(text::kLowBoundZero);
   std::vector<StraightLine> lines;
   for (std::size_t i = 0; i + 1 < v.size(); ++i) lines.push_back({v[i], v[i + 1], {}, {}, -1});
-  p.Log("Lines=" + std::to_string(lines.size()));
+  p.Log(text::kLineCount + std::to_string(lines.size()));
   OffsetStraightLines(p, lines, false, true, IntegerDistance(p.form.Edit1.Text));
 }
 
@@ -463,7 +463,7 @@ void ReadingCheck(Probe& p) {
     if (lines.size() == count) break;
   }
   for (const ReadLine& l : lines)
-    p.document.Call("SendCommand", "LINE " + PointText(l.stpt) + "\r" + PointText(l.edpt) + "\r\r");
+    p.document.Call("SendCommand", text::kLineCommand + PointText(l.stpt) + "\r" + PointText(l.edpt) + "\r\r");
 
   for (int pass = 0; pass < 2; ++pass) {
     const std::size_t count = arcs.size();
@@ -497,8 +497,8 @@ void ReadingCheck(Probe& p) {
     if (arcs.size() == count) break;
   }
   for (const ReadArc& a : arcs)
-    p.document.Call("SendCommand",
-                    "ARC c " + PointText(a.center) + "\r" + PointText(a.stpt) + "\r" + PointText(a.edpt) + "\r");
+    p.document.Call("SendCommand", text::kArcByCenter + PointText(a.center) + "\r" + PointText(a.stpt) + "\r" +
+                                       PointText(a.edpt) + "\r");
 }
 
 void OffsetTwo(Probe& p) { OffsetPipeline(p, PipelineRules{false, 4, false, false, false}); }

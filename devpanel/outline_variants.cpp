@@ -258,7 +258,7 @@ void JoinSequence(Probe& p, const std::vector<FOutLine>& contour, const Pieces& 
   p.document.Get("ActiveSelectionSet").Call("Clear");
   p.document.Call("SendCommand", EscapeText(1));
   p.document.Call("SendCommand", EscapeText(1));
-  p.document.Call("SendCommand", "(setq ss (ssadd))(princ)\r");
+  p.document.Call("SendCommand", text::kJoinSetNew);
   const Variant modelSpace = p.document.Get("ModelSpace");
   for (const FOutLine& o : contour) {
     if (o.lineindex >= 0) {
@@ -268,11 +268,11 @@ void JoinSequence(Probe& p, const std::vector<FOutLine>& contour, const Pieces& 
       const WalkArc& a = source.arcs[static_cast<std::size_t>(o.arcindex)];
       modelSpace.Call("AddArc", AutomationPoint(a.center[0], a.center[1], 0), a.hankei0, a.stang0, a.edang0);
     }
-    p.document.Call("SendCommand", "(setq ss (ssadd (entlast) ss))(princ)\r");
+    p.document.Call("SendCommand", text::kJoinSetAddLast);
   }
-  p.document.Call("SendCommand", "(setvar \"CMDECHO\" 0)(princ)\r");
-  p.document.Call("SendCommand", "(if (> (sslength ss) 0)(command \"_JOIN\" ss \"\"))(princ)\r");
-  p.document.Call("SendCommand", "(setvar \"CMDECHO\" 1)(princ)\r");
+  p.document.Call("SendCommand", text::kEchoOff);
+  p.document.Call("SendCommand", text::kJoinSet);
+  p.document.Call("SendCommand", text::kEchoOn);
   p.document.Call("SendCommand", EscapeText(4));
 }
 
@@ -345,7 +345,8 @@ void SelectionContour(Probe& p) {
   }
   if (!AllFinite(pieces)) return;
   const WalkRules rules{1e-7, true};
-  CutAtCrossings(pieces, rules.tol, p.desktop, [&p](int pass) { p.form.Caption = "Try=" + std::to_string(pass); });
+  CutAtCrossings(pieces, rules.tol, p.desktop,
+                 [&p](int pass) { p.form.Caption = text::kCuttingPass + std::to_string(pass); });
   const std::vector<FOutLine> outline = OutlinePieces(pieces, rules.tol, -1);
   if (outline.size() <= 2) return;
   const std::optional<std::vector<FOutLine>> contour = WalkOutside(outline, pieces, rules, p.desktop);

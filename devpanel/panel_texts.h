@@ -30,5 +30,49 @@ inline constexpr const char* kPoint3 = "3点目を指示 : ";
 
 inline constexpr const char* kTooFewOrOpen = "頂点数が3以下か、閉じていない";
 inline constexpr const char* kOutlineFailed = "輪郭の作成に失敗しました.";
+// Around the number of arc-to-arc corners the offset left open.
+inline constexpr const char* kUnfilledJoinsBefore = "円弧-円弧間が補完されていないところが ";
+inline constexpr const char* kUnfilledJoinsAfter = " 箇所あります．";
+inline constexpr const char* kAngleDistanceFormat = "ang=%.3f, dist= %.3f";
+
+// Log lines; a number or a name follows those that end in "=" or " = ".
+inline constexpr const char* kApplicationCaption = "app.Caption = ";
+inline constexpr const char* kApplicationName = "app.Name = ";
+inline constexpr const char* kApplicationFullName = "app.FullName = ";
+inline constexpr const char* kDocumentName = "doc.Name = ";
+inline constexpr const char* kDocumentFullName = "doc.FullName = ";
+inline constexpr const char* kDocumentCount = "docs.Count = ";
+inline constexpr const char* kDocumentItemBefore = "docs,Item(";
+inline constexpr const char* kDocumentItemAfter = ") = ";
+inline constexpr const char* kOutside = "Outside";
+inline constexpr const char* kInside = "Inside";
+inline constexpr const char* kArcCount = "Arcs=";
+inline constexpr const char* kLineCount = "Lines=";
+inline constexpr const char* kCountBound = "cBnd=";
+inline constexpr const char* kHighBound = "hBnd=";
+inline constexpr const char* kLowBoundZero = "lBnd=0";
+inline constexpr const char* kLinesMade = "MakeLinesEnd";
+inline constexpr const char* kArcsMade = "MakeArcsEnd";
+// The caption while crossings are cut, before the pass number.
+inline constexpr const char* kCuttingPass = "Try=";
+
+// Typed into the CAD's command line; points and numbers go between the parts.
+inline constexpr const char* kZoomAll = "ZOOM ALL\r";
+inline constexpr const char* kIdentify = "ID\r";
+inline constexpr const char* kOpenBefore = "open \"";
+inline constexpr const char* kOpenAfter = "\"\r";
+inline constexpr const char* kRectangleFirstCorner = "_RECTANG\rnone ";
+inline constexpr const char* kNoSnap = "none ";
+inline constexpr const char* kLispCallBefore = "(func_xx ";
+inline constexpr const char* kLispCallAfter = ")(princ)";
+inline constexpr const char* kCircleCommand = "circle ";
+inline constexpr const char* kMarkerRadius = "2.5 ";
+inline constexpr const char* kLineCommand = "LINE ";
+inline constexpr const char* kArcByCenter = "ARC c ";
+inline constexpr const char* kJoinSetNew = "(setq ss (ssadd))(princ)\r";
+inline constexpr const char* kJoinSetAddLast = "(setq ss (ssadd (entlast) ss))(princ)\r";
+inline constexpr const char* kEchoOff = "(setvar \"CMDECHO\" 0)(princ)\r";
+inline constexpr const char* kJoinSet = "(if (> (sslength ss) 0)(command \"_JOIN\" ss \"\"))(princ)\r";
+inline constexpr const char* kEchoOn = "(setvar \"CMDECHO\" 1)(princ)\r";
 
 }  // namespace zelm::panel_text

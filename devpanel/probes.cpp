@@ -49,28 +49,29 @@ Variant CircleOfHundredAtOrigin(const Probe& p) {
 
 void ShowApplicationNames(Probe& p) {
   const Variant& app = p.application;
-  p.Log("app.Caption = " + app.Get("Caption").ToString());
-  p.Log("app.Name = " + app.Get("Name").ToString());
-  p.Log("app.FullName = " + app.Get("FullName").ToString());
-  p.Log("doc.Name = " + p.document.Get("Name").ToString());
-  p.Log("doc.FullName = " + p.document.Get("FullName").ToString());
+  p.Log(text::kApplicationCaption + app.Get("Caption").ToString());
+  p.Log(text::kApplicationName + app.Get("Name").ToString());
+  p.Log(text::kApplicationFullName + app.Get("FullName").ToString());
+  p.Log(text::kDocumentName + p.document.Get("Name").ToString());
+  p.Log(text::kDocumentFullName + p.document.Get("FullName").ToString());
   std::int32_t count = 0;
   for (int i = 0; i < 3; ++i) {
     count = app.Get("Documents").Get("Count").ToInt();
-    p.Log("docs.Count = " + std::to_string(count));
+    p.Log(text::kDocumentCount + std::to_string(count));
   }
   for (std::int32_t i = 0; i < count; ++i)
-    p.Log("docs,Item(" + std::to_string(i) + ") = " + app.Get("Documents").Call("Item", i).Get("FullName").ToString());
+    p.Log(text::kDocumentItemBefore + std::to_string(i) + text::kDocumentItemAfter +
+          app.Get("Documents").Call("Item", i).Get("FullName").ToString());
 }
 
 void ZoomAllByCommand(Probe& p) {
   p.SingleCancel();
-  p.document.Call("SendCommand", "ZOOM ALL\r");
+  p.document.Call("SendCommand", text::kZoomAll);
 }
 
 void IdentifyPoint(Probe& p) {
   p.SingleCancel();
-  p.document.Call("SendCommand", "ID\r");
+  p.document.Call("SendCommand", text::kIdentify);
   p.cad.WaitUntilQuiescent(p.application, 100);
   const Variant point = p.document.Call("GetVariable", "LASTPOINT");
   p.RestoreWindow();
@@ -153,7 +154,7 @@ void OpenAndClose(Probe& p) {
       return;
     }
     p.document.Call("SetVariable", "FILEDIA", 0);
-    p.document.Call("SendCommand", EscapeText(1) + "open \"" + path + "\"\r");
+    p.document.Call("SendCommand", EscapeText(1) + text::kOpenBefore + path + text::kOpenAfter);
     p.document.Call("SetVariable", "FILEDIA", 1);
   }
   if (p.application.Get("Documents").Get("Count").ToInt() <= before) return;
@@ -173,8 +174,8 @@ void RectangleAround(Probe& p) {
   if (!object) return;
   Variant lower = AutomationPoint(), upper = AutomationPoint();
   object->Call("GetBoundingBox", Ref(lower), Ref(upper));
-  p.document.Call("SendCommand", "_RECTANG\rnone " + NumberText(lower[0].ToDouble()) + "," +
-                                     NumberText(lower[1].ToDouble()) + "\r" + "none " +
+  p.document.Call("SendCommand", text::kRectangleFirstCorner + NumberText(lower[0].ToDouble()) + "," +
+                                     NumberText(lower[1].ToDouble()) + "\r" + text::kNoSnap +
                                      NumberText(upper[0].ToDouble()) + "," + NumberText(upper[1].ToDouble()) + "\r");
 }
 
@@ -201,7 +202,7 @@ void NamedSelectionSet(Probe& p) {
 
 void LispCallWithHandle(Probe& p) {
   const std::string handle = CircleOfHundredAtOrigin(p).Get("Handle").ToString();
-  p.document.Call("SendCommand", EscapeText(1) + "(func_xx " + handle + ")(princ)" + "\r");
+  p.document.Call("SendCommand", EscapeText(1) + text::kLispCallBefore + handle + text::kLispCallAfter + "\r");
 }
 
 }  // namespace zelm

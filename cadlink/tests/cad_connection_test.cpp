@@ -54,7 +54,7 @@ class FakeCad : public Dispatch {
   std::weak_ptr<FakeCad> self_;
 };
 
-struct Fixture : ::testing::Test {
+struct CadConnectionTest : ::testing::Test {
   HeadlessDesktop desktop;
   InProcessRegistry registry;
   CadConnection cad{registry, desktop};
@@ -95,7 +95,7 @@ TEST(TargetBrand, FirstSubstringOfTheUpperCasedProgIdWins) {
   for (const Case& c : cases) EXPECT_EQ(BrandOf(c.progId), c.brand) << c.progId;
 }
 
-TEST_F(Fixture, RunningCheckAndAttach) {
+TEST_F(CadConnectionTest, RunningCheckAndAttach) {
   cad.TargetProgId = "Nobody.Application";
   try {
     cad.IsTargetRunning();
@@ -111,7 +111,7 @@ TEST_F(Fixture, RunningCheckAndAttach) {
   EXPECT_TRUE(cad.AttachTarget() == app);
 }
 
-TEST_F(Fixture, ActivateRestoresAnIconicWindowAndBringsItForward) {
+TEST_F(CadConnectionTest, ActivateRestoresAnIconicWindowAndBringsItForward) {
   desktop.SetIconic(kCadWindow, true);
   EXPECT_EQ(cad.ActivateCadWindow(app), kCadWindow);
   EXPECT_FALSE(desktop.IsIconic(kCadWindow));
@@ -121,7 +121,7 @@ TEST_F(Fixture, ActivateRestoresAnIconicWindowAndBringsItForward) {
   EXPECT_EQ(desktop.events(), expected);
 }
 
-TEST_F(Fixture, OtherTargetsGetEscapeCharactersThroughSendCommand) {
+TEST_F(CadConnectionTest, OtherTargetsGetEscapeCharactersThroughSendCommand) {
   cad.TargetProgId = kDefaultTargetProgId;
   cad.CancelPrefix(app, kCadWindow);
   cad.CancelSuffix(app, kCadWindow);
@@ -129,7 +129,7 @@ TEST_F(Fixture, OtherTargetsGetEscapeCharactersThroughSendCommand) {
   EXPECT_TRUE(desktop.events().empty());  // no keystroke, no wait
 }
 
-TEST_F(Fixture, AutoCadGetsKeystrokesPacedOnlyWhenItsWindowIsInFront) {
+TEST_F(CadConnectionTest, AutoCadGetsKeystrokesPacedOnlyWhenItsWindowIsInFront) {
   cad.TargetProgId = "AutoCAD.Application";
   desktop.SetForegroundWindow(kCadWindow);
   desktop.ClearEvents();
@@ -149,7 +149,7 @@ TEST_F(Fixture, AutoCadGetsKeystrokesPacedOnlyWhenItsWindowIsInFront) {
   EXPECT_TRUE(fake->sent.empty());  // nothing by SendCommand either
 }
 
-TEST_F(Fixture, QuiescenceWaitAsksTheBrandsStateObject) {
+TEST_F(CadConnectionTest, QuiescenceWaitAsksTheBrandsStateObject) {
   struct Case {
     const char* progId;
     bool hasAcad;

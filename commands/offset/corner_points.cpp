@@ -31,8 +31,10 @@ ArcPoints WalkArc(const FArcEnt& a, bool counterClockwise) {
   const FLWPoint atEnd{a.edpt1, {0, 0}, true, 0};
   const bool grew = a.hankei1 > a.hankei0;
   if (counterClockwise)
-    return grew ? ArcPoints{fromStart, atEnd, "2A", true} : ArcPoints{fromEnd, atStart, "2B", false};
-  return grew ? ArcPoints{fromEnd, atStart, "2C", false} : ArcPoints{fromStart, atEnd, "2D", true};
+    return grew ? ArcPoints{fromStart, atEnd, offset_text::kArcCcwGrown, true}
+                : ArcPoints{fromEnd, atStart, offset_text::kArcCcwShrunk, false};
+  return grew ? ArcPoints{fromEnd, atStart, offset_text::kArcCwGrown, false}
+              : ArcPoints{fromStart, atEnd, offset_text::kArcCwShrunk, true};
 }
 
 bool Finite(const FPoint2d& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
@@ -69,32 +71,32 @@ std::vector<FLWPoint> ListCornerPoints(const PickedOutline& outline, double dist
     const FLWPIndex& next = outline.segments[d + 1 < count ? d + 1 : 0];
     if (next.arcindex < 0) continue;
     const FArcEnt& j = outline.arcs[next.arcindex];
-    log.push_back("2E");
+    log.push_back(offset_text::kArcThenArc);
     FPoint2d p1{};
     FPoint2d p2{};
     const int k = ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1,
                                   j.edang1, p1, p2);
-    log.push_back("N=" + std::to_string(k));
+    log.push_back(offset_text::kCrossingCount + std::to_string(k));
     const bool endToStart = IsNear(f.edpt0, j.stpt0, offset_tolerance::kSameVertex);
     const bool startToEnd = IsNear(f.stpt0, j.edpt0, offset_tolerance::kSameVertex);
     // Two arcs alone share both vertices; the join belongs where the walk leaves F.
     const bool joinAtEnd = endToStart && !(startToEnd && !walked.fromStart);
     if (k != 0) {
-      log.push_back("D");
+      log.push_back(offset_text::kArcsCross);
     } else if (joinAtEnd) {
-      log.push_back("A");
+      log.push_back(offset_text::kJoinAtEnd);
       points.back().bulge = JoinBulge(f.edpt0, points.back().pt, WalkArc(j, ccw).first.pt, ccw);
     } else if (startToEnd) {
-      log.push_back("B");
+      log.push_back(offset_text::kJoinAtStart);
       points.back().bulge = JoinBulge(f.stpt0, points.back().pt, WalkArc(j, ccw).first.pt, ccw);
     } else {
       // The arcs bulge opposite ways at the shared vertex: a whole circle rounds it.
       if (IsNear(f.stpt0, j.stpt0, offset_tolerance::kSameVertex)) {
-        log.push_back("C1");
+        log.push_back(offset_text::kJoinCircleAtStarts);
         addJoinCircle(f.stpt0, distance);
       }
       if (IsNear(f.edpt0, j.edpt0, offset_tolerance::kSameVertex)) {
-        log.push_back("C2");
+        log.push_back(offset_text::kJoinCircleAtEnds);
         addJoinCircle(f.edpt0, distance);
       }
     }

@@ -89,7 +89,8 @@ void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
     const FLWPIndex& second = outline.segments[d + 1 < count ? d + 1 : 0];
     const bool firstIsArc = first.arcindex >= 0;
     const bool secondIsArc = second.arcindex >= 0;
-    const char* tag = firstIsArc ? (secondIsArc ? ":A-A" : ":A-L") : (secondIsArc ? ":L-A" : ":L-L");
+    const char* tag = firstIsArc ? (secondIsArc ? offset_text::kArcArc : offset_text::kArcLine)
+                                 : (secondIsArc ? offset_text::kLineArc : offset_text::kLineLine);
     log.push_back(std::to_string(d) + tag);
     if (!firstIsArc && !secondIsArc)
       LineLine(outline.lines[first.lineindex], outline.lines[second.lineindex]);

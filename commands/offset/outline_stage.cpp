@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "commands/offset/offset_texts.h"
 #include "commands/staged_boundary.h"
 
 namespace zelm {

@@ -9,10 +9,6 @@
 
 namespace zelm {
 
-namespace offset_text {
-inline constexpr const char* kOutlined = "アウトライン化終了";
-}  // namespace offset_text
-
 void OutlineAndCleanUp(CommandContext& ctx, const Variant& offsetPolyline, const std::vector<Variant>& joinCircles);
 
 }  // namespace zelm

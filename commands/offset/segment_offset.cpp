@@ -51,7 +51,7 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
   }
   log.push_back(offset_text::kOffsetDone);
   log.push_back(offset_text::kRadiiDone);
-  log.push_back("");
+  log.push_back(offset_text::kStageEnd);
 }
 
 }  // namespace zelm

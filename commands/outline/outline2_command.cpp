@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "commands/command_frame_texts.h"
 #include "commands/edit_number.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/outline2_pipeline.h"
@@ -15,12 +16,12 @@ Variant FindOrAddSelectionSet(const Variant& document) {
   const std::int32_t count = sets.Get("Count").ToInt();
   for (std::int32_t i = 0; i < count; ++i) {
     Variant set = sets.Call("Item", i);
-    if (set.Get("Name").ToString() == "ssKage") {
+    if (set.Get("Name").ToString() == kOutlineSelectionSet) {
       set.Call("Clear");
       return set;
     }
   }
-  return sets.Call("Add", "ssKage");
+  return sets.Call("Add", kOutlineSelectionSet);
 }
 
 void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour) {
@@ -103,7 +104,7 @@ void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineL
     } catch (const std::exception& e) {
       discardedError = e.what();
     } catch (...) {
-      discardedError = "unknown error";
+      discardedError = frame_text::kUnknownError;
     }
     desktop.SetMainWindowState(WindowState::Normal);
   } catch (...) {

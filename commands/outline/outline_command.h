@@ -4,10 +4,9 @@
 
 #include "commands/command_context.h"
 #include "commands/command_frame.h"
+#include "commands/outline/outline_texts.h"
 
 namespace zelm {
-
-inline constexpr const char* kOutlineSelectionSet = "ssKage";
 
 // The two ESC keys before OUTLINE are followed by a shorter wait.
 inline constexpr FrameVariant kOutlineFrame{200, false};

@@ -128,7 +128,4 @@ struct OutlineLists {
   TAcadPoint StartPt;   // where tracing starts
 };
 
-// The process's own instance, used by the command.
-OutlineLists& UnitLists();
-
 }  // namespace zelm

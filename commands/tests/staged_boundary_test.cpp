@@ -7,7 +7,7 @@
 namespace zelm {
 namespace {
 
-TEST(staged_boundary, FrameAndPickPointOfTheWorkedBoxes) {
+TEST(StagedBoundary, FrameAndPickPointOfTheWorkedBoxes) {
   struct Case {
     OutlineBox box;
     std::vector<double> frame;
@@ -26,7 +26,7 @@ TEST(staged_boundary, FrameAndPickPointOfTheWorkedBoxes) {
   EXPECT_EQ(OutlineBox({0, 0, 10, 20}).Area(), 200);
 }
 
-TEST(staged_boundary, TextsAreTypedByteForByte) {
+TEST(StagedBoundary, TextsAreTypedByteForByte) {
   const OutlineBox box{0, 0, 10, 20};
   const std::vector<double> frame = FrameCorners(box);
   EXPECT_EQ(FenceText(frame),
@@ -39,7 +39,7 @@ TEST(staged_boundary, TextsAreTypedByteForByte) {
   EXPECT_EQ(BoundaryText(AutomationPoint(1.0 / 3, -2e-7, 0)), "-BOUNDARY\r0.333333333333333,-2E-7\r\r");
 }
 
-TEST(staged_boundary, KeepsTheLargestBelowTheBoxAndDropsTheLastFrameSized) {
+TEST(StagedBoundary, KeepsTheLargestBelowTheBoxAndDropsTheLastFrameSized) {
   struct Case {
     const char* name;
     std::vector<double> areas;

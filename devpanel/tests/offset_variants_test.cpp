@@ -15,7 +15,7 @@ using panel_test::Polyline;
 
 const double kQuarter = std::tan(3.141592653589793 / 8);
 
-TEST(panel_offset, IntegerDistance) {
+TEST(PanelOffset, IntegerDistance) {
   const struct {
     const char* text;
     std::int32_t distance;
@@ -26,7 +26,7 @@ TEST(panel_offset, IntegerDistance) {
 
 // The rectangle both ways round: eight vertices, every second one starting a quarter arc of
 // the distance, which turns the way the rectangle runs.
-TEST(panel_offset, RectangleGetsEightVerticesWithQuarterArcs) {
+TEST(PanelOffset, RectangleGetsEightVerticesWithQuarterArcs) {
   const struct {
     const char* name;
     LwPolyline polyline;
@@ -67,7 +67,7 @@ TEST(panel_offset, RectangleGetsEightVerticesWithQuarterArcs) {
   EXPECT_EQ(run.Log(), expected);
 }
 
-TEST(panel_offset, RefusedPolylines) {
+TEST(PanelOffset, RefusedPolylines) {
   const struct {
     const char* handler;
     LwPolyline polyline;
@@ -90,7 +90,7 @@ TEST(panel_offset, RefusedPolylines) {
 
 // A slot: two half circles joined by two lines. The offset keeps the tangential joints, so
 // each arc's ends meet the lines' ends and only four vertices are left.
-TEST(panel_offset, SlotOffsetsToFourVertices) {
+TEST(PanelOffset, SlotOffsetsToFourVertices) {
   for (const char* handler : {"Button24Click", "Button25Click"}) {
     PanelRun run;
     run.host.form.Edit1.Text = "1";
@@ -105,7 +105,7 @@ TEST(panel_offset, SlotOffsetsToFourVertices) {
   }
 }
 
-TEST(panel_offset, FigureEightReadsAsSixLines) {
+TEST(PanelOffset, FigureEightReadsAsSixLines) {
   PanelRun run;
   const std::uint64_t eight = run.host.Add(Polyline({{0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 10, 0}}, true));
   const Entity before = run.host.doc().Get(eight);
@@ -119,7 +119,7 @@ TEST(panel_offset, FigureEightReadsAsSixLines) {
   EXPECT_EQ(run.host.doc().Get(eight), before);
 }
 
-TEST(panel_offset, ReadingCheckCutsCrossingArcsAndTypesThem) {
+TEST(PanelOffset, ReadingCheckCutsCrossingArcsAndTypesThem) {
   PanelRun run;
   // Two lower half circles that cross each other twice: the first is cut once per pass.
   run.host.Add(Polyline({{0, 0, 1}, {10, 0, 0}, {5, -3, 1}, {15, -3, 0}}, true));

@@ -23,7 +23,7 @@ double Area(const LwPolyline& lw) {
   return std::fabs(a) / 2;
 }
 
-TEST(panel_outline, PolylineContourJoinsTheOutside) {
+TEST(PanelOutline, PolylineContourJoinsTheOutside) {
   const struct {
     const char* name;
     LwPolyline polyline;
@@ -53,7 +53,7 @@ TEST(panel_outline, PolylineContourJoinsTheOutside) {
   EXPECT_EQ(open.Messages(), std::vector<std::string>{"頂点数が3以下か、閉じていない"});
 }
 
-TEST(panel_outline, BoundaryOutlineOfTwoOverlappingCircles) {
+TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {
   PanelRun run;
   const std::uint64_t a = run.host.Add(Circle{{0, 0, 0}, 5});
   const std::uint64_t b = run.host.Add(Circle{{6, 0, 0}, 5});
@@ -67,7 +67,7 @@ TEST(panel_outline, BoundaryOutlineOfTwoOverlappingCircles) {
   EXPECT_EQ(run.MainState(), WindowState::Normal);
 }
 
-TEST(panel_outline, SelectionContourShowsItsPassesInTheCaption) {
+TEST(PanelOutline, SelectionContourShowsItsPassesInTheCaption) {
   const struct {
     const char* name;
     std::vector<Shape> shapes;

@@ -18,7 +18,7 @@ using panel_test::Polyline;
 
 constexpr double kPi = 3.141592653589793;
 
-TEST(panel_probes, NothingHappensWithoutTheTarget) {
+TEST(PanelProbes, NothingHappensWithoutTheTarget) {
   for (const PanelHandler& h : PanelHandlers()) {
     PanelRun run;
     run.host.form.Memo1.Lines = {"Memo1"};
@@ -37,7 +37,7 @@ TEST(panel_probes, NothingHappensWithoutTheTarget) {
   }
 }
 
-TEST(panel_probes, PointMessagesAndApplicationNames) {
+TEST(PanelProbes, PointMessagesAndApplicationNames) {
   PanelRun run;
   run.Answer("point 1.25,-3").Click("Button5Click");
   EXPECT_EQ(run.Messages(), std::vector<std::string>{"1.250, -3.000\n1.25, -3"});
@@ -52,7 +52,7 @@ TEST(panel_probes, PointMessagesAndApplicationNames) {
   EXPECT_EQ(names.Log()[8].rfind("docs,Item(0) = ", 0), 0u);
 }
 
-TEST(panel_probes, FenceAndCrossingSelections) {
+TEST(PanelProbes, FenceAndCrossingSelections) {
   struct Case {
     const char* handler;
     const char* second;
@@ -77,7 +77,7 @@ TEST(panel_probes, FenceAndCrossingSelections) {
   }
 }
 
-TEST(panel_probes, RectangleAroundAPickedShapeIsTyped) {
+TEST(PanelProbes, RectangleAroundAPickedShapeIsTyped) {
   PanelRun run;
   run.host.Add(Circle{{10, 5, 0}, 2.5});
   run.Answer("pick 12.5,5").Click("Button13Click");
@@ -87,7 +87,7 @@ TEST(panel_probes, RectangleAroundAPickedShapeIsTyped) {
             run.Typed().end());
 }
 
-TEST(panel_probes, NamedSetIsReusedAndHandlesGoUnquoted) {
+TEST(PanelProbes, NamedSetIsReusedAndHandlesGoUnquoted) {
   PanelRun run;
   run.Click("button100Click").Click("button100Click");
   EXPECT_EQ(run.Messages(), std::vector<std::string>{"1"});
@@ -98,7 +98,7 @@ TEST(panel_probes, NamedSetIsReusedAndHandlesGoUnquoted) {
 
 // A drawing beside the program is opened, zoomed, saved and closed; where Open fails the
 // path is typed between double quotes, unless it could end the quotes early.
-TEST(panel_probes, OpenAndCloseTypesOnlySafePaths) {
+TEST(PanelProbes, OpenAndCloseTypesOnlySafePaths) {
   EXPECT_TRUE(IsTypablePath("C:\\Program Files\\ZELM\\test1.dwg"));
   EXPECT_TRUE(IsTypablePath("/tmp/図面/test1.dwg"));
   for (const char* bad : {"a\"b", "a\rb", "a\nb", "a\x1b" "b", "a\tb", "a\x7f"})
@@ -137,7 +137,7 @@ TEST(panel_probes, OpenAndCloseTypesOnlySafePaths) {
   fs::remove_all(base);
 }
 
-TEST(panel_measuring, AngleAndDistance) {
+TEST(PanelMeasuring, AngleAndDistance) {
   const struct {
     const char* first;
     const char* second;
@@ -159,7 +159,7 @@ TEST(panel_measuring, AngleAndDistance) {
   EXPECT_EQ(cancelled.MainState(), WindowState::Normal);
 }
 
-TEST(panel_measuring, WindingSumInsideAndOutside) {
+TEST(PanelMeasuring, WindingSumInsideAndOutside) {
   const LwPolyline square = Polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true);
   const LwPolyline clockwiseRepeated = Polyline({{0, 0, 0}, {0, 10, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}}, false);
   const LwPolyline open = Polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, false);
@@ -185,7 +185,7 @@ TEST(panel_measuring, WindingSumInsideAndOutside) {
   }
 }
 
-TEST(panel_measuring, ArcLengthAcrossDirectionZero) {
+TEST(PanelMeasuring, ArcLengthAcrossDirectionZero) {
   const double deg = kPi / 180;
   const struct {
     double start, end;
@@ -202,7 +202,7 @@ TEST(panel_measuring, ArcLengthAcrossDirectionZero) {
   }
 }
 
-TEST(panel_measuring, AngleOfThreePoints) {
+TEST(PanelMeasuring, AngleOfThreePoints) {
   const struct {
     const char* a;
     const char* c;
@@ -219,7 +219,7 @@ TEST(panel_measuring, AngleOfThreePoints) {
   EXPECT_TRUE(cancelled.Log().empty());
 }
 
-TEST(panel_measuring, CrossingMarkers) {
+TEST(PanelMeasuring, CrossingMarkers) {
   struct Case {
     const char* name;
     std::vector<Shape> shapes;

@@ -52,7 +52,7 @@ void ExpectPoints(const std::vector<FLWPoint>& actual, const std::vector<Expecte
 
 const double kQuarter = std::tan(kPi / 8);  // bulge of a quarter circle: 0.41421356...
 
-TEST(offset_corner_points, OffsetPolylinesOfTheBasicShapes) {
+TEST(OffsetCornerPoints, OffsetPolylinesOfTheBasicShapes) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -93,7 +93,7 @@ TEST(offset_corner_points, OffsetPolylinesOfTheBasicShapes) {
   }
 }
 
-TEST(offset_corner_points, ArcAfterArcIsLoggedAndJoined) {
+TEST(OffsetCornerPoints, ArcAfterArcIsLoggedAndJoined) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -134,7 +134,7 @@ TEST(offset_corner_points, ArcAfterArcIsLoggedAndJoined) {
   }
 }
 
-TEST(offset_corner_points, JoinBetweenArcsTurnsWithTheOutline) {
+TEST(OffsetCornerPoints, JoinBetweenArcsTurnsWithTheOutline) {
   // Outer corner of two outward arcs: the join from the first arc's end to the second's start
   // is a short arc of the offset radius about the shared vertex, turning the outline's way.
   const PolylineReading cornerArcs = Polyline({{0, 0}, {20, 0, 0.3}, {20, 10, 0.3}, {0, 10}});
@@ -156,7 +156,7 @@ TEST(offset_corner_points, JoinBetweenArcsTurnsWithTheOutline) {
   }
 }
 
-TEST(offset_corner_points, PointsMeetingTheNextOneAreDropped) {
+TEST(OffsetCornerPoints, PointsMeetingTheNextOneAreDropped) {
   const auto point = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, false, bulge}; };
   // A run of three coincident points keeps its last one; the last point meeting the first goes.
   const std::vector<FLWPoint> kept = RemoveCoincidentPoints({point(0, 0, 1), point(5, 0, 2), point(5, 5e-10, 3),
@@ -168,7 +168,7 @@ TEST(offset_corner_points, PointsMeetingTheNextOneAreDropped) {
   EXPECT_TRUE(RemoveCoincidentPoints({}).empty());
 }
 
-TEST(offset_corner_points, RoundedJoinsOnlyAboutAVertexBothPointsCameFrom) {
+TEST(OffsetCornerPoints, RoundedJoinsOnlyAboutAVertexBothPointsCameFrom) {
   const auto line = [](double x, double y, double kx, double ky) { return FLWPoint{{x, y}, {kx, ky}, false, 0}; };
   const auto arc = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, true, bulge}; };
   std::vector<FLWPoint> points = {
@@ -214,7 +214,7 @@ double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline) {
   return best;
 }
 
-TEST(offset_corner_points, PropertyOutwardOffsetStaysAtTheDistanceAndJoinsTurnWithTheOutline) {
+TEST(OffsetCornerPoints, PropertyOutwardOffsetStaysAtTheDistanceAndJoinsTurnWithTheOutline) {
   std::mt19937_64 rng(4242);
   std::uniform_real_distribution<double> distances(0.5, 3.0);
   for (int round = 0; round < 400; ++round) {
@@ -270,7 +270,7 @@ void ExpectOffsetAtTheDistance(const PolylineReading& polyline, double distance,
   }
 }
 
-TEST(offset_corner_points, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrder) {
+TEST(OffsetCornerPoints, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrder) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -293,7 +293,7 @@ TEST(offset_corner_points, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrde
   }
 }
 
-TEST(offset_corner_points, LineAndArcOfTwoVerticesOffsetAtTheDistanceEitherWay) {
+TEST(OffsetCornerPoints, LineAndArcOfTwoVerticesOffsetAtTheDistanceEitherWay) {
   // The lowest vertex cannot tell the orientation; a wrong guess offsets the line inward and
   // the arc outward and the result loops.
   struct Case {

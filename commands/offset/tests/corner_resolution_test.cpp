@@ -32,7 +32,7 @@ void ExpectNear(const FPoint2d& actual, const FPoint2d& expected, const std::str
   EXPECT_NEAR(actual[1], expected[1], 1e-12) << what;
 }
 
-TEST(offset_corners, LogsEveryPairByItsKinds) {
+TEST(OffsetCorners, LogsEveryPairByItsKinds) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -49,7 +49,7 @@ TEST(offset_corners, LogsEveryPairByItsKinds) {
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.polyline, 2).log, c.log) << c.name;
 }
 
-TEST(offset_corners, OutwardCornersStayOpenAndTangentJointsAlone) {
+TEST(OffsetCorners, OutwardCornersStayOpenAndTangentJointsAlone) {
   for (const auto& [name, polyline] : {std::pair{"rectangle", Rectangle20x10()}, std::pair{"slot", Slot()},
                                        std::pair{"slot, clockwise", Reversed(Slot())}}) {
     const Resolved r = Resolve(polyline, 2);
@@ -64,7 +64,7 @@ TEST(offset_corners, OutwardCornersStayOpenAndTangentJointsAlone) {
   }
 }
 
-TEST(offset_corners, InnerCornerOfTwoLinesIsCutToTheCrossing) {
+TEST(OffsetCorners, InnerCornerOfTwoLinesIsCutToTheCrossing) {
   const Resolved r = Resolve(LShape(), 2);
   // Line 2 runs (20,10)->(10,10), line 3 (10,10)->(10,20); their offsets cross at (12,12).
   ExpectNear(r.after.lines[2].edpt1, {12, 12}, "end of the first");
@@ -75,7 +75,7 @@ TEST(offset_corners, InnerCornerOfTwoLinesIsCutToTheCrossing) {
   EXPECT_EQ(r.after.lines[3].edpt1, r.before.lines[3].edpt1);
 }
 
-TEST(offset_corners, CrossingArcsAreCutUnlessBothShrink) {
+TEST(OffsetCorners, CrossingArcsAreCutUnlessBothShrink) {
   // Two outward arcs meeting at an inner corner: both grow, and both are cut to their crossing,
   // the first at its end and the second at its start (counter-clockwise outline).
   {
@@ -102,7 +102,7 @@ TEST(offset_corners, CrossingArcsAreCutUnlessBothShrink) {
   }
 }
 
-TEST(offset_corners, LinesMeetingAnArcAtInnerCornersAreCutWithIt) {
+TEST(OffsetCorners, LinesMeetingAnArcAtInnerCornersAreCutWithIt) {
   // A bump on the top side: the arc leaves and rejoins the side at inner corners.
   for (const bool counterClockwise : {true, false}) {
     const PolylineReading bump = Polyline({{0, 0}, {30, 0}, {30, 20}, {20, 20, 0.5}, {10, 20}, {0, 20}});

@@ -48,7 +48,7 @@ double Outline(const Entity& e) {
   return Area(e).value_or(0.0);
 }
 
-TEST(offset_outline_area, ConvexPolygonsGrowByPerimeterAndOneCircle) {
+TEST(OffsetOutlineArea, ConvexPolygonsGrowByPerimeterAndOneCircle) {
   struct Case {
     const char* name;
     XY xy;
@@ -94,7 +94,7 @@ double BufferOuterArea(const XY& xy, double d) {
   return area;
 }
 
-TEST(offset_outline_area, NonConvexPolygonsMatchTheRoundBuffer) {
+TEST(OffsetOutlineArea, NonConvexPolygonsMatchTheRoundBuffer) {
   struct Case {
     const char* name;
     XY xy;

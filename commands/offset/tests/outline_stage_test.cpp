@@ -42,7 +42,7 @@ struct Scene {
   }
 };
 
-TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
+TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
   s.host.Run(kZElmarFrame, ZElmar);
@@ -58,7 +58,7 @@ TEST(offset_outline_stage, StagesTheBoundaryAroundTheOffsetResult) {
   EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);
 }
 
-TEST(offset_outline_stage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
+TEST(OffsetOutlineStage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
       "_erase", [](testing::CommandHost& host) { host.Run(kZElmarFrame, ZElmar); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
         ASSERT_TRUE(s.host.LastDiscardedError()) << at;

@@ -13,7 +13,7 @@ namespace {
 using offset_shapes::Polyline;
 using offset_shapes::Reversed;
 
-TEST(offset_acquisition, AcceptsTwoVerticesOrMoreThatCloseTheOutline) {
+TEST(OffsetAcquisition, AcceptsTwoVerticesOrMoreThatCloseTheOutline) {
   struct Case {
     const char* name;
     std::vector<FPoint2d> vertices;
@@ -31,7 +31,7 @@ TEST(offset_acquisition, AcceptsTwoVerticesOrMoreThatCloseTheOutline) {
   for (const Case& c : cases) EXPECT_EQ(IsAcceptedPolyline(c.vertices, c.closed), c.accepted) << c.name;
 }
 
-TEST(offset_acquisition, OrientationIsReadAtTheFirstLowestVertex) {
+TEST(OffsetAcquisition, OrientationIsReadAtTheFirstLowestVertex) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -63,7 +63,7 @@ TEST(offset_acquisition, OrientationIsReadAtTheFirstLowestVertex) {
   for (const Case& c : cases) EXPECT_EQ(RunsCounterClockwise(c.polyline), c.counterClockwise) << c.name;
 }
 
-TEST(offset_acquisition, SignedAreaCountsTheArcs) {
+TEST(OffsetAcquisition, SignedAreaCountsTheArcs) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -81,12 +81,12 @@ TEST(offset_acquisition, SignedAreaCountsTheArcs) {
   for (const Case& c : cases) EXPECT_NEAR(SignedArea(c.polyline), c.area, 1e-9) << c.name;
 }
 
-TEST(offset_acquisition, DiagonalOfTheVerticesBox) {
+TEST(OffsetAcquisition, DiagonalOfTheVerticesBox) {
   EXPECT_DOUBLE_EQ(OutlineDiagonal(offset_shapes::Rectangle20x10().vertices), std::sqrt(500.0));
   EXPECT_DOUBLE_EQ(OutlineDiagonal(Polyline({{-3, 4}, {0, 0}, {3, -4}}).vertices), 10.0);
 }
 
-TEST(offset_acquisition, SegmentListsKeepVertexNumbersAndSkipZeroLengths) {
+TEST(OffsetAcquisition, SegmentListsKeepVertexNumbersAndSkipZeroLengths) {
   // 0: line, 1: arc, 2: zero length (3 repeats 2), 3: line, 4: arc (negative bulge), closing.
   const PickedOutline o = BuildSegmentLists(
       Polyline({{0, 0}, {10, 0, 1}, {10, 10}, {10, 10}, {0, 10, -1e-13}, {0, 5, -0.5}}));
@@ -119,7 +119,7 @@ TEST(offset_acquisition, SegmentListsKeepVertexNumbersAndSkipZeroLengths) {
   EXPECT_NEAR(back.edpt0[1], 5, 1e-12);
 }
 
-TEST(offset_acquisition, OddPolylinesGiveWhatTheyHold) {
+TEST(OffsetAcquisition, OddPolylinesGiveWhatTheyHold) {
   struct Case {
     const char* name;
     PolylineReading polyline;

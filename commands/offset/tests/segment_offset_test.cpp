@@ -24,7 +24,7 @@ void ExpectNear(const FPoint2d& actual, const FPoint2d& expected, const char* wh
   EXPECT_NEAR(actual[1], expected[1], 1e-12) << what;
 }
 
-TEST(offset_segments, DistanceIsTheDecimalNumberInEdit1Or10) {
+TEST(OffsetSegments, DistanceIsTheDecimalNumberInEdit1Or10) {
   struct Case {
     const char* text;
     double distance;
@@ -34,7 +34,7 @@ TEST(offset_segments, DistanceIsTheDecimalNumberInEdit1Or10) {
   for (const Case& c : cases) EXPECT_EQ(OffsetDistance(c.text), c.distance) << '"' << c.text << '"';
 }
 
-TEST(offset_segments, RectangleLinesMoveOutwardInBothOrientations) {
+TEST(OffsetSegments, RectangleLinesMoveOutwardInBothOrientations) {
   const PickedOutline ccw = Offset(Rectangle20x10(), 2);
   ASSERT_EQ(ccw.lines.size(), 4u);
   // Side angle 3pi/2 on a line of direction 0: an exact axis step.
@@ -58,7 +58,7 @@ TEST(offset_segments, RectangleLinesMoveOutwardInBothOrientations) {
   }
 }
 
-TEST(offset_segments, ArcsGrowWhenTheyBulgeOutAndShrinkWhenTheyBulgeIn) {
+TEST(OffsetSegments, ArcsGrowWhenTheyBulgeOutAndShrinkWhenTheyBulgeIn) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -98,7 +98,7 @@ TEST(offset_segments, ArcsGrowWhenTheyBulgeOutAndShrinkWhenTheyBulgeIn) {
   }
 }
 
-TEST(offset_segments, LogsItsTwoStepsAndAnEmptyLine) {
+TEST(OffsetSegments, LogsItsTwoStepsAndAnEmptyLine) {
   PickedOutline outline = BuildSegmentLists(Slot());
   DevelopmentLog log{"before"};
   OffsetSegments(outline, 1, log);

@@ -73,7 +73,7 @@ struct ZElmarRun {
   }
 };
 
-TEST(offset_command, DrawsTheRoundedOffsetPolyline) {
+TEST(OffsetCommand, DrawsTheRoundedOffsetPolyline) {
   struct Case {
     const char* name;
     LwPolyline polyline;
@@ -119,7 +119,7 @@ TEST(offset_command, DrawsTheRoundedOffsetPolyline) {
   }
 }
 
-TEST(offset_command, LogIsClearedAndFilledLineByLine) {
+TEST(OffsetCommand, LogIsClearedAndFilledLineByLine) {
   struct Case {
     const char* name;
     LwPolyline polyline;
@@ -149,7 +149,7 @@ TEST(offset_command, LogIsClearedAndFilledLineByLine) {
   }
 }
 
-TEST(offset_command, PromptsOnceAndCancelsAfterThePickUnlessAutoCad) {
+TEST(OffsetCommand, PromptsOnceAndCancelsAfterThePickUnlessAutoCad) {
   {
     ZElmarRun run(kRectangle, "pick 5,0", "2");
     run.Click();
@@ -172,7 +172,7 @@ TEST(offset_command, PromptsOnceAndCancelsAfterThePickUnlessAutoCad) {
   }
 }
 
-TEST(offset_command, ArcsBulgingOppositeWaysAtAnOuterCornerGetAJoinCircle) {
+TEST(OffsetCommand, ArcsBulgingOppositeWaysAtAnOuterCornerGetAJoinCircle) {
   struct Case {
     const char* name;
     double first, second;
@@ -196,7 +196,7 @@ TEST(offset_command, ArcsBulgingOppositeWaysAtAnOuterCornerGetAJoinCircle) {
   }
 }
 
-TEST(offset_command, DevelopmentCheckBoxDrawsTheTrimmedOffsets) {
+TEST(OffsetCommand, DevelopmentCheckBoxDrawsTheTrimmedOffsets) {
   struct Case {
     const char* name;
     LwPolyline polyline;
@@ -226,7 +226,7 @@ TEST(offset_command, DevelopmentCheckBoxDrawsTheTrimmedOffsets) {
   EXPECT_NEAR(third.end.y, 12, 1e-12);
 }
 
-TEST(offset_command, RefusedPicksEndQuietlyOrWithTheWarning) {
+TEST(OffsetCommand, RefusedPicksEndQuietlyOrWithTheWarning) {
   struct Case {
     const char* name;
     Shape shape;
@@ -267,7 +267,7 @@ TEST(offset_command, RefusedPicksEndQuietlyOrWithTheWarning) {
   }
 }
 
-TEST(offset_command, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
+TEST(OffsetCommand, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
@@ -305,7 +305,7 @@ TEST(offset_command, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
   }
 }
 
-TEST(offset_command, TwoArcsMakeACircleOfTheGrownRadius) {
+TEST(OffsetCommand, TwoArcsMakeACircleOfTheGrownRadius) {
   ZElmarRun run(Outline({{0, 0, 1}, {10, 0, 1}}), "pick 5,-5", "2");
   run.Click();
   ASSERT_EQ(run.created.size(), 1u);

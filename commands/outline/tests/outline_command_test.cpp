@@ -44,7 +44,7 @@ struct Scene {
   }
 };
 
-TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
+TEST(OutlineCommand, TypesTheStagingTextsInOrderAndCleansUp) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
   const ViewBox view = s.host.doc().View();
@@ -61,7 +61,7 @@ TEST(outline_command, TypesTheStagingTextsInOrderAndCleansUp) {
   EXPECT_EQ(s.host.desktop.ForegroundWindow(), s.host.cad->Window());
 }
 
-TEST(outline_command, NothingSelectedLeavesTheDrawingAlone) {
+TEST(OutlineCommand, NothingSelectedLeavesTheDrawingAlone) {
   for (const char* answer : {"select none", "cancel"}) {
     testing::CommandHost host;
     host.Add(Rectangle(0, 0, 10, 20));
@@ -74,7 +74,7 @@ TEST(outline_command, NothingSelectedLeavesTheDrawingAlone) {
   }
 }
 
-TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
+TEST(OutlineCommand, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
       "_erase", [](testing::CommandHost& host) { host.Run(kOutlineFrame, OutlineCommand); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
         ASSERT_TRUE(s.host.LastDiscardedError()) << at;
@@ -84,7 +84,7 @@ TEST(outline_command, AFailureAfterTheFenceEraseRestoresTheDrawing) {
       });
 }
 
-TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
+TEST(OutlineCommand, TheOutlineIsTheOuterBoundaryOfTheUnion) {
   // Two overlapping squares, a circle over the upper one's corner and, inside the union, a
   // small square whose boundary is an island: only the outer outline stays.
   testing::CommandHost host;
@@ -107,7 +107,7 @@ TEST(outline_command, TheOutlineIsTheOuterBoundaryOfTheUnion) {
   EXPECT_NEAR(*Area(outline), 175 + 0.75 * std::numbers::pi * 9, 1e-9);
 }
 
-TEST(outline_command, DeletesTheSelectionOnlyWhenAnOutlineStays) {
+TEST(OutlineCommand, DeletesTheSelectionOnlyWhenAnOutlineStays) {
   // An open figure bounds nothing but the frame's region, whose boundary is deleted as the
   // frame's: with no outline left, the user's shapes must stay.
   struct Case {
@@ -136,7 +136,7 @@ TEST(outline_command, DeletesTheSelectionOnlyWhenAnOutlineStays) {
   }
 }
 
-TEST(outline_command, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
+TEST(OutlineCommand, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
   Scene s;
   const auto log = testing::TargetFailingCad(s.host, 0);
   int seen = 0;
@@ -159,7 +159,7 @@ TEST(outline_command, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
 // Every sample drawing: OUTLINE of everything ends without an error. A selection with a block
 // reference that has no extent (an empty block, or one of kinds the stand-in draws nothing for)
 // stops at its bounding box, as in the CAD, before anything in the drawing changed.
-TEST(outline_command, SampleDrawingsWithEverythingSelected) {
+TEST(OutlineCommand, SampleDrawingsWithEverythingSelected) {
   const char* override = std::getenv("ZELM_DXF_SAMPLES");
   const std::filesystem::path folder =
       override ? std::filesystem::path(override) : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";

@@ -89,7 +89,7 @@ void ExpectSameAreas(const std::vector<double>& ours, const std::vector<double>&
 
 // Random overlapping circles in a frame: each island is the outline of one cluster of circles,
 // as GEOS's union of the discs gives it.
-TEST(boundary_geos, CircleClustersAreTheUnionsOutlines) {
+TEST(BoundaryGeos, CircleClustersAreTheUnionsOutlines) {
   Geos geos;
   for (const unsigned seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
@@ -118,7 +118,7 @@ TEST(boundary_geos, CircleClustersAreTheUnionsOutlines) {
 // A rounded offset of a non-convex polygon, as Z_ELMAR leaves it: the island's outline encloses
 // the area of the outer ring of GEOS's round buffer, and every point of it lies at distance d
 // from the polygon.
-TEST(boundary_geos, RoundedOffsetOfNonConvexPolygon) {
+TEST(BoundaryGeos, RoundedOffsetOfNonConvexPolygon) {
   Geos geos;
   std::vector<Vec2> star;
   for (int i = 0; i < 14; ++i) {
@@ -167,7 +167,7 @@ TEST(boundary_geos, RoundedOffsetOfNonConvexPolygon) {
 
 // Random crossing lines in a frame, picked at random points: the region is GEOS's polygonized
 // face that holds the point, and its islands are that face's holes.
-TEST(boundary_geos, RandomLinesAgreeWithPolygonize) {
+TEST(BoundaryGeos, RandomLinesAgreeWithPolygonize) {
   Geos geos;
   for (const unsigned seed : {7u, 8u}) {
     SCOPED_TRACE(seed);

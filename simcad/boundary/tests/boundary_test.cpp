@@ -66,7 +66,7 @@ Pieces GrazedCircle() {
   return p;
 }
 
-TEST(boundary, RegionsAndIslands) {
+TEST(Boundary, RegionsAndIslands) {
   const double lens = 2 * (kPi / 3 - std::sqrt(3.0) / 4);  // two unit circles 1 apart
   const RegionCase cases[] = {
       {"nested: between the first two squares", Nested(), {1, 1}, 100, {36}, 4},
@@ -159,7 +159,7 @@ TEST(boundary, RegionsAndIslands) {
   }
 }
 
-TEST(boundary, NoRegion) {
+TEST(Boundary, NoRegion) {
   const struct {
     std::string name;
     Pieces pieces;
@@ -187,7 +187,7 @@ TEST(boundary, NoRegion) {
 
 // Loops run counter-clockwise from their lowest-left vertex, and arcs stay arcs: every vertex
 // of a circle's boundary lies on the circle and every edge is one bulge.
-TEST(boundary, LoopShapes) {
+TEST(Boundary, LoopShapes) {
   Pieces pieces = Framed({CircleAt(1, 0.5, 2)});
   pieces.push_back(Seg(-5, -5, 5, 5));  // the diagonal cuts the frame and the circle
   const auto traced = TraceBoundary(pieces, {1, -1});
@@ -218,7 +218,7 @@ TEST(boundary, LoopShapes) {
 // Entities as the drawing resolves them: a closed polyline with bulges both ways comes back as
 // its own vertices and bulges, and a circle seen from below (normal -Z, so its parameter runs
 // clockwise) as a counter-clockwise island of two half-circle bulges.
-TEST(boundary, PolylineWithBulgesComesBackExactly) {
+TEST(Boundary, PolylineWithBulgesComesBackExactly) {
   const std::vector<LwVertex> vertices{
       {-5, -3, 0}, {5, -3, 0.5}, {5, 3, 0}, {1, 3, -0.4}, {-5, 3, 0}};
   const Entity polyline = MakeLwPolyline(vertices, true);
@@ -251,7 +251,7 @@ TEST(boundary, PolylineWithBulgesComesBackExactly) {
 // bottom point, far from the origin: each bend leaves the circle a second time within about 1e-9,
 // so each touching vertex must order line and circle by where they run, not by their rounded
 // tangents. A single misordered vertex would merge faces across the whole chain.
-TEST(boundary, CirclesOnABentChain) {
+TEST(Boundary, CirclesOnABentChain) {
   constexpr int kCircles = 300;
   constexpr double kR = 0.03;
   constexpr double kStep = 0.1;
@@ -298,7 +298,7 @@ TEST(boundary, CirclesOnABentChain) {
 
 // Z_ELMAR's case: a rounded offset of a convex polygon, picked between the frame and the
 // result. The island's outline is the rounded offset: area A + P·d + π·d².
-TEST(boundary, RoundedOffsetOfConvexPolygon) {
+TEST(Boundary, RoundedOffsetOfConvexPolygon) {
   const std::vector<Vec2> polygon{{0, 0}, {7, -1}, {11, 3}, {9, 8}, {3, 9}, {-1, 5}};
   double area = 0;
   double perimeter = 0;

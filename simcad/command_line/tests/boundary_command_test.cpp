@@ -17,7 +17,7 @@ LwPolyline Square(double x0, double y0, double x1, double y1) {
   return p;
 }
 
-struct Boundary : ::testing::Test {
+struct BoundaryCommandTest : ::testing::Test {
   HeadlessDesktop desktop;
   std::shared_ptr<SimCadApplication> cad = SimCadApplication::Create(&desktop);
   SimDocument& doc = cad->ActiveDocument();
@@ -40,7 +40,7 @@ struct Boundary : ::testing::Test {
   }
 };
 
-TEST_F(Boundary, OuterBoundaryFirstThenEachIslandsOutline) {
+TEST_F(BoundaryCommandTest, OuterBoundaryFirstThenEachIslandsOutline) {
   doc.Add(Square(0, 0, 100, 100));
   doc.Add(Square(20, 20, 80, 80));
   doc.Add(Circle{{50, 50, 0}, 10});
@@ -55,7 +55,7 @@ TEST_F(Boundary, OuterBoundaryFirstThenEachIslandsOutline) {
   ExpectAreas(Run("-BOUNDARY\r50,50\r10,10\r\r"), {std::numbers::pi * 100, 10000, 3600});
 }
 
-TEST_F(Boundary, NoClosedRegionShowsTheMessageAndAddsNothing) {
+TEST_F(BoundaryCommandTest, NoClosedRegionShowsTheMessageAndAddsNothing) {
   doc.Add(Line{{0, 0, 0}, {10, 0, 0}});
   doc.Add(Line{{10, 0, 0}, {5, 8, 0}});
   doc.ZoomExtents();
@@ -65,7 +65,7 @@ TEST_F(Boundary, NoClosedRegionShowsTheMessageAndAddsNothing) {
   EXPECT_EQ(out.back(), "BOUNDARY created 0 polylines");
 }
 
-TEST_F(Boundary, OnlyWhatTheViewShowsBounds) {
+TEST_F(BoundaryCommandTest, OnlyWhatTheViewShowsBounds) {
   doc.Add(Square(20, 20, 80, 80));
   doc.Add(Circle{{50, 50, 0}, 10});
   doc.ZoomExtents();
@@ -75,7 +75,7 @@ TEST_F(Boundary, OnlyWhatTheViewShowsBounds) {
   ExpectAreas(Run("-BOUNDARY\r45,45\r\r"), {std::numbers::pi * 100});
 }
 
-TEST_F(Boundary, BlockReferencesCountWithTheirPlacement) {
+TEST_F(BoundaryCommandTest, BlockReferencesCountWithTheirPlacement) {
   Block block;
   block.name = "CELL";
   Entity square;

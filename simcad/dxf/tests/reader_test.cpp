@@ -68,7 +68,7 @@ const T& ShapeOf(const Entity& entity) {
   return *shape;
 }
 
-TEST(dxf_read, R12DrawingWithoutHandles) {
+TEST(DxfRead, R12DrawingWithoutHandles) {
   const Drawing d = Read(R12Drawing());
   ASSERT_EQ(d.layers.size(), 2u);
   EXPECT_EQ(d.layers[0], (Layer{"0", 7}));  // added: the table lacks it
@@ -167,7 +167,7 @@ std::string R2000Drawing() {
          Groups({{0, "EOF"}});
 }
 
-TEST(dxf_read, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
+TEST(DxfRead, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
   const Drawing d = Read(R2000Drawing());
   EXPECT_TRUE(d.blocks.empty()) << "model and paper space blocks are not user blocks";
   ASSERT_EQ(d.modelSpace.size(), 3u) << "the paper space circle is not in the model";
@@ -198,7 +198,7 @@ TEST(dxf_read, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
       << "owner, reactors and the common groups are taken out";
 }
 
-TEST(dxf_read, DuplicateAndMissingHandlesBecomeUnique) {
+TEST(DxfRead, DuplicateAndMissingHandlesBecomeUnique) {
   const std::string line = Groups({{100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
                                    {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}});
   const std::string text =
@@ -226,7 +226,7 @@ struct ToleranceCase {
   std::string text;
 };
 
-TEST(dxf_read, ToleratesWhatRealFilesContain) {
+TEST(DxfRead, ToleratesWhatRealFilesContain) {
   const std::string line = Groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"},
                                    {11, "4"}, {21, "5"}, {31, "6"}});
   const auto withLineEnds = [](const std::string& text, const std::string& end) {
@@ -268,7 +268,7 @@ TEST(dxf_read, ToleratesWhatRealFilesContain) {
   }
 }
 
-TEST(dxf_read, TextIsDecodedToUtf8) {
+TEST(DxfRead, TextIsDecodedToUtf8) {
   const struct {
     const char* raw;
     const char* expected;
@@ -290,7 +290,7 @@ TEST(dxf_read, TextIsDecodedToUtf8) {
   }
 }
 
-TEST(dxf_read, TextIsReadInTheFilesEncoding) {
+TEST(DxfRead, TextIsReadInTheFilesEncoding) {
   const struct {
     const char* version;
     const char* codePage;
@@ -329,7 +329,7 @@ TEST(dxf_read, TextIsReadInTheFilesEncoding) {
   }
 }
 
-TEST(dxf_read, MeshPolylinesAreKeptWithTheirVertices) {
+TEST(DxfRead, MeshPolylinesAreKeptWithTheirVertices) {
   const Drawing d = Read(EntitiesOnly(Groups({
       {0, "POLYLINE"}, {5, "40"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"},
       {0, "VERTEX"}, {5, "41"}, {330, "40"}, {8, "0"}, {10, "0"}, {20, "0"}, {70, "192"},
@@ -357,7 +357,7 @@ struct ErrorCase {
   const char* message;
 };
 
-TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
+TEST(DxfRead, MalformedInputThrowsDxfErrorWithItsLine) {
   const std::string head = Groups({{0, "SECTION"}, {2, "ENTITIES"}});  // lines 1-4
   const ErrorCase cases[] = {
       {"odd number of lines", head + "0\n", 5, "no value line"},
@@ -425,7 +425,7 @@ TEST(dxf_read, MalformedInputThrowsDxfErrorWithItsLine) {
   }
 }
 
-TEST(dxf_read, ErrorMessagesShowTheFileWithControlCharactersEscaped) {
+TEST(DxfRead, ErrorMessagesShowTheFileWithControlCharactersEscaped) {
   const std::string head = Groups({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}});
   const struct {
     std::string value;
@@ -448,7 +448,7 @@ TEST(dxf_read, ErrorMessagesShowTheFileWithControlCharactersEscaped) {
   }
 }
 
-TEST(dxf_read, PrintableTextEscapesWhatActsOnATerminal) {
+TEST(DxfRead, PrintableTextEscapesWhatActsOnATerminal) {
   EXPECT_EQ(dxf::PrintableText("plain, Größe 図面 \\U+0041"), "plain, Größe 図面 \\U+0041");
   EXPECT_EQ(dxf::PrintableText("\t\n\x7F\xFF"), "\\x09\\x0A\\x7F\\xFF");
   EXPECT_EQ(dxf::PrintableText("\xE2\x80\xA8\xE2\x81\xA6"), "\\u2028\\u2066");
@@ -456,7 +456,7 @@ TEST(dxf_read, PrintableTextEscapesWhatActsOnATerminal) {
   EXPECT_EQ(dxf::Excerpt("図面図面", 2), "図面...") << "cut between characters";
 }
 
-TEST(dxf_read, EmptyInputAndFilesThatAreNoDrawingsAreDxfErrors) {
+TEST(DxfRead, EmptyInputAndFilesThatAreNoDrawingsAreDxfErrors) {
   EXPECT_THROW(Read(""), DxfError);
   EXPECT_THROW(ReadDxfFile("/nonexistent/drawing.dxf"), DxfError);
   EXPECT_THROW(ReadDxfFile(std::filesystem::temp_directory_path()), DxfError);
@@ -481,7 +481,7 @@ class EndlessComments : public std::streambuf {
   std::string chunk_;
 };
 
-TEST(dxf_read, ReadingStopsAtTheLargestInput) {
+TEST(DxfRead, ReadingStopsAtTheLargestInput) {
   EndlessComments endless;
   std::istream in(&endless);
   dxf::GroupReader reader(in, std::uint64_t{3} << 20);

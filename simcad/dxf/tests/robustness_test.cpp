@@ -104,11 +104,11 @@ std::string FileText(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST(dxf_robustness, DamagedWrittenDrawingsGiveDxfErrorOrADrawing) {
+TEST(DxfRobustness, DamagedWrittenDrawingsGiveDxfErrorOrADrawing) {
   CheckVariants("written drawing", dxf_test::Write(dxf_test::EveryKindDrawing()));
 }
 
-TEST(dxf_robustness, DamagedSamplesGiveDxfErrorOrADrawing) {
+TEST(DxfRobustness, DamagedSamplesGiveDxfErrorOrADrawing) {
   const auto files = dxf_test::SampleFiles();
   if (files.empty()) GTEST_SKIP() << "no sample folder";
   for (const auto& file : files) {

@@ -18,7 +18,7 @@ std::string Summary(const Drawing& d) {
   return text.str();
 }
 
-TEST(dxf_samples, EverySampleReadsWritesAndReadsBackEqual) {
+TEST(DxfSamples, EverySampleReadsWritesAndReadsBackEqual) {
   const auto files = dxf_test::SampleFiles();
   if (files.empty()) GTEST_SKIP() << "no sample folder at " << ZELM_DXF_SAMPLES;
   for (const auto& file : files) {
@@ -33,7 +33,7 @@ TEST(dxf_samples, EverySampleReadsWritesAndReadsBackEqual) {
 }
 
 // What ezdxf finds in model space and among the user blocks of these samples.
-TEST(dxf_samples, KnownContents) {
+TEST(DxfSamples, KnownContents) {
   if (dxf_test::SamplesFolder().empty()) GTEST_SKIP() << "no sample folder";
   const struct {
     const char* file;

@@ -54,14 +54,14 @@ void ExpectConsistentHandles(const std::string& text) {
   EXPECT_GT(seed, *handles.rbegin());
 }
 
-TEST(dxf_write, EveryKindRoundTrips) {
+TEST(DxfWrite, EveryKindRoundTrips) {
   const Drawing d = dxf_test::EveryKindDrawing();
   const std::string text = Write(d);
   EXPECT_EQ(Read(text), d);
   ExpectConsistentHandles(text);
 }
 
-TEST(dxf_write, RandomNumbersRoundTripBitForBit) {
+TEST(DxfWrite, RandomNumbersRoundTripBitForBit) {
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
     SCOPED_TRACE(seed);
     const Drawing d = dxf_test::RandomDrawing(seed);
@@ -71,7 +71,7 @@ TEST(dxf_write, RandomNumbersRoundTripBitForBit) {
   }
 }
 
-TEST(dxf_write, MeshPolylineRoundTripsWithFreshMemberHandles) {
+TEST(DxfWrite, MeshPolylineRoundTripsWithFreshMemberHandles) {
   const std::string mesh = dxf_test::Groups({
       {0, "SECTION"}, {2, "ENTITIES"},
       {0, "POLYLINE"}, {5, "40"}, {8, "0"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"},
@@ -87,20 +87,20 @@ TEST(dxf_write, MeshPolylineRoundTripsWithFreshMemberHandles) {
   ExpectConsistentHandles(text);
 }
 
-TEST(dxf_write, NextHandleSurvivesWhenThereIsRoomBelowIt) {
+TEST(DxfWrite, NextHandleSurvivesWhenThereIsRoomBelowIt) {
   Drawing d = dxf_test::EveryKindDrawing();
   d.nextHandle = 0x5000;
   EXPECT_EQ(Read(Write(d)).nextHandle, 0x5000u);
 }
 
-TEST(dxf_write, DrawingsWithoutUniqueHandlesStillGiveAValidFile) {
+TEST(DxfWrite, DrawingsWithoutUniqueHandlesStillGiveAValidFile) {
   Drawing d = dxf_test::EveryKindDrawing();
   d.modelSpace[1].handle = d.modelSpace[0].handle;
   d.modelSpace[2].handle = 0;
   ExpectConsistentHandles(Write(d));
 }
 
-TEST(dxf_write, TextOutsideAsciiAndControlCharactersRoundTrip) {
+TEST(DxfWrite, TextOutsideAsciiAndControlCharactersRoundTrip) {
   Drawing d = dxf_test::EveryKindDrawing();
   for (const char* value : {"tab\there", "line\nbreak", "\\U+0041 literally", "emoji \xF0\x9F\x98\x80",
                             "  leading and trailing  ", "Café €", "\xC3\x83\xC2\xA9 reads as UTF-8 in cp1252",
@@ -115,7 +115,7 @@ TEST(dxf_write, TextOutsideAsciiAndControlCharactersRoundTrip) {
   }
 }
 
-TEST(dxf_write, TextIsWrittenInTheDrawingsEncoding) {
+TEST(DxfWrite, TextIsWrittenInTheDrawingsEncoding) {
   const struct {
     const char* codePage;
     bool utf8;
@@ -148,7 +148,7 @@ TEST(dxf_write, TextIsWrittenInTheDrawingsEncoding) {
   }
 }
 
-TEST(dxf_write, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
+TEST(DxfWrite, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
   const double kTurn = 2 * std::numbers::pi;
   Drawing d;
   d.layers.push_back(Layer{"0", 7});
@@ -170,7 +170,7 @@ TEST(dxf_write, AnglesTooLargeForDegreesAreWrittenWithinOneTurn) {
   EXPECT_NO_THROW(Write(Read(largest)));
 }
 
-TEST(dxf_write, AnyBytesInACodePageSurviveARoundTrip) {
+TEST(DxfWrite, AnyBytesInACodePageSurviveARoundTrip) {
   std::mt19937_64 engine(11);
   for (const char* codePage : {"ANSI_932", "ANSI_936", "ANSI_949", "ANSI_950", "ANSI_1361", "ANSI_874",
                                "ANSI_1252", "ANSI_1253", "ANSI_1255", "DOS866"}) {
@@ -187,7 +187,7 @@ TEST(dxf_write, AnyBytesInACodePageSurviveARoundTrip) {
   }
 }
 
-TEST(dxf_write, UnwritableDrawingsAreRefused) {
+TEST(DxfWrite, UnwritableDrawingsAreRefused) {
   Drawing notFinite = dxf_test::EveryKindDrawing();
   std::get<Line>(notFinite.modelSpace[0].shape).end.x = std::numeric_limits<double>::infinity();
   EXPECT_THROW(Write(notFinite), std::invalid_argument);
@@ -197,7 +197,7 @@ TEST(dxf_write, UnwritableDrawingsAreRefused) {
   EXPECT_THROW(Write(untyped), std::invalid_argument);
 }
 
-TEST(dxf_write, FilesRoundTripAndUnwritablePathsThrow) {
+TEST(DxfWrite, FilesRoundTripAndUnwritablePathsThrow) {
   const Drawing d = dxf_test::EveryKindDrawing();
   const std::filesystem::path path =
       std::filesystem::temp_directory_path() / "zelm_dxf_write_test.dxf";
@@ -207,7 +207,7 @@ TEST(dxf_write, FilesRoundTripAndUnwritablePathsThrow) {
   EXPECT_THROW(WriteDxfFile(d, path / "no" / "such" / "folder.dxf"), DxfError);
 }
 
-TEST(dxf_write, FilesAreReplacedWholeOrNotAtAll) {
+TEST(DxfWrite, FilesAreReplacedWholeOrNotAtAll) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "zelm_dxf_replace_test";
   fs::remove_all(dir);
@@ -253,7 +253,7 @@ TEST(dxf_write, FilesAreReplacedWholeOrNotAtAll) {
   fs::remove_all(dir);
 }
 
-TEST(dxf_numbers, DegreesAndRadiansConvertExactly) {
+TEST(DxfNumbers, DegreesAndRadiansConvertExactly) {
   EXPECT_EQ(dxf::RadiansFromDegreeText("180"), std::numbers::pi);
   EXPECT_EQ(dxf::RadiansFromDegreeText("90"), std::numbers::pi / 2);
   EXPECT_EQ(dxf::RadiansFromDegreeText("-45"), -std::numbers::pi / 4);
@@ -273,7 +273,7 @@ TEST(dxf_numbers, DegreesAndRadiansConvertExactly) {
   }
 }
 
-TEST(dxf_numbers, ParsingRefusesAnythingButANumber) {
+TEST(DxfNumbers, ParsingRefusesAnythingButANumber) {
   for (const char* bad : {"", "1.5x", "x", "nan", "inf", "1e400", "--1", "1 2"}) {
     EXPECT_FALSE(dxf::ParseDouble(bad)) << bad;
   }

@@ -23,7 +23,7 @@ struct AreaCase {
   double expected;
 };
 
-TEST(shape_area, CurvesAndPolylines) {
+TEST(ShapeArea, CurvesAndPolylines) {
   const double s2 = std::sqrt(2.0);
   const Polyline old2d{
       false, {{{0, 0, 0}, 0}, {{4, 0, 0}, 1}, {{4, 2, 0}, 0}, {{0, 2, 0}, 0}}, true, 5.0};
@@ -64,7 +64,7 @@ TEST(shape_area, CurvesAndPolylines) {
   }
 }
 
-TEST(shape_area, KindsWithoutAreaHaveNone) {
+TEST(ShapeArea, KindsWithoutAreaHaveNone) {
   const Entity entities[] = {
       MakeEntity(Line{{0, 0, 0}, {1, 1, 0}}),  MakeEntity(Point{{1, 1, 0}}),
       MakeEntity(Text{{0, 0, 0}, 1, 0, "A"}),  MakeInsert("B", {0, 0, 0}),

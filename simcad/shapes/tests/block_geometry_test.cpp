@@ -55,7 +55,7 @@ Drawing Chain(int levels) {
   return drawing;
 }
 
-TEST(shape_blocks, DeepNestingNeedsNoCallStack) {
+TEST(ShapeBlocks, DeepNestingNeedsNoCallStack) {
   constexpr int kLevels = 20000;  // a call per level overflowed the stack at about 12,000
   const Drawing drawing = Chain(kLevels);
   const Entity& top = drawing.modelSpace[0];
@@ -72,7 +72,7 @@ TEST(shape_blocks, DeepNestingNeedsNoCallStack) {
   EXPECT_NE(DrawSvg(drawing, {}).find("</svg>"), std::string::npos);
 }
 
-TEST(shape_blocks, DoublingIsNeverExpanded) {
+TEST(ShapeBlocks, DoublingIsNeverExpanded) {
   constexpr int kLevels = 60;  // 2^60 copies expanded
   const Drawing drawing = Doubling(kLevels);
   const Entity& top = drawing.modelSpace[0];
@@ -104,7 +104,7 @@ TEST(shape_blocks, DoublingIsNeverExpanded) {
 
 // Turning each level by its own angle: every copy has its own directions. The reach kept per
 // (block, direction) still gives the exact box, checked against the full expansion.
-TEST(shape_blocks, TurnedNestingMatchesTheExpansion) {
+TEST(ShapeBlocks, TurnedNestingMatchesTheExpansion) {
   for (const double turn : {0.0, 0.1, kPi / 7, 1.0}) {
     const Drawing drawing = Doubling(10, turn);
     const Entity& top = drawing.modelSpace[0];
@@ -120,7 +120,7 @@ TEST(shape_blocks, TurnedNestingMatchesTheExpansion) {
 }
 
 // Past the directions worth keeping, boxes of nested blocks stand in: larger, never smaller.
-TEST(shape_blocks, TooManyDirectionsGiveABoxThatStillHoldsEverything) {
+TEST(ShapeBlocks, TooManyDirectionsGiveABoxThatStillHoldsEverything) {
   const Drawing drawing = Doubling(24, 0.1);
   const Entity& top = drawing.modelSpace[0];
   const auto box = BoundingBox(top, drawing);
@@ -138,7 +138,7 @@ TEST(shape_blocks, TooManyDirectionsGiveABoxThatStillHoldsEverything) {
   }
 }
 
-TEST(shape_blocks, EmptyMissingAndSelfHoldingBlocks) {
+TEST(ShapeBlocks, EmptyMissingAndSelfHoldingBlocks) {
   Drawing drawing;
   AddBlock(drawing, MakeBlock("EMPTY", {0, 0, 0}, {}));
   AddBlock(drawing, MakeBlock("HOLDS_EMPTY", {0, 0, 0}, {MakeInsert("EMPTY", {1, 1, 0})}));

@@ -38,7 +38,7 @@ struct BoxCase {
   Box3 expected;
 };
 
-TEST(shape_extents, ExactForEachKind) {
+TEST(ShapeExtents, ExactForEachKind) {
   const double r2 = std::sqrt(2.0);
   const double r5 = std::sqrt(5.0);
   Polyline bulged2d{false, {{{0.0, 0.0, 0.0}, -1.0}, {{0.0, 2.0, 0.0}, 0.0}}, false, 1.0};
@@ -95,7 +95,7 @@ TEST(shape_extents, ExactForEachKind) {
 
 // A 10×10 square drawn counter-clockwise: positive bulges swell its edges outward by the
 // sagitta 5·bulge, negative ones inward, inside the square's own box.
-TEST(shape_extents, NearlyStraightBulgesWidenTheChordBoxByTheirSagitta) {
+TEST(ShapeExtents, NearlyStraightBulgesWidenTheChordBoxByTheirSagitta) {
   for (const double bulge : {1e-4, 1e-8, 1e-14, 1e-20, 1e-50, 1e-100, 1e-300}) {
     for (const double sign : {1.0, -1.0}) {
       const double b = sign * bulge;
@@ -116,7 +116,7 @@ TEST(shape_extents, NearlyStraightBulgesWidenTheChordBoxByTheirSagitta) {
   }
 }
 
-TEST(shape_extents, CircleBoxIsExact) {
+TEST(ShapeExtents, CircleBoxIsExact) {
   const auto box = BoundingBox(MakeEntity(Circle{{5, 5, 0}, 2}), Drawing{});
   ASSERT_TRUE(box);
   EXPECT_EQ(*box, (Box3{{3, 3, 0}, {7, 7, 0}}));
@@ -152,7 +152,7 @@ std::function<Vec3(double)> Conic(Vec3 center, Vec3 u, Vec3 v) {
   };
 }
 
-TEST(shape_extents, EllipsesAndScaledArcsMatchDenseSampling) {
+TEST(ShapeExtents, EllipsesAndScaledArcsMatchDenseSampling) {
   const double c30 = std::cos(kPi / 6);
   const double s30 = std::sin(kPi / 6);
   const double h3 = std::sqrt(3.0) / 2.0;
@@ -202,7 +202,7 @@ Drawing BlockDrawing() {
   return drawing;
 }
 
-TEST(shape_extents, BlockReferencesTransformTheirEntities) {
+TEST(ShapeExtents, BlockReferencesTransformTheirEntities) {
   // In B: the line becomes (10,20)-(10,26); the circle an ellipse about (7,22) of semi-axes 3
   // and 2.
   const BoxCase cases[] = {
@@ -224,7 +224,7 @@ TEST(shape_extents, BlockReferencesTransformTheirEntities) {
   }
 }
 
-TEST(shape_extents, NoExtentWithoutGeometry) {
+TEST(ShapeExtents, NoExtentWithoutGeometry) {
   const Drawing drawing = BlockDrawing();
   EXPECT_FALSE(BoundingBox(MakeInsert("EMPTY", {1, 1, 0}), drawing));
   EXPECT_FALSE(BoundingBox(MakeInsert("OTHER", {1, 1, 0}), drawing));
@@ -235,7 +235,7 @@ TEST(shape_extents, NoExtentWithoutGeometry) {
   EXPECT_FALSE(DrawingExtents(drawing));
 }
 
-TEST(shape_extents, DrawingExtentsJoinModelSpace) {
+TEST(ShapeExtents, DrawingExtentsJoinModelSpace) {
   Drawing drawing = BlockDrawing();
   drawing.modelSpace = {MakeEntity(Circle{{5, 5, 0}, 2}), MakeEntity(OtherEntity{}),
                         MakeEntity(Point{{-1, 0, 9}})};
@@ -244,7 +244,7 @@ TEST(shape_extents, DrawingExtentsJoinModelSpace) {
   EXPECT_EQ(*box, (Box3{{-1, 0, 0}, {7, 7, 9}}));
 }
 
-TEST(shape_extents, BlockThatContainsItselfStops) {
+TEST(ShapeExtents, BlockThatContainsItselfStops) {
   // SELF holds itself; A and LOOP hold each other. What is drawn before the cycle still counts.
   Drawing drawing;
   AddBlock(drawing,

@@ -36,7 +36,7 @@ struct KindCase {
   Box3 expected;
 };
 
-TEST(shape_group_kinds, SizedFromTheirGroups) {
+TEST(ShapeGroupKinds, SizedFromTheirGroups) {
   Drawing drawing;
   AddBlock(drawing, MakeBlock("*D1", {0, 0, 0},
                               {MakeEntity(Line{{0, 0, 0}, {10, 0, 0}}),
@@ -118,7 +118,7 @@ TEST(shape_group_kinds, SizedFromTheirGroups) {
   EXPECT_TRUE(InsideWindow(spline, geometry, {{-0.1, -0.6}, {3.1, 0.6}}));
 }
 
-TEST(shape_group_kinds, ReferencesToBlocksOfSuchKindsAreSized) {
+TEST(ShapeGroupKinds, ReferencesToBlocksOfSuchKindsAreSized) {
   Drawing drawing;
   AddBlock(drawing, MakeBlock("LEADERS", {0, 0, 0},
                               {Other("LEADER", {{10, "0"}, {20, "0"}, {10, "1"}, {20, "2"}})}));
@@ -131,7 +131,7 @@ TEST(shape_group_kinds, ReferencesToBlocksOfSuchKindsAreSized) {
   EXPECT_FALSE(BoundingBox(Other("SPLINE", {{71, "3"}, {10, "0"}, {20, "0"}}), geometry));
 }
 
-TEST(shape_group_kinds, MTextLinesLeaveFormattingOut) {
+TEST(ShapeGroupKinds, MTextLinesLeaveFormattingOut) {
   const std::pair<std::string, std::vector<std::string>> cases[] = {
       {"plain", {"plain"}},
       {"one\\Ptwo\\P", {"one", "two", ""}},

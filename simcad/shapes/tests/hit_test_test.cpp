@@ -31,7 +31,7 @@ Drawing BlockDrawing() {
   return drawing;
 }
 
-TEST(shape_hits, DistanceToPoint) {
+TEST(ShapeHits, DistanceToPoint) {
   struct Case {
     std::string name;
     Entity entity;
@@ -70,7 +70,7 @@ TEST(shape_hits, DistanceToPoint) {
   }
 }
 
-TEST(shape_hits, PickNearestWithinTheAperture) {
+TEST(ShapeHits, PickNearestWithinTheAperture) {
   Drawing drawing;
   drawing.modelSpace = {MakeEntity(Line{{0, 0, 0}, {10, 0, 0}}, kWorldZ, 0x10),
                         MakeEntity(Circle{{20, 0, 0}, 2}, kWorldZ, 0x11),
@@ -82,7 +82,7 @@ TEST(shape_hits, PickNearestWithinTheAperture) {
   EXPECT_EQ(PickNearest(Drawing{}, {0, 0}, 1.0), std::nullopt);
 }
 
-TEST(shape_hits, WindowAndCrossingSelection) {
+TEST(ShapeHits, WindowAndCrossingSelection) {
   struct Case {
     std::string name;
     Entity entity;
@@ -129,7 +129,7 @@ TEST(shape_hits, WindowAndCrossingSelection) {
   }
 }
 
-TEST(shape_hits, FenceSelection) {
+TEST(ShapeHits, FenceSelection) {
   struct Case {
     std::string name;
     Entity entity;
@@ -170,7 +170,7 @@ TEST(shape_hits, FenceSelection) {
 
 // A 10×10 square whose edges swell outward by a sagitta of 5e-14 (or inward by 5e-100): its
 // edges are where the square's are, to far below a pick box.
-TEST(shape_hits, NearlyStraightBulgesArePickedWhereTheyAre) {
+TEST(ShapeHits, NearlyStraightBulgesArePickedWhereTheyAre) {
   const Drawing drawing;
   for (const double bulge : {1e-14, -1e-100}) {
     const Entity square =

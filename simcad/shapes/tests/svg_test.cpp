@@ -88,7 +88,7 @@ Drawing DrawingOf(std::vector<Entity> entities) {
   return drawing;
 }
 
-TEST(shape_svg, WellFormedForEveryKind) {
+TEST(ShapeSvg, WellFormedForEveryKind) {
   const std::string svg = DrawSvg(testing::SampleDrawing(), {testing::kSampleHighlight});
   EXPECT_EQ(XmlProblem(svg), "");
   EXPECT_EQ(
@@ -102,7 +102,7 @@ TEST(shape_svg, WellFormedForEveryKind) {
   EXPECT_EQ(empty.find("data-handle"), std::string::npos);
 }
 
-TEST(shape_svg, FitsTheExtentsWithYUp) {
+TEST(ShapeSvg, FitsTheExtentsWithYUp) {
   // Extents (0,0)-(10,5) with a margin of 5 % of 10 on every side, 800 px across.
   const std::string svg = DrawSvg(DrawingOf({MakeEntity(Line{{0, 0, 0}, {10, 5, 0}})}), {});
   EXPECT_EQ(Between(svg, " viewBox=\"", "\""), "-0.5 -5.5 11 6");
@@ -113,7 +113,7 @@ TEST(shape_svg, FitsTheExtentsWithYUp) {
             std::string::npos);
 }
 
-TEST(shape_svg, HighlightedEntitiesComeLastInTheirColour) {
+TEST(ShapeSvg, HighlightedEntitiesComeLastInTheirColour) {
   SvgOptions options;
   options.highlightColor = "#ff00aa";
   const Drawing drawing =
@@ -130,7 +130,7 @@ TEST(shape_svg, HighlightedEntitiesComeLastInTheirColour) {
   EXPECT_NE(svg.find("<g class=\"entities\" color=\"#404040\""), std::string::npos);
 }
 
-TEST(shape_svg, CurvesAsArcsWhileTheirAxesStayPerpendicular) {
+TEST(ShapeSvg, CurvesAsArcsWhileTheirAxesStayPerpendicular) {
   const std::string circle = DrawSvg(DrawingOf({MakeEntity(Circle{{5, 5, 0}, 2})}), {});
   EXPECT_EQ(Between(circle, " d=\"", "\""), "M7 -5A2 2 0 0 0 3 -5A2 2 0 0 0 7 -5");
   // Counter-clockwise about -Z: clockwise from above, from west to north of (-10, 10).
@@ -151,7 +151,7 @@ TEST(shape_svg, CurvesAsArcsWhileTheirAxesStayPerpendicular) {
   EXPECT_GT(std::count(data.begin(), data.end(), 'L'), 16);
 }
 
-TEST(shape_svg, TextsUprightAndEscaped) {
+TEST(ShapeSvg, TextsUprightAndEscaped) {
   const Drawing drawing = DrawingOf({MakeEntity(Text{{1, 2, 0}, 2, 0, "a<b & c"}),
                                      MakeEntity(Text{{1, 2, 0}, 2, 0, "edge-on"}, {1, 0, 0})});
   const std::string svg = DrawSvg(drawing, {});
@@ -162,7 +162,7 @@ TEST(shape_svg, TextsUprightAndEscaped) {
   EXPECT_NE(Between(svg, "data-handle=\"101\"><path d=\"", "\""), "");
 }
 
-TEST(shape_svg, EscapeXml) {
+TEST(ShapeSvg, EscapeXml) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain", "plain"},
       {"<a href=\"x\">&'</a>", "&lt;a href=&quot;x&quot;&gt;&amp;&apos;&lt;/a&gt;"},

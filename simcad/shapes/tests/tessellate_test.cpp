@@ -39,7 +39,7 @@ struct CurveCase {
   std::function<Vec2(double)> curve;  // world XY over t in [0, 1]
 };
 
-TEST(shape_tessellate, ChordsStayWithinTheTolerance) {
+TEST(ShapeTessellate, ChordsStayWithinTheTolerance) {
   const double c30 = std::cos(kPi / 6);
   const double s30 = std::sin(kPi / 6);
   const CurveCase cases[] = {
@@ -91,7 +91,7 @@ TEST(shape_tessellate, ChordsStayWithinTheTolerance) {
   }
 }
 
-TEST(shape_tessellate, ChordCountIsBounded) {
+TEST(ShapeTessellate, ChordCountIsBounded) {
   struct Case {
     std::string name;
     Conic2 conic;
@@ -112,7 +112,7 @@ TEST(shape_tessellate, ChordCountIsBounded) {
   for (const Case& c : cases) EXPECT_EQ(ChordCount(c.conic, c.tolerance), c.chords) << c.name;
 }
 
-TEST(shape_tessellate, PolylinesStayOneChainThroughTheirVertices) {
+TEST(ShapeTessellate, PolylinesStayOneChainThroughTheirVertices) {
   // Bulges on the second and the closing segment: vertices meet computed arc ends.
   const auto polylines =
       Tessellate(MakeLwPolyline({{0, 0}, {2, 0, 0.3}, {2, 2}, {0, 2, 0.5}}, true), Drawing{}, 0.01);
@@ -127,7 +127,7 @@ TEST(shape_tessellate, PolylinesStayOneChainThroughTheirVertices) {
   EXPECT_EQ(full.front(), full.back());
 }
 
-TEST(shape_tessellate, PointsTextsAndBlocks) {
+TEST(ShapeTessellate, PointsTextsAndBlocks) {
   Drawing drawing;
   AddBlock(drawing,
            MakeBlock("B", {0, 0, 0},
