@@ -59,7 +59,7 @@ struct Random {
   }
 };
 
-TEST(panel_fuzz, VariantsEndDrawFiniteAndKeepThePicked) {
+TEST(PanelFuzz, VariantsEndDrawFiniteAndKeepThePicked) {
   Random random;
   const char* polylineHandlers[] = {"Button16Click", "Button17Click", "Button18Click", "Button20Click",
                                     "Button22Click", "Button24Click", "Button25Click"};

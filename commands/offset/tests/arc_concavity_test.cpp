@@ -11,7 +11,7 @@ namespace {
 
 using namespace offset_shapes;
 
-TEST(offset_concavity, RaysFromANotchFindTheOutlineAroundThem) {
+TEST(OffsetConcavity, RaysFromANotchFindTheOutlineAroundThem) {
   struct Case {
     const char* name;
     PolylineReading polyline;
@@ -34,14 +34,14 @@ TEST(offset_concavity, RaysFromANotchFindTheOutlineAroundThem) {
   }
 }
 
-TEST(offset_concavity, InsideTakesThreeOddRays) {
+TEST(OffsetConcavity, InsideTakesThreeOddRays) {
   EXPECT_TRUE(BulgesInward({1, 3, 1, 1}));
   EXPECT_TRUE(BulgesInward({1, 2, 1, 1}));
   EXPECT_FALSE(BulgesInward({1, 2, 1, 2}));
   EXPECT_FALSE(BulgesInward({0, 0, 0, 0}));
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnes) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnes) {
   std::mt19937_64 rng(20240917);
   int arcsCompared = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -54,13 +54,13 @@ TEST(offset_concavity, IndexedCountsEqualTheLiteralOnes) {
   EXPECT_GT(arcsCompared, 3000);
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnesOnALongRing) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnALongRing) {
   const PickedOutline o = BuildSegmentLists(WavyRing(3000));
   const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
   EXPECT_EQ(CountRayCrossings(o.lines, o.arcs, o.diagonal), literal);
 }
 
-TEST(offset_concavity, IndexedCountsEqualTheLiteralOnesOnAZigzagBand) {
+TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnAZigzagBand) {
   // Rays from just beyond each arc pass right beside the row of equal arcs.
   const PickedOutline o = BuildSegmentLists(ZigzagBand(600));
   const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
