@@ -128,4 +128,17 @@ void ReadEntities(Variant selectionSet, OutlineLists& lists) {
   }
 }
 
+Variant OutlineSelectionSet(const Variant& document) {
+  const Variant sets = document.Get("SelectionSets");
+  const std::int32_t count = sets.Get("Count").ToInt();
+  for (std::int32_t i = 0; i < count; ++i) {
+    Variant set = sets.Call("Item", i);
+    if (set.Get("Name").ToString() == kOutlineSelectionSet) {
+      set.Call("Clear");
+      return set;
+    }
+  }
+  return sets.Call("Add", kOutlineSelectionSet);
+}
+
 }  // namespace zelm

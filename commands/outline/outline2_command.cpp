@@ -11,19 +11,6 @@
 namespace zelm {
 namespace {
 
-Variant FindOrAddSelectionSet(const Variant& document) {
-  const Variant sets = document.Get("SelectionSets");
-  const std::int32_t count = sets.Get("Count").ToInt();
-  for (std::int32_t i = 0; i < count; ++i) {
-    Variant set = sets.Call("Item", i);
-    if (set.Get("Name").ToString() == kOutlineSelectionSet) {
-      set.Call("Clear");
-      return set;
-    }
-  }
-  return sets.Call("Add", kOutlineSelectionSet);
-}
-
 void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour) {
   std::vector<double> xy;
   xy.reserve(2 * contour.size());
@@ -95,7 +82,7 @@ void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineL
     desktop.Sleep(200);
   }
   const Variant document = application.Get("ActiveDocument");
-  const Variant selection = FindOrAddSelectionSet(document);
+  const Variant selection = OutlineSelectionSet(document);
 
   try {
     desktop.SetMainWindowState(WindowState::Minimized);

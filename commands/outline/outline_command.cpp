@@ -1,23 +1,10 @@
 #include "commands/outline/outline_command.h"
 
+#include "commands/outline/entity_reader.h"
 #include "commands/staged_boundary.h"
 
 namespace zelm {
 namespace {
-
-// The set of that name, emptied, or a new one.
-Variant OutlineSelectionSet(const Variant& document) {
-  const Variant sets = document.Get("SelectionSets");
-  const std::int32_t count = sets.Get("Count").ToInt();
-  for (std::int32_t i = 0; i < count; ++i) {
-    Variant set = sets.Call("Item", i);
-    if (set.Get("Name").ToString() == kOutlineSelectionSet) {
-      set.Call("Clear");
-      return set;
-    }
-  }
-  return sets.Call("Add", kOutlineSelectionSet);
-}
 
 void OutlineSelection(CommandContext& ctx, const Variant& selection) {
   Variant filterTypes = Variant::Int16Array({0});
