@@ -67,7 +67,8 @@ TEST(LiveBoxTree, CollectsEveryLiveItemWithinReach) {
 TEST(LiveBoxTree, EmptyOrAllLeftOutFindsNothing) {
   std::vector<std::uint32_t> found;
   LiveBoxTree(std::vector<Box>{}).CollectNearSegment({0, 0, 0}, {1, 1, 0}, 10, found);
-  LiveBoxTree(std::vector<Box>{{NAN, NAN, NAN, NAN}, {-HUGE_VAL, 0, 0, 0}}).CollectNearSegment({0, 0, 0}, {1, 1, 0}, 10, found);
+  const LiveBoxTree leftOut(std::vector<Box>{{NAN, NAN, NAN, NAN}, {-HUGE_VAL, 0, 0, 0}});
+  leftOut.CollectNearSegment({0, 0, 0}, {1, 1, 0}, 10, found);
   EXPECT_TRUE(found.empty());
 }
 

@@ -34,7 +34,8 @@ inline double BoxSegmentDistance(const Box& box, const TAcadPoint& p, const TAca
     return e.x >= box.minX && e.x <= box.maxX && e.y >= box.minY && e.y <= box.maxY;
   };
   if (inside(p) || inside(q)) return 0;
-  const TAcadPoint c[] = {{box.minX, box.minY, 0}, {box.maxX, box.minY, 0}, {box.maxX, box.maxY, 0}, {box.minX, box.maxY, 0}};
+  const TAcadPoint c[] = {
+      {box.minX, box.minY, 0}, {box.maxX, box.minY, 0}, {box.maxX, box.maxY, 0}, {box.minX, box.maxY, 0}};
   double d = HUGE_VAL;
   for (int k = 0; k < 4; ++k) d = std::min(d, SegmentDistance(p, q, c[k], c[(k + 1) % 4]));
   return d;
