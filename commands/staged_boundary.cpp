@@ -4,8 +4,8 @@
 
 namespace zelm {
 
-OutlineBox BoundingBoxOf(const std::vector<Variant>& objects) {
-  OutlineBox box;
+Box BoundingBoxOf(const std::vector<Variant>& objects) {
+  Box box{0, 0, 0, 0};
   Variant lower = AutomationPoint();
   Variant upper = AutomationPoint();
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -13,7 +13,7 @@ OutlineBox BoundingBoxOf(const std::vector<Variant>& objects) {
     const double lx = lower[0].ToDouble(), ly = lower[1].ToDouble();
     const double ux = upper[0].ToDouble(), uy = upper[1].ToDouble();
     if (i == 0) {
-      box = OutlineBox{lx, ly, ux, uy};
+      box = Box{lx, ly, ux, uy};
       continue;
     }
     if (box.minX > lx) box.minX = lx;
@@ -24,14 +24,14 @@ OutlineBox BoundingBoxOf(const std::vector<Variant>& objects) {
   return box;
 }
 
-std::vector<double> FrameCorners(const OutlineBox& box) {
+std::vector<double> FrameCorners(const Box& box) {
   const double m = 0.05;
   const double dx = box.Width(), dy = box.Height();
   return {box.minX - m * dx, box.minY - m * dy, box.maxX + m * dx, box.minY - m * dy,
           box.maxX + m * dx, box.maxY + m * dy, box.minX - m * dx, box.maxY + m * dy};
 }
 
-Variant BoundaryPickPoint(const OutlineBox& box, const std::vector<double>& frame) {
+Variant BoundaryPickPoint(const Box& box, const std::vector<double>& frame) {
   return MidPoint(AutomationPoint(box.minX, box.minY, 0.0), AutomationPoint(frame[0], frame[1], 0.0));
 }
 

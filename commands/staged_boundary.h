@@ -10,24 +10,19 @@
 #include <vector>
 
 #include "commands/command_context.h"
+#include "geometry/box.h"
 
 namespace zelm {
 
-struct OutlineBox {
-  double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
-  double Width() const { return maxX - minX; }
-  double Height() const { return maxY - minY; }
-  double Area() const { return Width() * Height(); }
-};
-
-// The box of the bounding boxes of the objects, the first one setting all four bounds.
-OutlineBox BoundingBoxOf(const std::vector<Variant>& objects);
+// The box of the bounding boxes of the objects, the first one setting all four bounds; all
+// four are 0 for no objects.
+Box BoundingBoxOf(const std::vector<Variant>& objects);
 
 // x0, y0 to x3, y3: lower left, lower right, upper right, upper left of the box widened by
 // 0.05 of its width and height on each side.
-std::vector<double> FrameCorners(const OutlineBox& box);
+std::vector<double> FrameCorners(const Box& box);
 // Halfway between the box's lower-left corner and the frame's.
-Variant BoundaryPickPoint(const OutlineBox& box, const std::vector<double>& frame);
+Variant BoundaryPickPoint(const Box& box, const std::vector<double>& frame);
 
 // The texts typed into the CAD, each with its closing carriage return.
 std::string FenceText(const std::vector<double>& frame);
@@ -52,7 +47,7 @@ struct BoundaryOutcome {
 
 class StagedBoundary {
  public:
-  StagedBoundary(CommandContext& ctx, const OutlineBox& box) : ctx_(ctx), box_(box) {}
+  StagedBoundary(CommandContext& ctx, const Box& box) : ctx_(ctx), box_(box) {}
 
   // From the fence selection to the deletion of the boundaries not kept; each boundary's area
   // goes to `onArea` as it is read. An error after the erase puts the erased entities back and
@@ -67,7 +62,7 @@ class StagedBoundary {
   void Recover() noexcept;
 
   CommandContext& ctx_;
-  OutlineBox box_;
+  Box box_;
   bool erased_ = false;
   Variant frame_;
 };

@@ -365,7 +365,7 @@ void EarlyBoundaryOutline(Probe& p) {
   std::vector<Variant> shapes;
   for (std::int32_t i = 0; i < count; ++i) shapes.push_back(set.Call("Item", i));
 
-  const OutlineBox box = BoundingBoxOf(shapes);
+  const Box box = BoundingBoxOf(shapes);
   const std::vector<double> corners = FrameCorners(box);
   Variant vertices = Variant::DoubleArray(corners);
   const Variant modelSpace = p.document.Get("ModelSpace");

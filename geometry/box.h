@@ -16,6 +16,11 @@ struct Box {
 
   bool IsEmpty() const { return minX > maxX || minY > maxY; }
 
+  // Of a box that is not empty.
+  double Width() const { return maxX - minX; }
+  double Height() const { return maxY - minY; }
+  double Area() const { return Width() * Height(); }
+
   // The first point sets all four bounds; later ones widen them with std::min and std::max,
   // which keep the bound they have when the new coordinate is NaN.
   void Add(double x, double y) {

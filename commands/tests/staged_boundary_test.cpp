@@ -9,7 +9,7 @@ namespace {
 
 TEST(StagedBoundary, FrameAndPickPointOfTheWorkedBoxes) {
   struct Case {
-    OutlineBox box;
+    Box box;
     std::vector<double> frame;
     double pickX, pickY;
   };
@@ -23,11 +23,11 @@ TEST(StagedBoundary, FrameAndPickPointOfTheWorkedBoxes) {
     const Variant pick = BoundaryPickPoint(c.box, frame);
     EXPECT_EQ(pick.ToDoubles(), (std::vector<double>{c.pickX, c.pickY, 0}));
   }
-  EXPECT_EQ(OutlineBox({0, 0, 10, 20}).Area(), 200);
+  EXPECT_EQ(Box({0, 0, 10, 20}).Area(), 200);
 }
 
 TEST(StagedBoundary, TextsAreTypedByteForByte) {
-  const OutlineBox box{0, 0, 10, 20};
+  const Box box{0, 0, 10, 20};
   const std::vector<double> frame = FrameCorners(box);
   EXPECT_EQ(FenceText(frame),
             "(setq ssf (ssget \"_F\" (list (list -0.5 -1)(list 10.5 -1)(list 10.5 21)(list -0.5 21)(list -0.5 -1))))"

@@ -47,7 +47,7 @@ TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
   const auto log = testing::TargetFailingCad(s.host, 0);
   s.host.Run(kZElmarFrame, ZElmar);
   EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
-  const std::vector<double> frame = FrameCorners(OutlineBox{-2, -2, 22, 12});
+  const std::vector<double> frame = FrameCorners(Box{-2, -2, 22, 12});
   const std::vector<std::string> sent = s.host.doc().SentCommands();
   EXPECT_EQ(sent, (std::vector<std::string>{"\x1b\x1b", "\x1b", FenceText(frame), kFenceEraseText, "\x1b",
                                             "-BOUNDARY\r-2.6,-2.35\r\r", "\x1b", kFenceRestoreText,

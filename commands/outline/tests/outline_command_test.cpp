@@ -50,7 +50,7 @@ TEST(OutlineCommand, TypesTheStagingTextsInOrderAndCleansUp) {
   const ViewBox view = s.host.doc().View();
   s.host.Run(kOutlineFrame, OutlineCommand);
   EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
-  const std::vector<double> frame = FrameCorners(OutlineBox{0, 0, 10, 20});
+  const std::vector<double> frame = FrameCorners(Box{0, 0, 10, 20});
   EXPECT_EQ(s.host.doc().SentCommands(),
             (std::vector<std::string>{"\x1b\x1b", FenceText(frame), kFenceEraseText, "\x1b", "-BOUNDARY\r-0.25,-0.5\r\r",
                                       "\x1b", kFenceRestoreText, "\x1b\x1b\x1b\x1b"}));
