@@ -99,11 +99,12 @@ class WorkGraph {
 
  private:
   struct EndGrid;
+  // End 2i is the start of segment i, 2i + 1 its end: read from the segments, not copied.
+  const TAcadPoint& End(std::uint32_t e) const { return e % 2 == 0 ? lines_[e / 2].st : lines_[e / 2].ed; }
   void Unlink(std::uint32_t segment);
   void Order();
 
   std::vector<TLineEnt> lines_;
-  std::vector<TAcadPoint> ends_;
   std::vector<char> alive_;
   std::size_t aliveCount_ = 0;
   double tol_;

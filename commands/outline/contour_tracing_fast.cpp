@@ -66,12 +66,14 @@ struct WorkGraph::EndGrid {
   Cells cells;
   std::vector<std::uint32_t> start, count, ends;
 
-  EndGrid(const std::vector<TAcadPoint>& points, const std::vector<std::uint32_t>& ids, const Box& box)
+  EndGrid(const WorkGraph& graph, const std::vector<std::uint32_t>& ids, const Box& box)
       : cells(box, ids.size() / 2 + 1) {
     const std::size_t n = cells.nx * cells.ny;
     start.assign(n + 1, 0);
     count.assign(n, 0);
-    const auto cellOf = [&](std::uint32_t e) { return cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x); };
+    const auto cellOf = [&](std::uint32_t e) { const TAcadPoint& p = graph.End(e);
+      return cells.Row(p.y) * cells.nx + cells.Column(p.x);
+    };
     for (std::uint32_t e : ids) ++start[cellOf(e) + 1];
     for (std::size_t c = 0; c < n; ++c) start[c + 1] += start[c];
     ends.resize(ids.size());
@@ -83,21 +85,23 @@ struct WorkGraph::EndGrid {
 };
 
 WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
-    : lines_(std::move(lines)), ends_(EndsOf(lines_)), alive_(lines_.size(), 1), aliveCount_(lines_.size()),
-      tol_(tol), near_(ends_, tol) {
+    : lines_(std::move(lines)), alive_(lines_.size(), 1), aliveCount_(lines_.size()), tol_(tol),
+      near_(EndsOf(lines_), tol) {
   Box box;
   for (TLineEnt& s : lines_) s.id = 0;
-  for (const TAcadPoint& p : ends_)
-    if (IsFinite(p)) box.Add(p);
+  for (const TLineEnt& s : lines_)
+    for (const TAcadPoint& p : {s.st, s.ed})
+      if (IsFinite(p)) box.Add(p);
   if (!box.empty) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
-  links_.assign(ends_.size(), 0);
+  const std::uint32_t ends = static_cast<std::uint32_t>(2 * lines_.size());
+  links_.assign(ends, 0);
   std::vector<std::uint32_t> candidates;
-  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+  for (std::uint32_t e = 0; e < ends; ++e) {
     candidates.clear();
-    near_.Collect(ends_[e], candidates);
+    near_.Collect(End(e), candidates);
     for (std::uint32_t f : candidates)
-      if (f / 2 != e / 2 && IsNear(ends_[e], ends_[f], tol_)) ++links_[e];
+      if (f / 2 != e / 2 && IsNear(End(e), End(f), tol_)) ++links_[e];
   }
   suspects_.resize(lines_.size());
   std::iota(suspects_.begin(), suspects_.end(), 0u);
@@ -107,19 +111,20 @@ void WorkGraph::Order() {
   if (ordered_) return;
   ordered_ = true;
   Box box;
-  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+  byX_.reserve(2 * aliveCount_);
+  for (std::uint32_t e = 0; e < 2 * lines_.size(); ++e) {
     if (!alive_[e / 2]) continue;
     byX_.push_back(e);
-    box.Add(ends_[e]);
+    box.Add(End(e));
   }
   byY_ = byX_;
   std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return ends_[a].x < ends_[b].x || (!(ends_[b].x < ends_[a].x) && a < b);
+    return End(a).x < End(b).x || (!(End(b).x < End(a).x) && a < b);
   });
   std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return ends_[a].y < ends_[b].y || (!(ends_[b].y < ends_[a].y) && a < b);
+    return End(a).y < End(b).y || (!(End(b).y < End(a).y) && a < b);
   });
-  grid_ = std::make_unique<EndGrid>(ends_, byX_, box);
+  grid_ = std::make_unique<EndGrid>(*this, byX_, box);
 }
 
 WorkGraph::~WorkGraph() = default;
@@ -160,7 +165,7 @@ void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& ou
         const std::uint32_t e = ends[k];
         if (!alive_[e / 2]) continue;
         ends[kept++] = e;
-        const TAcadPoint& p = ends_[e];
+        const TAcadPoint& p = End(e);
         if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) out.push_back(e / 2);
       }
       g.count[cell] = kept;
@@ -190,9 +195,9 @@ void WorkGraph::Unlink(std::uint32_t segment) {
   std::vector<std::uint32_t> candidates;
   for (std::uint32_t f : {2 * segment, 2 * segment + 1}) {
     candidates.clear();
-    near_.Collect(ends_[f], candidates);
+    near_.Collect(End(f), candidates);
     for (std::uint32_t e : candidates) {
-      if (e / 2 == segment || !alive_[e / 2] || !IsNear(ends_[e], ends_[f], tol_)) continue;
+      if (e / 2 == segment || !alive_[e / 2] || !IsNear(End(e), End(f), tol_)) continue;
       --links_[e];
       suspects_.push_back(e / 2);
     }

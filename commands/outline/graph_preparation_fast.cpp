@@ -42,24 +42,29 @@ class LineBuckets {
  public:
   LineBuckets(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
     double longest = 0;
-    for (std::size_t i = 0; i < segments.size(); ++i)
-      if (indexed[i]) longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (!indexed[i]) continue;
+      longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
+      ++count;
+    }
     centreX_ = (box.minX + box.maxX) / 2;
     centreY_ = (box.minY + box.maxY) / 2;
     const double extent = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
     offsetBin_ = 1e-9 * (extent + longest) + 1e-300;
-    lines_.resize(segments.size());
+    buckets_.reserve(count);
     for (std::uint32_t i = 0; i < segments.size(); ++i) {
       if (!indexed[i]) continue;
-      lines_[i] = LineOf(segments[i]);
-      if (!lines_[i].valid) continue;
-      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset), lines_[i].axis}, i});
+      const Line l = LineOf(segments[i]);
+      if (l.valid) buckets_.push_back({KeyOf(AngleBin(l.angle), OffsetBin(l.offset), l.axis), i});
     }
     std::sort(buckets_.begin(), buckets_.end());
   }
 
-  void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
-    const Line& l = lines_[i];
+  // The partners of an indexed segment, given again (its line is worked out anew rather
+  // than kept for every segment).
+  void Collect(const SegmentEnds& segment, std::vector<std::uint32_t>& out) const {
+    const Line l = LineOf(segment);
     if (!l.valid) return;
     // Partners differ by less than these (with room to spare): mostly one bucket to look in.
     const double angleReach = 1e-10, offsetReach = offsetBin_ / 10;
@@ -78,8 +83,9 @@ class LineBuckets {
       for (std::int64_t o = o0; o <= o1; ++o) {
         for (int other = kSlanted; other <= kAlongY; ++other) {
           if (axis != kSlanted && other == axis) continue;
-          auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o, other}, 0});
-          for (; it != buckets_.end() && it->first == Key{a, o, other}; ++it) out.push_back(it->second);
+          const std::uint64_t key = KeyOf(a, o, other);
+          auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
+          for (; it != buckets_.end() && it->first == key; ++it) out.push_back(it->second);
         }
       }
     }
@@ -94,11 +100,19 @@ class LineBuckets {
     double angle = 0;   // direction modulo pi, in [0, pi)
     double offset = 0;  // signed distance of the line from the centre
   };
-  struct Key {
-    std::int64_t a, o;
-    int axis;
-    friend auto operator<=>(const Key&, const Key&) = default;
-  };
+
+  // A bucket by a hash of its angle bin, offset bin and axis kind: buckets that share a
+  // hash only add candidates, which the crossing test then rejects.
+  static std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+  }
+  static std::uint64_t KeyOf(std::int64_t a, std::int64_t o, int axis) {
+    return Mix(Mix(static_cast<std::uint64_t>(a) * 4 + static_cast<std::uint64_t>(axis)) ^ static_cast<std::uint64_t>(o));
+  }
 
   Line LineOf(const SegmentEnds& s) const {
     const double dx = s.ed.x - s.st.x, dy = s.ed.y - s.st.y;
@@ -124,8 +138,7 @@ class LineBuckets {
   }
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
-  std::vector<Line> lines_;
-  std::vector<std::pair<Key, std::uint32_t>> buckets_;  // sorted by key
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets_;  // sorted by key
 };
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
@@ -263,26 +276,30 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
 
 double MaxSpan(const OutlineLists& lists) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
-  std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
-  std::vector<std::pair<TAcadPoint, std::uint32_t>> all;
-  std::vector<std::size_t> odd;  // positions in `all` of points not finite
-  for (std::uint32_t i = 0; i < lines.size(); ++i) {
-    for (const TAcadPoint& p : {lines[i].st, lines[i].ed}) {
-      if (IsFinite(p)) finite.push_back({p, i});
-      else odd.push_back(all.size());
-      all.push_back({p, i});
-    }
-  }
+  std::size_t finiteCount = 0;
+  for (const TLineEnt& s : lines) finiteCount += (IsFinite(s.st) ? 1 : 0) + (IsFinite(s.ed) ? 1 : 0);
   double result = 0;
   // Points beyond the doubles pair with everything the plain way; nothing beats infinity.
-  for (std::size_t k : odd) {
-    for (std::size_t j = 0; j < all.size() && result != HUGE_VAL; ++j) {
-      if (all[j].second == all[k].second) continue;
-      const double d = PlaneDistance(all[k].first, all[j].first);
-      if (d > result) result = d;
+  if (finiteCount != 2 * lines.size()) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      for (const TAcadPoint& p : {lines[k].st, lines[k].ed}) {
+        if (IsFinite(p)) continue;
+        for (std::size_t j = 0; j < lines.size() && result != HUGE_VAL; ++j) {
+          if (j == k) continue;
+          for (const TAcadPoint& q : {lines[j].st, lines[j].ed}) {
+            const double d = PlaneDistance(p, q);
+            if (d > result) result = d;
+          }
+        }
+      }
     }
   }
   if (result == HUGE_VAL) return result;
+  std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
+  finite.reserve(finiteCount);
+  for (std::uint32_t i = 0; i < lines.size(); ++i)
+    for (const TAcadPoint& p : {lines[i].st, lines[i].ed})
+      if (IsFinite(p)) finite.push_back({p, i});
   FarthestEnds(std::move(finite)).Search(result);
   return result;
 }
@@ -316,47 +333,55 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  const std::vector<TLineEnt>& lines = lists.LineEnts;
-  const std::size_t count = lines.size();
-  const std::vector<SegmentEnds> extended = ExtendedCopies(lines, tol);
-  std::vector<bool> indexed(count);
-  std::vector<std::uint32_t> unindexed;
-  Box box;
-  for (std::uint32_t a = 0; a < count; ++a) {
-    indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
-                 std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
-    if (indexed[a]) {
-      box.Add(extended[a].st);
-      box.Add(extended[a].ed);
-    } else {
-      unindexed.push_back(a);
+  std::vector<SegmentEnds> pieces;
+  {
+    // The ends alone from here on, in a little over half the room of the full records.
+    const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+    lists.LineEnts = std::vector<TLineEnt>();
+    const std::size_t count = segments.size();
+    const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
+    std::vector<bool> indexed(count);
+    std::vector<std::uint32_t> unindexed;
+    Box box;
+    for (std::uint32_t a = 0; a < count; ++a) {
+      indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
+                   std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
+      if (indexed[a]) {
+        box.Add(extended[a].st);
+        box.Add(extended[a].ed);
+      } else {
+        unindexed.push_back(a);
+      }
     }
-  }
-  // A crossing that the test reports lies, for segments that are not almost parallel,
-  // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
-  // own length about each segment catches every such pair.
-  BandGrid grid(box, count);
-  std::vector<double> reach(count);
-  for (std::uint32_t a = 0; a < count; ++a) {
-    if (!indexed[a]) continue;
-    const SegmentEnds& x = extended[a];
-    reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
-  }
-  grid.AddBands(extended, reach, indexed);
-  const LineBuckets parallels(extended, indexed, box);
+    // A crossing that the test reports lies, for segments that are not almost parallel,
+    // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
+    // own length about each segment catches every such pair.
+    const auto reachOf = [](const SegmentEnds& x) {
+      return 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
+    };
+    BandGrid grid(box, count);
+    {
+      std::vector<double> reach(count);
+      for (std::uint32_t a = 0; a < count; ++a)
+        if (indexed[a]) reach[a] = reachOf(extended[a]);
+      grid.AddBands(extended, reach, indexed);
+    }
+    const LineBuckets parallels(extended, indexed, box);
 
-  SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
-    candidates = unindexed;
-    if (indexed[i]) {
-      grid.CollectBand(extended[i].st, extended[i].ed, reach[i], candidates);
-      parallels.Collect(static_cast<std::uint32_t>(i), candidates);
-    } else {
-      // Beyond the index: look at everything, as the literal form does.
-      candidates.resize(count);
-      std::iota(candidates.begin(), candidates.end(), 0u);
-    }
-    SortUnique(candidates);
-  }, &SortByDistance);
+    pieces = SplitAtCrossingsFrame(lists, segments, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
+      candidates = unindexed;
+      if (indexed[i]) {
+        grid.CollectBand(extended[i].st, extended[i].ed, reachOf(extended[i]), candidates);
+        parallels.Collect(extended[i], candidates);
+      } else {
+        // Beyond the index: look at everything, as the literal form does.
+        candidates.resize(count);
+        std::iota(candidates.begin(), candidates.end(), 0u);
+      }
+      SortUnique(candidates);
+    }, &SortByDistance);
+  }
+  SetWorkLines(lists, pieces);
 }
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {
