@@ -81,11 +81,11 @@ class LineBuckets {
     const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
-        for (int other = kSlanted; other <= kAlongY; ++other) {
-          if (axis != kSlanted && other == axis) continue;
-          const std::uint64_t key = KeyOf(a, o, other);
-          auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
-          for (; it != buckets_.end() && it->first == key; ++it) out.push_back(it->second);
+        const std::uint64_t key = KeyOf(a, o, 0);
+        auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
+        for (; it != buckets_.end() && (it->first & ~kAxisBits) == key; ++it) {
+          const int other = static_cast<int>(it->first & kAxisBits);
+          if (axis == kSlanted || other != axis) out.push_back(it->second);
         }
       }
     }
@@ -101,8 +101,10 @@ class LineBuckets {
     double offset = 0;  // signed distance of the line from the centre
   };
 
-  // A bucket by a hash of its angle bin, offset bin and axis kind: buckets that share a
-  // hash only add candidates, which the crossing test then rejects.
+  // A bucket by a hash of its angle bin and offset bin, with the axis kind in the lowest
+  // bits so that one search finds all three kinds: buckets that share a hash only add
+  // candidates, which the crossing test then rejects.
+  static constexpr std::uint64_t kAxisBits = 3;
   static std::uint64_t Mix(std::uint64_t x) {
     x ^= x >> 30;
     x *= 0xBF58476D1CE4E5B9ULL;
@@ -111,7 +113,7 @@ class LineBuckets {
     return x ^ (x >> 31);
   }
   static std::uint64_t KeyOf(std::int64_t a, std::int64_t o, int axis) {
-    return Mix(Mix(static_cast<std::uint64_t>(a) * 4 + static_cast<std::uint64_t>(axis)) ^ static_cast<std::uint64_t>(o));
+    return (Mix(Mix(static_cast<std::uint64_t>(a)) ^ static_cast<std::uint64_t>(o)) & ~kAxisBits) | static_cast<std::uint64_t>(axis);
   }
 
   Line LineOf(const SegmentEnds& s) const {
@@ -139,6 +141,18 @@ class LineBuckets {
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets_;  // sorted by key
+};
+
+constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
+
+// The box of a segment widened by a margin on every side.
+struct BandBox {
+  double minX, minY, maxX, maxY;
+  static BandBox Of(const SegmentEnds& s, double margin) {
+    return {std::min(s.st.x, s.ed.x) - margin, std::min(s.st.y, s.ed.y) - margin, std::max(s.st.x, s.ed.x) + margin,
+            std::max(s.st.y, s.ed.y) + margin};
+  }
+  bool Meets(const BandBox& b) const { return b.minX <= maxX && b.maxX >= minX && b.minY <= maxY && b.maxY >= minY; }
 };
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
@@ -356,29 +370,50 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
     // A crossing that the test reports lies, for segments that are not almost parallel,
     // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
     // own length about each segment catches every such pair.
-    const auto reachOf = [](const SegmentEnds& x) {
-      return 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
-    };
-    BandGrid grid(box, count);
-    {
-      std::vector<double> reach(count);
-      for (std::uint32_t a = 0; a < count; ++a)
-        if (indexed[a]) reach[a] = reachOf(extended[a]);
-      grid.AddBands(extended, reach, indexed);
+    std::vector<double> reach(count);
+    for (std::uint32_t a = 0; a < count; ++a) {
+      if (!indexed[a]) continue;
+      const SegmentEnds& x = extended[a];
+      reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
     }
+    BandGrid grid(box, count);
+    grid.AddBands(extended, reach, indexed);
     const LineBuckets parallels(extended, indexed, box);
 
+    // The grid lists a long segment in every cell it passes, so a segment meets the same
+    // neighbours again and again, and many whose bands share a cell but not a point: each
+    // is kept once, and only when the boxes of the two bands meet (a crossing lies in both).
+    std::vector<std::uint32_t> seenBy(count, kNoSegment), cells;
     pieces = SplitAtCrossingsFrame(lists, segments, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
       candidates = unindexed;
       if (indexed[i]) {
-        grid.CollectBand(extended[i].st, extended[i].ed, reachOf(extended[i]), candidates);
-        parallels.Collect(extended[i], candidates);
+        const SegmentEnds& x = extended[i];
+        const BandBox near = BandBox::Of(x, reach[i]);
+        cells.clear();
+        grid.CollectBand(x.st, x.ed, reach[i], cells);
+        seenBy[i] = static_cast<std::uint32_t>(i);
+        for (const std::uint32_t k : cells) {
+          if (seenBy[k] == i) continue;
+          seenBy[k] = static_cast<std::uint32_t>(i);
+          if (near.Meets(BandBox::Of(extended[k], reach[k]))) candidates.push_back(k);
+        }
+        // Almost parallel segments may cross anywhere along each other: all of them.
+        const std::size_t banded = candidates.size();
+        parallels.Collect(x, candidates);
+        std::size_t kept = banded;
+        for (std::size_t c = banded; c < candidates.size(); ++c) {
+          const std::uint32_t k = candidates[c];
+          if (seenBy[k] == i) continue;
+          seenBy[k] = static_cast<std::uint32_t>(i);
+          candidates[kept++] = k;
+        }
+        candidates.resize(kept);
+        std::sort(candidates.begin(), candidates.end());
       } else {
         // Beyond the index: look at everything, as the literal form does.
         candidates.resize(count);
         std::iota(candidates.begin(), candidates.end(), 0u);
       }
-      SortUnique(candidates);
     }, &SortByDistance);
   }
   SetWorkLines(lists, pieces);

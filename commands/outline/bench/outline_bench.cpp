@@ -7,7 +7,11 @@
 //    outermost exterior rings (same count, areas within 1e-6 relative);
 //  - the growth exponent of the fast pipeline from 100 to 3000 circles.
 //
-//   outline_bench [drawing.dxf]   (default: the architectural sample of ../shared)
+// Workloads of fewer than kRepeatBelow chords are timed as the median of several runs.
+//
+//   outline_bench [--drawing-only] [drawing.dxf]   (default: the architectural sample of ../shared)
+//
+// --drawing-only: the drawing alone, without the literal form (a quick look while tuning).
 
 #include <geos_c.h>
 
@@ -34,6 +38,9 @@ using Clock = std::chrono::steady_clock;
 
 // The literal form is quadratic and worse: beyond this many chords it would take hours.
 constexpr std::size_t kLiteralLimit = 12000;
+// Below this many chords a run takes milliseconds, so one run says little on a busy machine.
+constexpr std::size_t kRepeatBelow = 100000;
+constexpr int kRepeats = 7;
 
 struct Workload {
   std::string name;
@@ -56,7 +63,7 @@ double Area(const std::vector<TLineEnt>& contour) {
 }
 
 template <class Build, class Trace>
-Result RunForm(const Workload& w, Build build, Trace trace) {
+Result RunOnce(const Workload& w, Build build, Trace trace) {
   OutlineLists lists = w.lists;
   Result r;
   const auto start = Clock::now();
@@ -66,6 +73,15 @@ Result RunForm(const Workload& w, Build build, Trace trace) {
   r.seconds = Seconds(start);
   std::sort(r.areas.begin(), r.areas.end());
   return r;
+}
+
+// The run of median time among `runs`.
+template <class Build, class Trace>
+Result RunForm(const Workload& w, int runs, Build build, Trace trace) {
+  std::vector<Result> results;
+  for (int k = 0; k < runs; ++k) results.push_back(RunOnce(w, build, trace));
+  std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
+  return results[results.size() / 2];
 }
 
 std::vector<TLineEnt> Chords(const Workload& w) {
@@ -210,13 +226,18 @@ std::string Agreement(const Result& ours, const Result& geos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MergeTable();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool drawingOnly = !args.empty() && args[0] == "--drawing-only";
+  if (drawingOnly) args.erase(args.begin());
   std::vector<Workload> workloads;
-  for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
-  for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
+  if (!drawingOnly) {
+    MergeTable();
+    for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
+    for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
+  }
   const std::filesystem::path drawing =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
+      !args.empty() ? std::filesystem::path(args[0])
+                    : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
@@ -225,11 +246,12 @@ int main(int argc, char** argv) {
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
-    const Result fast = RunForm(w, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const int runs = chords.size() < kRepeatBelow ? kRepeats : 1;
+    const Result fast = RunForm(w, runs, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
     const Result geos = RunGeos(chords);
     std::string literal = "-";
-    if (chords.size() <= kLiteralLimit) {
-      const Result lit = RunForm(w, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+    if (chords.size() <= kLiteralLimit && !drawingOnly) {
+      const Result lit = RunForm(w, 1, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;
