@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
@@ -153,6 +154,104 @@ struct BandBox {
             std::max(s.st.y, s.ed.y) + margin};
   }
   bool Meets(const BandBox& b) const { return b.minX <= maxX && b.maxX >= minX && b.minY <= maxY && b.maxY >= minY; }
+};
+
+// Beyond this many segments per occupied cell on average, a grid sized to the count
+// serves a search worse than a tree.
+constexpr double kCrowdedCell = 16;
+
+// How many segments a segment finds in its own cell, on average, in a grid of as many
+// cells as segments over the box (by their midpoints).
+double Crowding(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
+  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  const double target = static_cast<double>(std::max<std::size_t>(segments.size(), 1));
+  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return 0;
+  const double side = std::sqrt(w * h / target);
+  const std::size_t nx = static_cast<std::size_t>(std::clamp(std::ceil(w / side), 1.0, 4096.0));
+  const std::size_t ny = static_cast<std::size_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
+  std::vector<std::uint32_t> counts(nx * ny, 0);
+  const auto cell = [](double v, double lo, double span, std::size_t n) {
+    const double c = std::floor((v - lo) / span * static_cast<double>(n));
+    return c > 0 ? std::min(static_cast<std::size_t>(c), n - 1) : std::size_t{0};
+  };
+  double indexedCount = 0, pairs = 0;
+  for (std::size_t a = 0; a < segments.size(); ++a) {
+    if (!indexed[a]) continue;
+    const SegmentEnds& x = segments[a];
+    const std::size_t c = cell((x.st.y + x.ed.y) / 2, box.minY, h, ny) * nx + cell((x.st.x + x.ed.x) / 2, box.minX, w, nx);
+    pairs += counts[c]++;
+    ++indexedCount;
+  }
+  return indexedCount > 0 ? 2 * pairs / indexedCount : 0;
+}
+
+// The bands' boxes in a tree split at the median of their centres.
+class BandTree {
+ public:
+  BandTree(const std::vector<SegmentEnds>& segments, const std::vector<double>& reach, const std::vector<bool>& indexed)
+      : boxes_(segments.size()) {
+    for (std::uint32_t a = 0; a < segments.size(); ++a) {
+      if (!indexed[a]) continue;
+      boxes_[a] = BandBox::Of(segments[a], reach[a]);
+      ids_.push_back(a);
+    }
+    if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()));
+  }
+
+  // Ids of the bands whose boxes meet `box`, appended.
+  void Collect(const BandBox& box, std::vector<std::uint32_t>& out) const {
+    if (nodes_.empty()) return;
+    stack_.assign(1, 0);
+    while (!stack_.empty()) {
+      const Node& n = nodes_[stack_.back()];
+      stack_.pop_back();
+      if (!box.Meets(n.box)) continue;
+      if (n.left != 0) {
+        stack_.push_back(n.left);
+        stack_.push_back(n.right);
+        continue;
+      }
+      for (std::uint32_t k = n.begin; k < n.end; ++k)
+        if (box.Meets(boxes_[ids_[k]])) out.push_back(ids_[k]);
+    }
+  }
+
+ private:
+  struct Node {
+    BandBox box;
+    std::uint32_t begin, end;
+    std::uint32_t left = 0, right = 0;  // 0: a leaf
+  };
+  static constexpr std::uint32_t kLeaf = 8;
+
+  std::uint32_t Build(std::uint32_t begin, std::uint32_t end) {
+    const std::uint32_t id = static_cast<std::uint32_t>(nodes_.size());
+    Node n{boxes_[ids_[begin]], begin, end};
+    for (std::uint32_t k = begin + 1; k < end; ++k) {
+      const BandBox& b = boxes_[ids_[k]];
+      n.box = {std::min(n.box.minX, b.minX), std::min(n.box.minY, b.minY), std::max(n.box.maxX, b.maxX),
+               std::max(n.box.maxY, b.maxY)};
+    }
+    nodes_.push_back(n);
+    if (end - begin <= kLeaf) return id;
+    const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
+    const std::uint32_t mid = begin + (end - begin) / 2;
+    std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
+      const BandBox& x = boxes_[a];
+      const BandBox& y = boxes_[b];
+      return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
+    });
+    const std::uint32_t left = Build(begin, mid);
+    const std::uint32_t right = Build(mid, end);
+    nodes_[id].left = left;
+    nodes_[id].right = right;
+    return id;
+  }
+
+  std::vector<BandBox> boxes_;
+  std::vector<std::uint32_t> ids_;
+  std::vector<Node> nodes_;
+  mutable std::vector<std::uint32_t> stack_;
 };
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
@@ -376,11 +475,20 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
       const SegmentEnds& x = extended[a];
       reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
     }
-    BandGrid grid(box, count);
-    grid.AddBands(extended, reach, indexed);
+    // Segments spread over the drawing share the cells of a grid sized to their count
+    // with few others; where they crowd (the chords of small arcs in a plan), a tree of
+    // their bands' boxes keeps each search to its neighbours.
+    std::optional<BandGrid> grid;
+    std::optional<BandTree> tree;
+    if (Crowding(extended, indexed, box) <= kCrowdedCell) {
+      grid.emplace(box, count);
+      grid->AddBands(extended, reach, indexed);
+    } else {
+      tree.emplace(extended, reach, indexed);
+    }
     const LineBuckets parallels(extended, indexed, box);
 
-    // The grid lists a long segment in every cell it passes, so a segment meets the same
+    // A grid lists a long segment in every cell it passes, so a segment meets the same
     // neighbours again and again, and many whose bands share a cell but not a point: each
     // is kept once, and only when the boxes of the two bands meet (a crossing lies in both).
     std::vector<std::uint32_t> seenBy(count, kNoSegment), cells;
@@ -389,16 +497,21 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
       if (indexed[i]) {
         const SegmentEnds& x = extended[i];
         const BandBox near = BandBox::Of(x, reach[i]);
-        cells.clear();
-        grid.CollectBand(x.st, x.ed, reach[i], cells);
         seenBy[i] = static_cast<std::uint32_t>(i);
-        for (const std::uint32_t k : cells) {
-          if (seenBy[k] == i) continue;
-          seenBy[k] = static_cast<std::uint32_t>(i);
-          if (near.Meets(BandBox::Of(extended[k], reach[k]))) candidates.push_back(k);
+        if (tree) {
+          tree->Collect(near, candidates);
+        } else {
+          cells.clear();
+          grid->CollectBand(x.st, x.ed, reach[i], cells);
+          for (const std::uint32_t k : cells) {
+            if (seenBy[k] == i) continue;
+            seenBy[k] = static_cast<std::uint32_t>(i);
+            if (near.Meets(BandBox::Of(extended[k], reach[k]))) candidates.push_back(k);
+          }
         }
         // Almost parallel segments may cross anywhere along each other: all of them.
         const std::size_t banded = candidates.size();
+        for (std::size_t c = unindexed.size(); c < banded; ++c) seenBy[candidates[c]] = static_cast<std::uint32_t>(i);
         parallels.Collect(x, candidates);
         std::size_t kept = banded;
         for (std::size_t c = banded; c < candidates.size(); ++c) {
