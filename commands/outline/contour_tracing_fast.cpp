@@ -111,19 +111,22 @@ void WorkGraph::Order() {
   if (ordered_) return;
   ordered_ = true;
   Box box;
-  byX_.reserve(2 * aliveCount_);
-  for (std::uint32_t e = 0; e < 2 * lines_.size(); ++e) {
-    if (!alive_[e / 2]) continue;
-    byX_.push_back(e);
-    box.Add(End(e));
-  }
-  byY_ = byX_;
-  std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return End(a).x < End(b).x || (!(End(b).x < End(a).x) && a < b);
-  });
-  std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return End(a).y < End(b).y || (!(End(b).y < End(a).y) && a < b);
-  });
+  // The coordinate beside its end, so that a comparison does not go to the segments;
+  // among equal coordinates the end number decides, as in list order.
+  std::vector<std::pair<double, std::uint32_t>> keyed;
+  keyed.reserve(2 * aliveCount_);
+  const auto order = [&](double TAcadPoint::*axis, std::vector<std::uint32_t>& out) {
+    keyed.clear();
+    for (std::uint32_t e = 0; e < 2 * lines_.size(); ++e)
+      if (alive_[e / 2]) keyed.push_back({End(e).*axis, e});
+    std::sort(keyed.begin(), keyed.end());
+    out.resize(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
+  };
+  order(&TAcadPoint::x, byX_);
+  order(&TAcadPoint::y, byY_);
+  keyed = {};
+  for (const std::uint32_t e : byX_) box.Add(End(e));
   grid_ = std::make_unique<EndGrid>(*this, byX_, box);
 }
 

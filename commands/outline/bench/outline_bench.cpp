@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -51,6 +52,7 @@ struct Workload {
 struct Result {
   double seconds = 0;
   double build = 0;  // of seconds: the segment graph
+  double cpu = 0;    // processor time of the run, which a busy machine inflates less
   std::vector<double> areas;  // of the outer contours, sorted
 };
 
@@ -66,11 +68,13 @@ template <class Build, class Trace>
 Result RunOnce(const Workload& w, Build build, Trace trace) {
   OutlineLists lists = w.lists;
   Result r;
+  const std::clock_t cpuStart = std::clock();
   const auto start = Clock::now();
   const double span = build(lists, w.deg);
   r.build = Seconds(start);
   trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
   r.seconds = Seconds(start);
+  r.cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   std::sort(r.areas.begin(), r.areas.end());
   return r;
 }
@@ -241,8 +245,8 @@ int main(int argc, char** argv) {
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
-  std::printf("%-44s %9s %10s %9s %8s %8s %9s %10s  %s\n", "workload", "segments", "literal s", "fast s", "build s",
-              "trace s", "GEOS s", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s  %s\n", "workload", "segments", "literal s", "fast s", "cpu s",
+              "build s", "trace s", "GEOS s", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
@@ -257,8 +261,8 @@ int main(int argc, char** argv) {
       literal = buf;
       if (lit.areas != fast.areas) literal += " (differs!)";
     }
-    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %9.3f %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
-                fast.seconds, fast.build, fast.seconds - fast.build, geos.seconds, geos.seconds / fast.seconds,
+    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %8.3f %9.3f %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
+                fast.seconds, fast.cpu, fast.build, fast.seconds - fast.build, geos.seconds, geos.seconds / fast.seconds,
                 Agreement(fast, geos).c_str());
     std::fflush(stdout);
     if (w.name == "100 circles r=50 at 1 deg") at100 = fast.seconds;
