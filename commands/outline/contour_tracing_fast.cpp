@@ -448,12 +448,17 @@ std::unique_ptr<ContourIndex::Vertices> ContourIndex::VerticesAcross(std::size_t
     hi = std::max(hi, v->nx * p.x + v->ny * p.y);
   }
   v->bins = Bins(lo, hi, vertices_.size());
-  std::vector<std::pair<std::size_t, std::size_t>> ranges(vertices_.size());
-  for (std::size_t i = 0; i < vertices_.size(); ++i) {
-    const std::size_t b = v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y);
-    ranges[i] = {b, b};
+  // One bin per vertex: a counting sort, filled from the back so that each bin's ids ascend.
+  const std::size_t n = vertices_.size(), bins = v->bins.count;
+  std::vector<std::uint32_t> binOf(n);
+  v->start.assign(bins + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    binOf[i] = static_cast<std::uint32_t>(v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y));
+    ++v->start[binOf[i]];
   }
-  Fill(v->bins.count, ranges, v->start, v->ids);
+  for (std::size_t b = 0; b < bins; ++b) v->start[b + 1] += v->start[b];
+  v->ids.resize(n);
+  for (std::size_t i = n; i-- > 0;) v->ids[--v->start[binOf[i]]] = static_cast<std::uint32_t>(i);
   return v;
 }
 
