@@ -148,6 +148,38 @@ Result RunGeos(const std::vector<TLineEnt>& chords) {
   return r;
 }
 
+// GEOS's union of the circles as polygons of the same chords: an easier job than noding
+// loose chords (each ring is known), the floor to aim at. Seconds, or a negative number
+// when the workload is not circles alone.
+double RunGeosCircleUnion(const Workload& w, const std::vector<TLineEnt>& chords) {
+  const std::size_t circles = w.lists.CircleEnts.size();
+  const bool circlesOnly = w.lists.LineEnts.empty() && w.lists.ArcEnts.empty() && w.lists.EllipseEnts.empty() &&
+                           w.lists.LwpEnts.empty() && circles > 0;
+  if (!circlesOnly || chords.size() % circles != 0) return -1;
+  const std::size_t perCircle = chords.size() / circles;
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSContext_setNoticeHandler_r(h, Quiet);
+  GEOSContext_setErrorHandler_r(h, Quiet);
+  const auto start = Clock::now();
+  std::vector<GEOSGeometry*> polygons;
+  for (std::size_t c = 0; c < circles; ++c) {
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(perCircle + 1), 2);
+    for (std::size_t j = 0; j <= perCircle; ++j) {
+      const TLineEnt& s = chords[c * perCircle + j % perCircle];
+      GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(j), s.st.x, s.st.y);
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+  }
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size()));
+  GEOSGeometry* merged = GEOSUnaryUnion_r(h, all);
+  const double seconds = Seconds(start);
+  if (merged != nullptr) GEOSGeom_destroy_r(h, merged);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+  return seconds;
+}
+
 // n circles of radius 50 scattered over a square of 120 per circle on a side: some apart,
 // some overlapping in groups.
 Workload Circles(int n, double deg) {
@@ -245,14 +277,19 @@ int main(int argc, char** argv) {
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
-  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s  %s\n", "workload", "segments", "literal s", "fast s", "cpu s",
-              "build s", "trace s", "GEOS s", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s %9s  %s\n", "workload", "segments", "literal s", "fast s", "cpu s",
+              "build s", "trace s", "GEOS s", "GEOS/fast", "union s", "agrees with GEOS (contours, worst area error)");
+  std::printf("(GEOS s: node, polygonize, union of the faces, outer rings; union s: GEOS's union of the circles as "
+              "polygons)\n");
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
     const int runs = chords.size() < kRepeatBelow ? kRepeats : 1;
     const Result fast = RunForm(w, runs, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
     const Result geos = RunGeos(chords);
+    const double circleUnion = RunGeosCircleUnion(w, chords);
+    char unionText[32] = "-";
+    if (circleUnion >= 0) std::snprintf(unionText, sizeof unionText, "%.3f", circleUnion);
     std::string literal = "-";
     if (chords.size() <= kLiteralLimit && !drawingOnly) {
       const Result lit = RunForm(w, 1, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
@@ -261,9 +298,9 @@ int main(int argc, char** argv) {
       literal = buf;
       if (lit.areas != fast.areas) literal += " (differs!)";
     }
-    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %8.3f %9.3f %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
-                fast.seconds, fast.cpu, fast.build, fast.seconds - fast.build, geos.seconds, geos.seconds / fast.seconds,
-                Agreement(fast, geos).c_str());
+    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %8.3f %9.3f %10.2f %9s  %s\n", w.name.c_str(), chords.size(),
+                literal.c_str(), fast.seconds, fast.cpu, fast.build, fast.seconds - fast.build, geos.seconds,
+                geos.seconds / fast.seconds, unionText, Agreement(fast, geos).c_str());
     std::fflush(stdout);
     if (w.name == "100 circles r=50 at 1 deg") at100 = fast.seconds;
     if (w.name == "3000 circles r=50 at 1 deg") at3000 = fast.seconds;
