@@ -469,9 +469,16 @@ bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
   const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
   const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
   const double v = across.nx * P.x + across.ny * P.y;
-  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b)
-    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i)
-      if (BlocksRay(theta, P, vertices_[across.ids[i]], tol_)) return true;
+  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b) {
+    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i) {
+      const TAcadPoint& E = vertices_[across.ids[i]];
+      // Off both axes by 1e-5 or more, the direction from P to E is E's true direction
+      // within rounding: behind P it is half a turn from the ray's, with no arc tangent.
+      const double dx = E.x - P.x, dy = E.y - P.y;
+      if (std::abs(dx) >= 1e-5 && std::abs(dy) >= 1e-5 && dx * across.ny - dy * across.nx < 0) continue;
+      if (BlocksRay(theta, P, E, tol_)) return true;
+    }
+  }
   return false;
 }
 

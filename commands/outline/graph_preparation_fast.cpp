@@ -54,10 +54,18 @@ class LineBuckets {
     const double extent = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
     offsetBin_ = 1e-9 * (extent + longest) + 1e-300;
     buckets_.reserve(count);
+    std::size_t bits = 64;
+    while (bits < 8 * count) bits *= 2;
+    present_.assign(bits / 64, 0);
+    mask_ = bits - 1;
     for (std::uint32_t i = 0; i < segments.size(); ++i) {
       if (!indexed[i]) continue;
       const Line l = LineOf(segments[i]);
-      if (l.valid) buckets_.push_back({KeyOf(AngleBin(l.angle), OffsetBin(l.offset), l.axis), i});
+      if (!l.valid) continue;
+      const std::uint64_t key = KeyOf(AngleBin(l.angle), OffsetBin(l.offset), l.axis);
+      buckets_.push_back({key, i});
+      const std::uint64_t bit = (key >> 2) & mask_;
+      present_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     std::sort(buckets_.begin(), buckets_.end());
   }
@@ -83,6 +91,10 @@ class LineBuckets {
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
         const std::uint64_t key = KeyOf(a, o, 0);
+        // Most segments have no partner: a bit per hash, far fewer than the buckets,
+        // answers that without a search.
+        const std::uint64_t bit = (key >> 2) & mask_;
+        if ((present_[bit / 64] >> (bit % 64) & 1) == 0) continue;
         auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
         for (; it != buckets_.end() && (it->first & ~kAxisBits) == key; ++it) {
           const int other = static_cast<int>(it->first & kAxisBits);
@@ -142,6 +154,8 @@ class LineBuckets {
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets_;  // sorted by key
+  std::vector<std::uint64_t> present_;                            // bits of the keys' hashes
+  std::uint64_t mask_ = 0;
 };
 
 constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
