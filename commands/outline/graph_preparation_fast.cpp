@@ -422,11 +422,44 @@ double MaxSpan(const OutlineLists& lists) {
     }
   }
   if (result == HUGE_VAL) return result;
+  if (finiteCount == 0) return result;
+  // A first answer from the points farthest out in eight directions, of two different
+  // segments; then only the points that could beat it go into the search. A point's
+  // distance to any other is at most its bound to the far corners of the box of all,
+  // worked out with the operations of PlaneDistance in their order (rounding is monotone),
+  // so a point whose bound does not beat the first answer is in no pair that does.
+  Box box;
+  std::array<std::pair<TAcadPoint, std::uint32_t>, 8> extremes;
+  std::array<double, 8> reach;
+  reach.fill(-HUGE_VAL);
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    for (const TAcadPoint& p : {lines[i].st, lines[i].ed}) {
+      if (!IsFinite(p)) continue;
+      box.Add(p);
+      const double along[8] = {p.x, -p.x, p.y, -p.y, p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x};
+      for (int k = 0; k < 8; ++k) {
+        if (!(along[k] > reach[k])) continue;
+        reach[k] = along[k];
+        extremes[k] = {p, i};
+      }
+    }
+  }
+  for (const auto& [p, i] : extremes) {
+    for (const auto& [q, j] : extremes) {
+      if (i == j) continue;
+      const double d = PlaneDistance(p, q);
+      if (d > result) result = d;
+    }
+  }
+  const auto mayBeat = [&](const TAcadPoint& p) {
+    const double gx = std::max(p.x - box.minX, box.maxX - p.x);
+    const double gy = std::max(p.y - box.minY, box.maxY - p.y);
+    return std::sqrt(gx * gx + gy * gy) > result;
+  };
   std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
-  finite.reserve(finiteCount);
   for (std::uint32_t i = 0; i < lines.size(); ++i)
     for (const TAcadPoint& p : {lines[i].st, lines[i].ed})
-      if (IsFinite(p)) finite.push_back({p, i});
+      if (IsFinite(p) && mayBeat(p)) finite.push_back({p, i});
   FarthestEnds(std::move(finite)).Search(result);
   return result;
 }
