@@ -210,6 +210,10 @@ class BandTree {
       ids_.push_back(a);
     }
     if (!ids_.empty()) Build(0, static_cast<std::uint32_t>(ids_.size()));
+    // The boxes in leaf order, so that a leaf's are read in one sweep.
+    std::vector<BandBox> byLeaf(ids_.size());
+    for (std::size_t k = 0; k < ids_.size(); ++k) byLeaf[k] = boxes_[ids_[k]];
+    boxes_ = std::move(byLeaf);
   }
 
   // Ids of the bands whose boxes meet `box`, appended.
@@ -226,7 +230,7 @@ class BandTree {
         continue;
       }
       for (std::uint32_t k = n.begin; k < n.end; ++k)
-        if (box.Meets(boxes_[ids_[k]])) out.push_back(ids_[k]);
+        if (box.Meets(boxes_[k])) out.push_back(ids_[k]);
     }
   }
 
@@ -262,7 +266,7 @@ class BandTree {
     return id;
   }
 
-  std::vector<BandBox> boxes_;
+  std::vector<BandBox> boxes_;  // by segment while building, then in the order of ids_
   std::vector<std::uint32_t> ids_;
   std::vector<Node> nodes_;
   mutable std::vector<std::uint32_t> stack_;
