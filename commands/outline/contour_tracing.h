@@ -154,12 +154,15 @@ class ContourIndex {
   std::unique_ptr<Vertices> VerticesAcross(std::size_t k) const;
   // A vertex lies in the direction k from P (within the tolerance): the ray turns on.
   bool Blocked(const Vertices& across, const TAcadPoint& P) const;
+  // The same without the index, looking at every vertex: cheaper for a point or two.
+  bool BlockedAt(std::size_t k, const TAcadPoint& P) const;
   // The verdict with the ray from P in the direction k, for P not on the contour.
   bool RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const;
 
  private:
   struct Slabs;
   void NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const;
+  double BlockerPadAt(const TAcadPoint& P) const;
   void Parallels(std::size_t k, std::vector<std::uint32_t>& out) const;
 
   const std::vector<TLineEnt>& contour_;

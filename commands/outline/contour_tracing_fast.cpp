@@ -468,22 +468,46 @@ std::unique_ptr<ContourIndex::Vertices> ContourIndex::VerticesAcross(std::size_t
   return v;
 }
 
-bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
-  const double theta = RayAngles()[across.k];
+namespace {
+
+// BlocksRay for the vertex E, with the ray's normal (nx, ny). Off both axes by 1e-5 or
+// more, the direction from P to E is E's true direction within rounding: behind P it is
+// half a turn from the ray's, which needs no arc tangent to see.
+bool BlocksRayFrom(double theta, double nx, double ny, const TAcadPoint& P, const TAcadPoint& E, double tol) {
+  const double dx = E.x - P.x, dy = E.y - P.y;
+  if (std::abs(dx) >= 1e-5 && std::abs(dy) >= 1e-5 && dx * ny - dy * nx < 0) return false;
+  return BlocksRay(theta, P, E, tol);
+}
+
+}  // namespace
+
+double ContourIndex::BlockerPadAt(const TAcadPoint& P) const {
   const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
   const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
   const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
-  const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
+  return BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
+}
+
+bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
+  const double theta = RayAngles()[across.k];
+  const double pad = BlockerPadAt(P);
   const double v = across.nx * P.x + across.ny * P.y;
-  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b) {
-    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i) {
-      const TAcadPoint& E = vertices_[across.ids[i]];
-      // Off both axes by 1e-5 or more, the direction from P to E is E's true direction
-      // within rounding: behind P it is half a turn from the ray's, with no arc tangent.
-      const double dx = E.x - P.x, dy = E.y - P.y;
-      if (std::abs(dx) >= 1e-5 && std::abs(dy) >= 1e-5 && dx * across.ny - dy * across.nx < 0) continue;
-      if (BlocksRay(theta, P, E, tol_)) return true;
-    }
+  for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b)
+    for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i)
+      if (BlocksRayFrom(theta, across.nx, across.ny, P, vertices_[across.ids[i]], tol_)) return true;
+  return false;
+}
+
+bool ContourIndex::BlockedAt(std::size_t k, const TAcadPoint& P) const {
+  const double theta = RayAngles()[k];
+  const double nx = -std::sin(theta), ny = std::cos(theta);
+  const double pad = BlockerPadAt(P);
+  const double v = nx * P.x + ny * P.y;
+  // The projections as VerticesAcross works them out: within the pad of P's, as its bins
+  // would find them.
+  for (const TAcadPoint& E : vertices_) {
+    const double across = nx * E.x + ny * E.y;
+    if (across >= v - pad && across <= v + pad && BlocksRayFrom(theta, nx, ny, P, E, tol_)) return true;
   }
   return false;
 }
@@ -530,7 +554,7 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (WithinReach(P)) {
     // A point on the contour is inside whichever way the ray would go: no need to choose it.
     if (OnContour(P)) return true;
-    while (k + 1 < angles.size() && Blocked(*VerticesAcross(k), P)) ++k;
+    while (k + 1 < angles.size() && BlockedAt(k, P)) ++k;
     return RayVerdictAt(k, P, span);
   }
   // Out of the pads' reach: the literal scans.
@@ -547,6 +571,9 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {
   return index.PointInContour(P, span);
 }
+
+// Below this many points waiting on a direction, they look at every vertex.
+constexpr std::size_t kScanBelow = 4;
 
 void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double tol) {
   const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
@@ -575,11 +602,14 @@ void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double t
   }
   const std::size_t last = RayAngles().size() - 1;
   for (std::size_t k = 0; !pending.empty(); ++k) {
-    const std::unique_ptr<ContourIndex::Vertices> across = k < last ? index.VerticesAcross(k) : nullptr;
+    // An index of the vertices pays for itself over a few points; one or two look at each.
+    const bool indexed = k < last && pending.size() > kScanBelow;
+    const std::unique_ptr<ContourIndex::Vertices> across = indexed ? index.VerticesAcross(k) : nullptr;
     blocked.clear();
     for (const Pending& p : pending) {
       if (doomed[p.at]) continue;
-      if (across && index.Blocked(*across, p.P)) blocked.push_back(p);
+      const bool turn = k < last && (across ? index.Blocked(*across, p.P) : index.BlockedAt(k, p.P));
+      if (turn) blocked.push_back(p);
       else if (index.RayVerdictAt(k, p.P, span)) doomed[p.at] = 1;
     }
     std::swap(pending, blocked);
