@@ -111,7 +111,6 @@ class WorkGraph {
   double diagonal_ = 0;
   outline_index::NearPointIndex near_;
   std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
-  std::vector<std::uint32_t> nearStart_, nearEnds_;  // per end: the ends of other segments near it
   std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
   bool ordered_ = false;
   std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals

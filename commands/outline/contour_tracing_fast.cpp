@@ -96,19 +96,12 @@ WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
 
   const std::uint32_t ends = static_cast<std::uint32_t>(2 * lines_.size());
   links_.assign(ends, 0);
-  // The neighbours found once: unlinking a segment later walks its ends' lists.
-  nearStart_.assign(ends + 1, 0);
-  nearEnds_.reserve(ends);
   std::vector<std::uint32_t> candidates;
   for (std::uint32_t e = 0; e < ends; ++e) {
     candidates.clear();
     near_.Collect(End(e), candidates);
-    for (std::uint32_t f : candidates) {
-      if (f / 2 == e / 2 || !IsNear(End(e), End(f), tol_)) continue;
-      ++links_[e];
-      nearEnds_.push_back(f);
-    }
-    nearStart_[e + 1] = static_cast<std::uint32_t>(nearEnds_.size());
+    for (std::uint32_t f : candidates)
+      if (f / 2 != e / 2 && IsNear(End(e), End(f), tol_)) ++links_[e];
   }
   suspects_.resize(lines_.size());
   std::iota(suspects_.begin(), suspects_.end(), 0u);
@@ -202,11 +195,12 @@ std::uint32_t WorkGraph::FirstSegment() {
 }
 
 void WorkGraph::Unlink(std::uint32_t segment) {
-  // Nearness is symmetric: the ends near f are those that counted f.
+  std::vector<std::uint32_t> candidates;
   for (std::uint32_t f : {2 * segment, 2 * segment + 1}) {
-    for (std::uint32_t k = nearStart_[f]; k < nearStart_[f + 1]; ++k) {
-      const std::uint32_t e = nearEnds_[k];
-      if (!alive_[e / 2]) continue;
+    candidates.clear();
+    near_.Collect(End(f), candidates);
+    for (std::uint32_t e : candidates) {
+      if (e / 2 == segment || !alive_[e / 2] || !IsNear(End(e), End(f), tol_)) continue;
       --links_[e];
       suspects_.push_back(e / 2);
     }
