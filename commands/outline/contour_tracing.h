@@ -99,11 +99,12 @@ class WorkGraph {
 
  private:
   struct EndGrid;
+  // End 2i is the start of segment i, 2i + 1 its end: read from the segments, not copied.
+  const TAcadPoint& End(std::uint32_t e) const { return e % 2 == 0 ? lines_[e / 2].st : lines_[e / 2].ed; }
   void Unlink(std::uint32_t segment);
   void Order();
 
   std::vector<TLineEnt> lines_;
-  std::vector<TAcadPoint> ends_;
   std::vector<char> alive_;
   std::size_t aliveCount_ = 0;
   double tol_;
@@ -152,12 +153,15 @@ class ContourIndex {
   std::unique_ptr<Vertices> VerticesAcross(std::size_t k) const;
   // A vertex lies in the direction k from P (within the tolerance): the ray turns on.
   bool Blocked(const Vertices& across, const TAcadPoint& P) const;
+  // The same without the index, looking at every vertex: cheaper for a point or two.
+  bool BlockedAt(std::size_t k, const TAcadPoint& P) const;
   // The verdict with the ray from P in the direction k, for P not on the contour.
   bool RayVerdictAt(std::size_t k, const TAcadPoint& P, double span) const;
 
  private:
   struct Slabs;
   void NearHorizontal(const TAcadPoint& P, std::vector<std::uint32_t>& out) const;
+  double BlockerPadAt(const TAcadPoint& P) const;
   void Parallels(std::size_t k, std::vector<std::uint32_t>& out) const;
 
   const std::vector<TLineEnt>& contour_;

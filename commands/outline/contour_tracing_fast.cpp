@@ -64,12 +64,14 @@ struct WorkGraph::EndGrid {
   Cells cells;
   std::vector<std::uint32_t> start, count, ends;
 
-  EndGrid(const std::vector<TAcadPoint>& points, const std::vector<std::uint32_t>& ids, const Box& box)
+  EndGrid(const WorkGraph& graph, const std::vector<std::uint32_t>& ids, const Box& box)
       : cells(box, ids.size() / 2 + 1) {
     const std::size_t n = cells.nx * cells.ny;
     start.assign(n + 1, 0);
     count.assign(n, 0);
-    const auto cellOf = [&](std::uint32_t e) { return cells.Row(points[e].y) * cells.nx + cells.Column(points[e].x); };
+    const auto cellOf = [&](std::uint32_t e) { const TAcadPoint& p = graph.End(e);
+      return cells.Row(p.y) * cells.nx + cells.Column(p.x);
+    };
     for (std::uint32_t e : ids) ++start[cellOf(e) + 1];
     for (std::size_t c = 0; c < n; ++c) start[c + 1] += start[c];
     ends.resize(ids.size());
@@ -81,21 +83,23 @@ struct WorkGraph::EndGrid {
 };
 
 WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
-    : lines_(std::move(lines)), ends_(EndsOf(lines_)), alive_(lines_.size(), 1), aliveCount_(lines_.size()),
-      tol_(tol), near_(ends_, tol) {
+    : lines_(std::move(lines)), alive_(lines_.size(), 1), aliveCount_(lines_.size()), tol_(tol),
+      near_(EndsOf(lines_), tol) {
   Box box;
   for (TLineEnt& s : lines_) s.id = 0;
-  for (const TAcadPoint& p : ends_)
-    if (IsFinite(p)) box.Add(p);
+  for (const TLineEnt& s : lines_)
+    for (const TAcadPoint& p : {s.st, s.ed})
+      if (IsFinite(p)) box.Add(p);
   if (!box.IsEmpty()) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
-  links_.assign(ends_.size(), 0);
+  const std::uint32_t ends = static_cast<std::uint32_t>(2 * lines_.size());
+  links_.assign(ends, 0);
   std::vector<std::uint32_t> candidates;
-  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
+  for (std::uint32_t e = 0; e < ends; ++e) {
     candidates.clear();
-    near_.Collect(ends_[e], candidates);
+    near_.Collect(End(e), candidates);
     for (std::uint32_t f : candidates)
-      if (f / 2 != e / 2 && IsNear(ends_[e], ends_[f], tol_)) ++links_[e];
+      if (f / 2 != e / 2 && IsNear(End(e), End(f), tol_)) ++links_[e];
   }
   suspects_.resize(lines_.size());
   std::iota(suspects_.begin(), suspects_.end(), 0u);
@@ -105,19 +109,23 @@ void WorkGraph::Order() {
   if (ordered_) return;
   ordered_ = true;
   Box box;
-  for (std::uint32_t e = 0; e < ends_.size(); ++e) {
-    if (!alive_[e / 2]) continue;
-    byX_.push_back(e);
-    box.Add(ends_[e]);
-  }
-  byY_ = byX_;
-  std::sort(byX_.begin(), byX_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return ends_[a].x < ends_[b].x || (!(ends_[b].x < ends_[a].x) && a < b);
-  });
-  std::sort(byY_.begin(), byY_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return ends_[a].y < ends_[b].y || (!(ends_[b].y < ends_[a].y) && a < b);
-  });
-  grid_ = std::make_unique<EndGrid>(ends_, byX_, box);
+  // The coordinate beside its end, so that a comparison does not go to the segments;
+  // among equal coordinates the end number decides, as in list order.
+  std::vector<std::pair<double, std::uint32_t>> keyed;
+  keyed.reserve(2 * aliveCount_);
+  const auto order = [&](double TAcadPoint::*axis, std::vector<std::uint32_t>& out) {
+    keyed.clear();
+    for (std::uint32_t e = 0; e < 2 * lines_.size(); ++e)
+      if (alive_[e / 2]) keyed.push_back({End(e).*axis, e});
+    std::sort(keyed.begin(), keyed.end());
+    out.resize(keyed.size());
+    for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
+  };
+  order(&TAcadPoint::x, byX_);
+  order(&TAcadPoint::y, byY_);
+  keyed = {};
+  for (const std::uint32_t e : byX_) box.Add(End(e));
+  grid_ = std::make_unique<EndGrid>(*this, byX_, box);
 }
 
 WorkGraph::~WorkGraph() = default;
@@ -158,7 +166,7 @@ void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& ou
         const std::uint32_t e = ends[k];
         if (!alive_[e / 2]) continue;
         ends[kept++] = e;
-        const TAcadPoint& p = ends_[e];
+        const TAcadPoint& p = End(e);
         if (p.x >= box.minX && p.x <= box.maxX && p.y >= box.minY && p.y <= box.maxY) out.push_back(e / 2);
       }
       g.count[cell] = kept;
@@ -188,9 +196,9 @@ void WorkGraph::Unlink(std::uint32_t segment) {
   std::vector<std::uint32_t> candidates;
   for (std::uint32_t f : {2 * segment, 2 * segment + 1}) {
     candidates.clear();
-    near_.Collect(ends_[f], candidates);
+    near_.Collect(End(f), candidates);
     for (std::uint32_t e : candidates) {
-      if (e / 2 == segment || !alive_[e / 2] || !IsNear(ends_[e], ends_[f], tol_)) continue;
+      if (e / 2 == segment || !alive_[e / 2] || !IsNear(End(e), End(f), tol_)) continue;
       --links_[e];
       suspects_.push_back(e / 2);
     }
@@ -438,25 +446,61 @@ std::unique_ptr<ContourIndex::Vertices> ContourIndex::VerticesAcross(std::size_t
     hi = std::max(hi, v->nx * p.x + v->ny * p.y);
   }
   v->bins = Bins(lo, hi, vertices_.size());
-  std::vector<std::pair<std::size_t, std::size_t>> ranges(vertices_.size());
-  for (std::size_t i = 0; i < vertices_.size(); ++i) {
-    const std::size_t b = v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y);
-    ranges[i] = {b, b};
+  // One bin per vertex: a counting sort, filled from the back so that each bin's ids ascend.
+  const std::size_t n = vertices_.size(), bins = v->bins.count;
+  std::vector<std::uint32_t> binOf(n);
+  v->start.assign(bins + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    binOf[i] = static_cast<std::uint32_t>(v->bins.Of(v->nx * vertices_[i].x + v->ny * vertices_[i].y));
+    ++v->start[binOf[i]];
   }
-  Fill(v->bins.count, ranges, v->start, v->ids);
+  for (std::size_t b = 0; b < bins; ++b) v->start[b + 1] += v->start[b];
+  v->ids.resize(n);
+  for (std::size_t i = n; i-- > 0;) v->ids[--v->start[binOf[i]]] = static_cast<std::uint32_t>(i);
   return v;
+}
+
+namespace {
+
+// BlocksRay for the vertex E, with the ray's normal (nx, ny). Off both axes by 1e-5 or
+// more, the direction from P to E is E's true direction within rounding: behind P it is
+// half a turn from the ray's, which needs no arc tangent to see.
+bool BlocksRayFrom(double theta, double nx, double ny, const TAcadPoint& P, const TAcadPoint& E, double tol) {
+  const double dx = E.x - P.x, dy = E.y - P.y;
+  if (std::abs(dx) >= 1e-5 && std::abs(dy) >= 1e-5 && dx * ny - dy * nx < 0) return false;
+  return BlocksRay(theta, P, E, tol);
+}
+
+}  // namespace
+
+double ContourIndex::BlockerPadAt(const TAcadPoint& P) const {
+  const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
+  const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
+  const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
+  return BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
 }
 
 bool ContourIndex::Blocked(const Vertices& across, const TAcadPoint& P) const {
   const double theta = RayAngles()[across.k];
-  const double fx = std::max(std::abs(box_.minX - P.x), std::abs(box_.maxX - P.x));
-  const double fy = std::max(std::abs(box_.minY - P.y), std::abs(box_.maxY - P.y));
-  const double farthest = std::sqrt(fx * fx + fy * fy) * (1 + 1e-12);
-  const double pad = BlockerPad(tol_, farthest, largest_ + std::abs(P.x) + std::abs(P.y));
+  const double pad = BlockerPadAt(P);
   const double v = across.nx * P.x + across.ny * P.y;
   for (std::size_t b = across.bins.Of(v - pad), last = across.bins.Of(v + pad); b <= last; ++b)
     for (std::uint32_t i = across.start[b]; i < across.start[b + 1]; ++i)
-      if (BlocksRay(theta, P, vertices_[across.ids[i]], tol_)) return true;
+      if (BlocksRayFrom(theta, across.nx, across.ny, P, vertices_[across.ids[i]], tol_)) return true;
+  return false;
+}
+
+bool ContourIndex::BlockedAt(std::size_t k, const TAcadPoint& P) const {
+  const double theta = RayAngles()[k];
+  const double nx = -std::sin(theta), ny = std::cos(theta);
+  const double pad = BlockerPadAt(P);
+  const double v = nx * P.x + ny * P.y;
+  // The projections as VerticesAcross works them out: within the pad of P's, as its bins
+  // would find them.
+  for (const TAcadPoint& E : vertices_) {
+    const double across = nx * E.x + ny * E.y;
+    if (across >= v - pad && across <= v + pad && BlocksRayFrom(theta, nx, ny, P, E, tol_)) return true;
+  }
   return false;
 }
 
@@ -502,7 +546,7 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
   if (WithinReach(P)) {
     // A point on the contour is inside whichever way the ray would go: no need to choose it.
     if (OnContour(P)) return true;
-    while (k + 1 < angles.size() && Blocked(*VerticesAcross(k), P)) ++k;
+    while (k + 1 < angles.size() && BlockedAt(k, P)) ++k;
     return RayVerdictAt(k, P, span);
   }
   // Out of the pads' reach: the literal scans.
@@ -519,6 +563,9 @@ bool ContourIndex::PointInContour(const TAcadPoint& P, double span) const {
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span) {
   return index.PointInContour(P, span);
 }
+
+// Below this many points waiting on a direction, they look at every vertex.
+constexpr std::size_t kScanBelow = 4;
 
 void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double tol) {
   const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
@@ -547,11 +594,14 @@ void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double t
   }
   const std::size_t last = RayAngles().size() - 1;
   for (std::size_t k = 0; !pending.empty(); ++k) {
-    const std::unique_ptr<ContourIndex::Vertices> across = k < last ? index.VerticesAcross(k) : nullptr;
+    // An index of the vertices pays for itself over a few points; one or two look at each.
+    const bool indexed = k < last && pending.size() > kScanBelow;
+    const std::unique_ptr<ContourIndex::Vertices> across = indexed ? index.VerticesAcross(k) : nullptr;
     blocked.clear();
     for (const Pending& p : pending) {
       if (doomed[p.at]) continue;
-      if (across && index.Blocked(*across, p.P)) blocked.push_back(p);
+      const bool turn = k < last && (across ? index.Blocked(*across, p.P) : index.BlockedAt(k, p.P));
+      if (turn) blocked.push_back(p);
       else if (index.RayVerdictAt(k, p.P, span)) doomed[p.at] = 1;
     }
     std::swap(pending, blocked);

@@ -39,27 +39,33 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
   lists.LineEnts = std::vector<TLineEnt>();
 }
 
-std::vector<SegmentEnds> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol) {
-  std::vector<SegmentEnds> extended(lines.size());
-  for (std::size_t a = 0; a < lines.size(); ++a) {
-    const double alpha = DirectionAngle(lines[a].st, lines[a].ed);
-    extended[a].st = PolarPoint(lines[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(lines[a].ed, alpha, tol);
+std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines) {
+  std::vector<SegmentEnds> ends(lines.size());
+  for (std::size_t a = 0; a < lines.size(); ++a) ends[a] = {lines[a].st, lines[a].ed};
+  return ends;
+}
+
+std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol) {
+  std::vector<SegmentEnds> extended(segments.size());
+  for (std::size_t a = 0; a < segments.size(); ++a) {
+    const double alpha = DirectionAngle(segments[a].st, segments[a].ed);
+    extended[a].st = PolarPoint(segments[a].st, alpha, -tol);
+    extended[a].ed = PolarPoint(segments[a].ed, alpha, tol);
   }
   return extended;
 }
 
-void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& extended, double tol,
-                           const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
-                           void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
-  const std::vector<TLineEnt>& lines = lists.LineEnts;
-  lists.WorkLines.clear();
+std::vector<SegmentEnds> SplitAtCrossingsFrame(
+    OutlineLists& lists, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended, double tol,
+    const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
+    void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
+  std::vector<SegmentEnds> pieces;
   // Mostly a piece or two per segment: room for that without growing by doubling.
-  lists.WorkLines.reserve(lines.size() + lines.size() / 8);
+  pieces.reserve(segments.size() + segments.size() / 8);
   std::vector<std::uint32_t> ids;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
+  for (std::size_t i = 0; i < segments.size(); ++i) {
     lists.TempPoints.assign(1, TTempPoint{});
-    lists.TempPoints[0].pt = lines[i].st;
+    lists.TempPoints[0].pt = segments[i].st;
     candidates(i, ids);
     for (const std::uint32_t k : ids) {
       if (k == i) continue;
@@ -67,16 +73,22 @@ void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& 
       if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
         lists.TempPoints.emplace_back().pt = crossing;
     }
-    lists.TempPoints.emplace_back().pt = lines[i].ed;
-    sortByDistance(lists, lines[i].st);
+    lists.TempPoints.emplace_back().pt = segments[i].ed;
+    sortByDistance(lists, segments[i].st);
     const std::vector<TTempPoint>& t = lists.TempPoints;
-    for (std::size_t p = 0; p + 1 < t.size(); ++p) {
-      if (IsNear(t[p].pt, t[p + 1].pt, tol)) continue;
-      TLineEnt piece;
-      piece.st = t[p].pt;
-      piece.ed = t[p + 1].pt;
-      lists.WorkLines.push_back(piece);
-    }
+    for (std::size_t p = 0; p + 1 < t.size(); ++p)
+      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) pieces.push_back({t[p].pt, t[p + 1].pt});
+  }
+  return pieces;
+}
+
+void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces) {
+  lists.WorkLines.clear();
+  lists.WorkLines.shrink_to_fit();
+  lists.WorkLines.resize(pieces.size());
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    lists.WorkLines[p].st = pieces[p].st;
+    lists.WorkLines[p].ed = pieces[p].ed;
   }
 }
 
@@ -111,13 +123,14 @@ double MaxSpan(const OutlineLists& lists) {
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  const std::size_t count = lists.LineEnts.size();
-  SplitAtCrossingsFrame(lists, ExtendedCopies(lists.LineEnts, tol), tol,
-                        [&](std::size_t, std::vector<std::uint32_t>& ids) {
-                          ids.resize(count);
-                          std::iota(ids.begin(), ids.end(), 0u);
-                        },
-                        &SortByDistance);
+  const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+  const std::size_t count = segments.size();
+  SetWorkLines(lists, SplitAtCrossingsFrame(lists, segments, ExtendedCopies(segments, tol), tol,
+                                            [&](std::size_t, std::vector<std::uint32_t>& ids) {
+                                              ids.resize(count);
+                                              std::iota(ids.begin(), ids.end(), 0u);
+                                            },
+                                            &SortByDistance));
 }
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {

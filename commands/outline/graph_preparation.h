@@ -26,14 +26,18 @@ void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<boo
 // `hasLaterTwin(a)` finds a later equal one; the last stays; LineEnts ends empty.
 void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin);
 
-// SplitAtCrossings' frame: every segment lengthened by tol at both ends (ExtendedCopies);
-// then each cut, into WorkLines, at its crossings with the segments that
-// `candidates(i, ids)` lists in ascending order (all, or a superset of those it crosses),
-// the points ordered by the form's SortByDistance.
-std::vector<SegmentEnds> ExtendedCopies(const std::vector<TLineEnt>& lines, double tol);
-void SplitAtCrossingsFrame(OutlineLists& lists, const std::vector<SegmentEnds>& extended, double tol,
-                           const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
-                           void (*sortByDistance)(OutlineLists&, const TAcadPoint&));
+// SplitAtCrossings' frame: the segments' ends alone (SegmentEndsOf), every segment
+// lengthened by tol at both ends (ExtendedCopies); then each cut, into the pieces returned,
+// at its crossings with the segments that `candidates(i, ids)` lists in ascending order
+// (all, or a superset of those it crosses), the points ordered by the form's SortByDistance
+// in TempPoints. SetWorkLines makes the pieces WorkLines.
+std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
+std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);
+std::vector<SegmentEnds> SplitAtCrossingsFrame(
+    OutlineLists& lists, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended, double tol,
+    const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
+    void (*sortByDistance)(OutlineLists&, const TAcadPoint&));
+void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces);
 
 namespace literal {
 
@@ -60,6 +64,7 @@ namespace fast {
 
 void MergeOverlaps(OutlineLists& lists, double tol);
 double MaxSpan(const OutlineLists& lists);
+// Leaves LineEnts empty (RemoveDuplicates would), so that its memory is free for the pieces.
 void SplitAtCrossings(OutlineLists& lists, double tol);
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p);
 void RemoveDuplicates(OutlineLists& lists, double tol);

@@ -5,11 +5,13 @@
 #include <cfloat>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/spatial_index.h"
+#include "geometry/box_tree.h"
 #include "geometry/primitives.h"
 
 namespace zelm::fast {
@@ -38,24 +40,37 @@ class LineBuckets {
  public:
   LineBuckets(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
     double longest = 0;
-    for (std::size_t i = 0; i < segments.size(); ++i)
-      if (indexed[i]) longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+      if (!indexed[i]) continue;
+      longest = std::max(longest, PlaneDistance(segments[i].st, segments[i].ed));
+      ++count;
+    }
     centreX_ = (box.minX + box.maxX) / 2;
     centreY_ = (box.minY + box.maxY) / 2;
     const double extent = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
     offsetBin_ = 1e-9 * (extent + longest) + 1e-300;
-    lines_.resize(segments.size());
+    buckets_.reserve(count);
+    std::size_t bits = 64;
+    while (bits < 8 * count) bits *= 2;
+    present_.assign(bits / 64, 0);
+    mask_ = bits - 1;
     for (std::uint32_t i = 0; i < segments.size(); ++i) {
       if (!indexed[i]) continue;
-      lines_[i] = LineOf(segments[i]);
-      if (!lines_[i].valid) continue;
-      buckets_.push_back({{AngleBin(lines_[i].angle), OffsetBin(lines_[i].offset), lines_[i].axis}, i});
+      const Line l = LineOf(segments[i]);
+      if (!l.valid) continue;
+      const std::uint64_t key = KeyOf(AngleBin(l.angle), OffsetBin(l.offset), l.axis);
+      buckets_.push_back({key, i});
+      const std::uint64_t bit = (key >> 2) & mask_;
+      present_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
     std::sort(buckets_.begin(), buckets_.end());
   }
 
-  void Collect(std::uint32_t i, std::vector<std::uint32_t>& out) const {
-    const Line& l = lines_[i];
+  // The partners of an indexed segment, given again (its line is worked out anew rather
+  // than kept for every segment).
+  void Collect(const SegmentEnds& segment, std::vector<std::uint32_t>& out) const {
+    const Line l = LineOf(segment);
     if (!l.valid) return;
     // Partners differ by less than these (with room to spare): mostly one bucket to look in.
     const double angleReach = 1e-10, offsetReach = offsetBin_ / 10;
@@ -72,10 +87,15 @@ class LineBuckets {
     const std::int64_t o0 = OffsetBin(offset - offsetReach), o1 = OffsetBin(offset + offsetReach);
     for (std::int64_t a = a0; a <= a1; ++a) {
       for (std::int64_t o = o0; o <= o1; ++o) {
-        for (int other = kSlanted; other <= kAlongY; ++other) {
-          if (axis != kSlanted && other == axis) continue;
-          auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<Key, std::uint32_t>{{a, o, other}, 0});
-          for (; it != buckets_.end() && it->first == Key{a, o, other}; ++it) out.push_back(it->second);
+        const std::uint64_t key = KeyOf(a, o, 0);
+        // Most segments have no partner: a bit per hash, far fewer than the buckets,
+        // answers that without a search.
+        const std::uint64_t bit = (key >> 2) & mask_;
+        if ((present_[bit / 64] >> (bit % 64) & 1) == 0) continue;
+        auto it = std::lower_bound(buckets_.begin(), buckets_.end(), std::pair<std::uint64_t, std::uint32_t>{key, 0});
+        for (; it != buckets_.end() && (it->first & ~kAxisBits) == key; ++it) {
+          const int other = static_cast<int>(it->first & kAxisBits);
+          if (axis == kSlanted || other != axis) out.push_back(it->second);
         }
       }
     }
@@ -90,11 +110,21 @@ class LineBuckets {
     double angle = 0;   // direction modulo pi, in [0, pi)
     double offset = 0;  // signed distance of the line from the centre
   };
-  struct Key {
-    std::int64_t a, o;
-    int axis;
-    friend auto operator<=>(const Key&, const Key&) = default;
-  };
+
+  // A bucket by a hash of its angle bin and offset bin, with the axis kind in the lowest
+  // bits so that one search finds all three kinds: buckets that share a hash only add
+  // candidates, which the crossing test then rejects.
+  static constexpr std::uint64_t kAxisBits = 3;
+  static std::uint64_t Mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBULL;
+    return x ^ (x >> 31);
+  }
+  static std::uint64_t KeyOf(std::int64_t a, std::int64_t o, int axis) {
+    return (Mix(Mix(static_cast<std::uint64_t>(a)) ^ static_cast<std::uint64_t>(o)) & ~kAxisBits) | static_cast<std::uint64_t>(axis);
+  }
 
   Line LineOf(const SegmentEnds& s) const {
     const double dx = s.ed.x - s.st.x, dy = s.ed.y - s.st.y;
@@ -120,9 +150,47 @@ class LineBuckets {
   }
 
   double centreX_ = 0, centreY_ = 0, offsetBin_ = 1;
-  std::vector<Line> lines_;
-  std::vector<std::pair<Key, std::uint32_t>> buckets_;  // sorted by key
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> buckets_;  // sorted by key
+  std::vector<std::uint64_t> present_;                            // bits of the keys' hashes
+  std::uint64_t mask_ = 0;
 };
+
+constexpr std::uint32_t kNoSegment = 0xFFFFFFFFu;
+
+// The box of a segment widened by a margin on every side.
+Box BandOf(const SegmentEnds& s, double margin) {
+  return {std::min(s.st.x, s.ed.x) - margin, std::min(s.st.y, s.ed.y) - margin, std::max(s.st.x, s.ed.x) + margin,
+          std::max(s.st.y, s.ed.y) + margin};
+}
+
+// Beyond this many segments per occupied cell on average, a grid sized to the count
+// serves a search worse than a tree.
+constexpr double kCrowdedCell = 16;
+
+// How many segments a segment finds in its own cell, on average, in a grid of as many
+// cells as segments over the box (by their midpoints).
+double Crowding(const std::vector<SegmentEnds>& segments, const std::vector<bool>& indexed, const Box& box) {
+  const double w = box.maxX - box.minX, h = box.maxY - box.minY;
+  const double target = static_cast<double>(std::max<std::size_t>(segments.size(), 1));
+  if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return 0;
+  const double side = std::sqrt(w * h / target);
+  const std::size_t nx = static_cast<std::size_t>(std::clamp(std::ceil(w / side), 1.0, 4096.0));
+  const std::size_t ny = static_cast<std::size_t>(std::clamp(std::ceil(h / side), 1.0, 4096.0));
+  std::vector<std::uint32_t> counts(nx * ny, 0);
+  const auto cell = [](double v, double lo, double span, std::size_t n) {
+    const double c = std::floor((v - lo) / span * static_cast<double>(n));
+    return c > 0 ? std::min(static_cast<std::size_t>(c), n - 1) : std::size_t{0};
+  };
+  double indexedCount = 0, pairs = 0;
+  for (std::size_t a = 0; a < segments.size(); ++a) {
+    if (!indexed[a]) continue;
+    const SegmentEnds& x = segments[a];
+    const std::size_t c = cell((x.st.y + x.ed.y) / 2, box.minY, h, ny) * nx + cell((x.st.x + x.ed.x) / 2, box.minX, w, nx);
+    pairs += counts[c]++;
+    ++indexedCount;
+  }
+  return indexedCount > 0 ? 2 * pairs / indexedCount : 0;
+}
 
 // A max-distance search over the end points, pruned by the largest distance two boxes of
 // points can have. The bound uses the same operations, in the same order, as
@@ -140,23 +208,18 @@ class FarthestEnds {
  private:
   struct Node {
     std::size_t begin, end;
-    double minX, minY, maxX, maxY;
+    Box box;
     std::size_t left = 0, right = 0;  // 0: a leaf
   };
   static constexpr std::size_t kLeaf = 16;
 
   std::size_t Build(std::size_t begin, std::size_t end) {
     const std::size_t id = nodes_.size();
-    Node n{begin, end, points_[begin].first.x, points_[begin].first.y, points_[begin].first.x, points_[begin].first.y};
-    for (std::size_t i = begin; i < end; ++i) {
-      n.minX = std::min(n.minX, points_[i].first.x);
-      n.maxX = std::max(n.maxX, points_[i].first.x);
-      n.minY = std::min(n.minY, points_[i].first.y);
-      n.maxY = std::max(n.maxY, points_[i].first.y);
-    }
+    Node n{begin, end, {}};
+    for (std::size_t i = begin; i < end; ++i) n.box.Add(points_[i].first);
     nodes_.push_back(n);
     if (end - begin <= kLeaf) return id;
-    const bool byX = n.maxX - n.minX >= n.maxY - n.minY;
+    const bool byX = n.box.Width() >= n.box.Height();
     const std::size_t mid = begin + (end - begin) / 2;
     std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(begin), points_.begin() + static_cast<std::ptrdiff_t>(mid),
                      points_.begin() + static_cast<std::ptrdiff_t>(end), [byX](const auto& a, const auto& b) {
@@ -170,8 +233,8 @@ class FarthestEnds {
   }
 
   double Bound(const Node& a, const Node& b) const {
-    const double gx = std::max(a.maxX - b.minX, b.maxX - a.minX);
-    const double gy = std::max(a.maxY - b.minY, b.maxY - a.minY);
+    const double gx = std::max(a.box.maxX - b.box.minX, b.box.maxX - a.box.minX);
+    const double gy = std::max(a.box.maxY - b.box.minY, b.box.maxY - a.box.minY);
     return std::sqrt(gx * gx + gy * gy);
   }
 
@@ -259,26 +322,63 @@ void MergeOverlaps(OutlineLists& lists, double tol) {
 
 double MaxSpan(const OutlineLists& lists) {
   const std::vector<TLineEnt>& lines = lists.LineEnts;
-  std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
-  std::vector<std::pair<TAcadPoint, std::uint32_t>> all;
-  std::vector<std::size_t> odd;  // positions in `all` of points not finite
-  for (std::uint32_t i = 0; i < lines.size(); ++i) {
-    for (const TAcadPoint& p : {lines[i].st, lines[i].ed}) {
-      if (IsFinite(p)) finite.push_back({p, i});
-      else odd.push_back(all.size());
-      all.push_back({p, i});
-    }
-  }
+  std::size_t finiteCount = 0;
+  for (const TLineEnt& s : lines) finiteCount += (IsFinite(s.st) ? 1 : 0) + (IsFinite(s.ed) ? 1 : 0);
   double result = 0;
   // Points beyond the doubles pair with everything the plain way; nothing beats infinity.
-  for (std::size_t k : odd) {
-    for (std::size_t j = 0; j < all.size() && result != HUGE_VAL; ++j) {
-      if (all[j].second == all[k].second) continue;
-      const double d = PlaneDistance(all[k].first, all[j].first);
-      if (d > result) result = d;
+  if (finiteCount != 2 * lines.size()) {
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      for (const TAcadPoint& p : {lines[k].st, lines[k].ed}) {
+        if (IsFinite(p)) continue;
+        for (std::size_t j = 0; j < lines.size() && result != HUGE_VAL; ++j) {
+          if (j == k) continue;
+          for (const TAcadPoint& q : {lines[j].st, lines[j].ed}) {
+            const double d = PlaneDistance(p, q);
+            if (d > result) result = d;
+          }
+        }
+      }
     }
   }
   if (result == HUGE_VAL) return result;
+  if (finiteCount == 0) return result;
+  // A first answer from the points farthest out in eight directions, of two different
+  // segments; then only the points that could beat it go into the search. A point's
+  // distance to any other is at most its bound to the far corners of the box of all,
+  // worked out with the operations of PlaneDistance in their order (rounding is monotone),
+  // so a point whose bound does not beat the first answer is in no pair that does.
+  Box box;
+  std::array<std::pair<TAcadPoint, std::uint32_t>, 8> extremes;
+  std::array<double, 8> reach;
+  reach.fill(-HUGE_VAL);
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    for (const TAcadPoint& p : {lines[i].st, lines[i].ed}) {
+      if (!IsFinite(p)) continue;
+      box.Add(p);
+      const double along[8] = {p.x, -p.x, p.y, -p.y, p.x + p.y, -p.x - p.y, p.x - p.y, p.y - p.x};
+      for (int k = 0; k < 8; ++k) {
+        if (!(along[k] > reach[k])) continue;
+        reach[k] = along[k];
+        extremes[k] = {p, i};
+      }
+    }
+  }
+  for (const auto& [p, i] : extremes) {
+    for (const auto& [q, j] : extremes) {
+      if (i == j) continue;
+      const double d = PlaneDistance(p, q);
+      if (d > result) result = d;
+    }
+  }
+  const auto mayBeat = [&](const TAcadPoint& p) {
+    const double gx = std::max(p.x - box.minX, box.maxX - p.x);
+    const double gy = std::max(p.y - box.minY, box.maxY - p.y);
+    return std::sqrt(gx * gx + gy * gy) > result;
+  };
+  std::vector<std::pair<TAcadPoint, std::uint32_t>> finite;
+  for (std::uint32_t i = 0; i < lines.size(); ++i)
+    for (const TAcadPoint& p : {lines[i].st, lines[i].ed})
+      if (IsFinite(p) && mayBeat(p)) finite.push_back({p, i});
   FarthestEnds(std::move(finite)).Search(result);
   return result;
 }
@@ -312,47 +412,93 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  const std::vector<TLineEnt>& lines = lists.LineEnts;
-  const std::size_t count = lines.size();
-  const std::vector<SegmentEnds> extended = ExtendedCopies(lines, tol);
-  std::vector<bool> indexed(count);
-  std::vector<std::uint32_t> unindexed;
-  Box box;
-  for (std::uint32_t a = 0; a < count; ++a) {
-    indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
-                 std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
-    if (indexed[a]) {
-      box.Add(extended[a].st);
-      box.Add(extended[a].ed);
-    } else {
-      unindexed.push_back(a);
+  std::vector<SegmentEnds> pieces;
+  {
+    // The ends alone from here on, in a little over half the room of the full records.
+    const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+    lists.LineEnts = std::vector<TLineEnt>();
+    const std::size_t count = segments.size();
+    const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
+    std::vector<bool> indexed(count);
+    std::vector<std::uint32_t> unindexed;
+    Box box;
+    for (std::uint32_t a = 0; a < count; ++a) {
+      indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
+                   std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
+      if (indexed[a]) {
+        box.Add(extended[a].st);
+        box.Add(extended[a].ed);
+      } else {
+        unindexed.push_back(a);
+      }
     }
-  }
-  // A crossing that the test reports lies, for segments that are not almost parallel,
-  // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
-  // own length about each segment catches every such pair.
-  BandGrid grid(box, count);
-  std::vector<double> reach(count);
-  for (std::uint32_t a = 0; a < count; ++a) {
-    if (!indexed[a]) continue;
-    const SegmentEnds& x = extended[a];
-    reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
-  }
-  grid.AddBands(EndsOf(extended), reach, indexed);
-  const LineBuckets parallels(extended, indexed, box);
+    // A crossing that the test reports lies, for segments that are not almost parallel,
+    // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
+    // own length about each segment catches every such pair.
+    std::vector<double> reach(count);
+    for (std::uint32_t a = 0; a < count; ++a) {
+      if (!indexed[a]) continue;
+      const SegmentEnds& x = extended[a];
+      reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
+    }
+    // Segments spread over the drawing share the cells of a grid sized to their count
+    // with few others; where they crowd (the chords of small arcs in a plan), a tree of
+    // their bands' boxes keeps each search to its neighbours.
+    std::optional<BandGrid> grid;
+    std::optional<BoxTree> tree;
+    if (Crowding(extended, indexed, box) <= kCrowdedCell) {
+      grid.emplace(box, count);
+      grid->AddBands(EndsOf(extended), reach, indexed);
+    } else {
+      std::vector<Box> bands(count);
+      for (std::uint32_t a = 0; a < count; ++a)
+        if (indexed[a]) bands[a] = BandOf(extended[a], reach[a]);
+      tree.emplace(bands);
+    }
+    const LineBuckets parallels(extended, indexed, box);
 
-  SplitAtCrossingsFrame(lists, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
-    candidates = unindexed;
-    if (indexed[i]) {
-      grid.CollectBand(extended[i].st, extended[i].ed, reach[i], candidates);
-      parallels.Collect(static_cast<std::uint32_t>(i), candidates);
-    } else {
-      // Beyond the index: look at everything, as the literal form does.
-      candidates.resize(count);
-      std::iota(candidates.begin(), candidates.end(), 0u);
-    }
-    SortUnique(candidates);
-  }, &SortByDistance);
+    // A grid lists a long segment in every cell it passes, so a segment meets the same
+    // neighbours again and again, and many whose bands share a cell but not a point: each
+    // is kept once, and only when the boxes of the two bands meet (a crossing lies in both).
+    std::vector<std::uint32_t> seenBy(count, kNoSegment), cells;
+    pieces = SplitAtCrossingsFrame(lists, segments, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
+      candidates = unindexed;
+      if (indexed[i]) {
+        const SegmentEnds& x = extended[i];
+        const Box near = BandOf(x, reach[i]);
+        seenBy[i] = static_cast<std::uint32_t>(i);
+        if (tree) {
+          tree->Collect(near, candidates);
+        } else {
+          cells.clear();
+          grid->CollectBand(x.st, x.ed, reach[i], cells);
+          for (const std::uint32_t k : cells) {
+            if (seenBy[k] == i) continue;
+            seenBy[k] = static_cast<std::uint32_t>(i);
+            if (Overlaps(near, BandOf(extended[k], reach[k]))) candidates.push_back(k);
+          }
+        }
+        // Almost parallel segments may cross anywhere along each other: all of them.
+        const std::size_t banded = candidates.size();
+        for (std::size_t c = unindexed.size(); c < banded; ++c) seenBy[candidates[c]] = static_cast<std::uint32_t>(i);
+        parallels.Collect(x, candidates);
+        std::size_t kept = banded;
+        for (std::size_t c = banded; c < candidates.size(); ++c) {
+          const std::uint32_t k = candidates[c];
+          if (seenBy[k] == i) continue;
+          seenBy[k] = static_cast<std::uint32_t>(i);
+          candidates[kept++] = k;
+        }
+        candidates.resize(kept);
+        std::sort(candidates.begin(), candidates.end());
+      } else {
+        // Beyond the index: look at everything, as the literal form does.
+        candidates.resize(count);
+        std::iota(candidates.begin(), candidates.end(), 0u);
+      }
+    }, &SortByDistance);
+  }
+  SetWorkLines(lists, pieces);
 }
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {

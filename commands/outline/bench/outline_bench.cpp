@@ -7,7 +7,11 @@
 //    outermost exterior rings (same count, areas within 1e-6 relative);
 //  - the growth exponent of the fast pipeline from 100 to 3000 circles.
 //
-//   outline_bench [drawing.dxf]   (default: the architectural sample of ../shared)
+// Workloads of fewer than kRepeatBelow chords are timed as the median of several runs.
+//
+//   outline_bench [--drawing-only] [drawing.dxf]   (default: the architectural sample of ../shared)
+//
+// --drawing-only: the drawing alone, without the literal form (a quick look while tuning).
 
 #include <geos_c.h>
 
@@ -16,6 +20,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -34,6 +39,9 @@ using Clock = std::chrono::steady_clock;
 
 // The literal form is quadratic and worse: beyond this many chords it would take hours.
 constexpr std::size_t kLiteralLimit = 12000;
+// Below this many chords a run takes milliseconds, so one run says little on a busy machine.
+constexpr std::size_t kRepeatBelow = 100000;
+constexpr int kRepeats = 7;
 
 struct Workload {
   std::string name;
@@ -44,6 +52,7 @@ struct Workload {
 struct Result {
   double seconds = 0;
   double build = 0;  // of seconds: the segment graph
+  double cpu = 0;    // processor time of the run, which a busy machine inflates less
   std::vector<double> areas;  // of the outer contours, sorted
 };
 
@@ -56,16 +65,27 @@ double Area(const std::vector<TLineEnt>& contour) {
 }
 
 template <class Build, class Trace>
-Result RunForm(const Workload& w, Build build, Trace trace) {
+Result RunOnce(const Workload& w, Build build, Trace trace) {
   OutlineLists lists = w.lists;
   Result r;
+  const std::clock_t cpuStart = std::clock();
   const auto start = Clock::now();
   const double span = build(lists, w.deg);
   r.build = Seconds(start);
   trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
   r.seconds = Seconds(start);
+  r.cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   std::sort(r.areas.begin(), r.areas.end());
   return r;
+}
+
+// The run of median time among `runs`.
+template <class Build, class Trace>
+Result RunForm(const Workload& w, int runs, Build build, Trace trace) {
+  std::vector<Result> results;
+  for (int k = 0; k < runs; ++k) results.push_back(RunOnce(w, build, trace));
+  std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
+  return results[results.size() / 2];
 }
 
 std::vector<TLineEnt> Chords(const Workload& w) {
@@ -126,6 +146,38 @@ Result RunGeos(const std::vector<TLineEnt>& chords) {
   GEOSGeom_destroy_r(h, all);
   GEOS_finish_r(h);
   return r;
+}
+
+// GEOS's union of the circles as polygons of the same chords: an easier job than noding
+// loose chords (each ring is known), the floor to aim at. Seconds, or a negative number
+// when the workload is not circles alone.
+double RunGeosCircleUnion(const Workload& w, const std::vector<TLineEnt>& chords) {
+  const std::size_t circles = w.lists.CircleEnts.size();
+  const bool circlesOnly = w.lists.LineEnts.empty() && w.lists.ArcEnts.empty() && w.lists.EllipseEnts.empty() &&
+                           w.lists.LwpEnts.empty() && circles > 0;
+  if (!circlesOnly || chords.size() % circles != 0) return -1;
+  const std::size_t perCircle = chords.size() / circles;
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSContext_setNoticeHandler_r(h, Quiet);
+  GEOSContext_setErrorHandler_r(h, Quiet);
+  const auto start = Clock::now();
+  std::vector<GEOSGeometry*> polygons;
+  for (std::size_t c = 0; c < circles; ++c) {
+    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(perCircle + 1), 2);
+    for (std::size_t j = 0; j <= perCircle; ++j) {
+      const TLineEnt& s = chords[c * perCircle + j % perCircle];
+      GEOSCoordSeq_setXY_r(h, seq, static_cast<unsigned>(j), s.st.x, s.st.y);
+    }
+    polygons.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
+  }
+  GEOSGeometry* all =
+      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size()));
+  GEOSGeometry* merged = GEOSUnaryUnion_r(h, all);
+  const double seconds = Seconds(start);
+  if (merged != nullptr) GEOSGeom_destroy_r(h, merged);
+  GEOSGeom_destroy_r(h, all);
+  GEOS_finish_r(h);
+  return seconds;
 }
 
 // n circles of radius 50 scattered over a square of 120 per circle on a side: some apart,
@@ -210,34 +262,45 @@ std::string Agreement(const Result& ours, const Result& geos) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  MergeTable();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const bool drawingOnly = !args.empty() && args[0] == "--drawing-only";
+  if (drawingOnly) args.erase(args.begin());
   std::vector<Workload> workloads;
-  for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
-  for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
+  if (!drawingOnly) {
+    MergeTable();
+    for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
+    for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
+  }
   const std::filesystem::path drawing =
-      argc > 1 ? std::filesystem::path(argv[1])
-               : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
+      !args.empty() ? std::filesystem::path(args[0])
+                    : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
-  std::printf("%-44s %9s %10s %9s %8s %8s %9s %10s  %s\n", "workload", "segments", "literal s", "fast s", "build s",
-              "trace s", "GEOS s", "GEOS/fast", "agrees with GEOS (contours, worst area error)");
+  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s %9s  %s\n", "workload", "segments", "literal s", "fast s", "cpu s",
+              "build s", "trace s", "GEOS s", "GEOS/fast", "union s", "agrees with GEOS (contours, worst area error)");
+  std::printf("(GEOS s: node, polygonize, union of the faces, outer rings; union s: GEOS's union of the circles as "
+              "polygons)\n");
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
-    const Result fast = RunForm(w, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const int runs = chords.size() < kRepeatBelow ? kRepeats : 1;
+    const Result fast = RunForm(w, runs, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
     const Result geos = RunGeos(chords);
+    const double circleUnion = RunGeosCircleUnion(w, chords);
+    char unionText[32] = "-";
+    if (circleUnion >= 0) std::snprintf(unionText, sizeof unionText, "%.3f", circleUnion);
     std::string literal = "-";
-    if (chords.size() <= kLiteralLimit) {
-      const Result lit = RunForm(w, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+    if (chords.size() <= kLiteralLimit && !drawingOnly) {
+      const Result lit = RunForm(w, 1, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;
       if (lit.areas != fast.areas) literal += " (differs!)";
     }
-    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %9.3f %10.2f  %s\n", w.name.c_str(), chords.size(), literal.c_str(),
-                fast.seconds, fast.build, fast.seconds - fast.build, geos.seconds, geos.seconds / fast.seconds,
-                Agreement(fast, geos).c_str());
+    std::printf("%-44s %9zu %10s %9.3f %8.3f %8.3f %8.3f %9.3f %10.2f %9s  %s\n", w.name.c_str(), chords.size(),
+                literal.c_str(), fast.seconds, fast.cpu, fast.build, fast.seconds - fast.build, geos.seconds,
+                geos.seconds / fast.seconds, unionText, Agreement(fast, geos).c_str());
     std::fflush(stdout);
     if (w.name == "100 circles r=50 at 1 deg") at100 = fast.seconds;
     if (w.name == "3000 circles r=50 at 1 deg") at3000 = fast.seconds;

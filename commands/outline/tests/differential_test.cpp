@@ -132,6 +132,29 @@ TEST(OutlineDifferential, MergeOverlapsOnOverlappingChains) {
   }
 }
 
+// Drawings whose segments crowd in a small part of their extent, as the chords of small
+// arcs do in a plan: the fast form searches them another way than spread-out ones.
+TEST(OutlineDifferential, WholePipelineOnCrowdedDrawings) {
+  for (std::uint32_t seed = 4000; seed < 4006; ++seed) {
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0, 1);
+    OutlineLists lists;
+    for (int k = 0; k < 30; ++k)
+      lists.CircleEnts.push_back({{unit(rng) * 6, unit(rng) * 6, 0}, 0.5 + unit(rng), 0, {0, 0, 1}});
+    // Walls through the crowd and far from it, one of them in overlapping pieces.
+    lists.LineEnts.push_back(outline_test::Seg(-500, 3, 500, 3.5));
+    lists.LineEnts.push_back(outline_test::Seg(2, -400, 2, 600));
+    lists.LineEnts.push_back(outline_test::Seg(-500, 3, -400, 3.05));
+    for (int k = 0; k < 4; ++k) lists.LineEnts.push_back(outline_test::Seg(900, 100.0 * k, 900, 100.0 * k + 150));
+    lists.LineEnts.push_back(outline_test::Seg(-500, -400, 900, 600));
+    const std::string what = "seed " + std::to_string(seed);
+    const Outcome lit = RunPipeline(lists, 10, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+    const Outcome fst = RunPipeline(lists, 10, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    ExpectSame(lit, fst, what);
+    EXPECT_GT(lit.graph.size(), 1000u) << what;  // the circles were cut where they cross
+  }
+}
+
 // Points anywhere, on vertices, on edges and beside them, against traced contours.
 TEST(OutlineDifferential, PointInContourOnRandomContours) {
   std::mt19937 rng(77);
