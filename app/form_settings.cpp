@@ -18,13 +18,13 @@ std::filesystem::path SettingsPathFor(const std::filesystem::path& executable) {
   return path.replace_extension(".ini");
 }
 
-WindowPosition LoadFormSettings(const ProfileFile& ini, ScreenSize screen, ScreenSize windowSize,
-                                FormControls& form, std::string& targetProgId) {
+WindowPosition LoadFormSettings(const ProfileFile& ini, ScreenSize screen, ScreenSize windowSize, FormControls& form,
+                                std::string& targetProgId) {
   WindowPosition position;
-  position.left = Corrected(ini.ReadInteger("Form", "Left", Centred(screen.width, windowSize.width)),
-                            screen.width, windowSize.width);
-  position.top = Corrected(ini.ReadInteger("Form", "Top", Centred(screen.height, windowSize.height)),
-                           screen.height, windowSize.height);
+  position.left = Corrected(ini.ReadInteger("Form", "Left", Centred(screen.width, windowSize.width)), screen.width,
+                            windowSize.width);
+  position.top = Corrected(ini.ReadInteger("Form", "Top", Centred(screen.height, windowSize.height)), screen.height,
+                           windowSize.height);
   targetProgId = ini.ReadString("TargetCad", "ProgId", targetProgId);
   form.Edit1.Text = ini.ReadString("ZELM", "dist", "1");
   form.Edit2.Text = ini.ReadString("ZELM", "deg", "10");

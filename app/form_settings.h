@@ -23,8 +23,8 @@ struct WindowPosition {
 // current value is the default) and returns the window position, centred where the stored
 // one would push the window past the right or bottom screen edge. `windowSize` is the outer
 // size of the main window.
-WindowPosition LoadFormSettings(const ProfileFile& ini, ScreenSize screen, ScreenSize windowSize,
-                                FormControls& form, std::string& targetProgId);
+WindowPosition LoadFormSettings(const ProfileFile& ini, ScreenSize screen, ScreenSize windowSize, FormControls& form,
+                                std::string& targetProgId);
 
 // Writes every key in the same order; the first write that fails raises and the later keys
 // are not written.

@@ -106,8 +106,7 @@ std::optional<std::pair<std::size_t, std::size_t>> FindSection(const std::vector
 
 }  // namespace
 
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key) {
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section, std::string_view key) {
   const Lines parsed = Parse(text);
   const auto range = FindSection(parsed.lines, section);
   if (!range) return std::nullopt;
@@ -135,10 +134,8 @@ std::string SetProfileValue(std::string_view text, std::string_view section, std
       if (!Trim(parsed.lines[i]).empty()) lastKey = i;
       if (!found && EqualNoCase(KeyOf(parsed.lines[i]).key, key)) found = i;
     }
-    if (found)
-      lines[*found] = std::string(KeyOf(parsed.lines[*found]).key) + "=" + std::string(value);
-    else
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), entry);
+    if (found) lines[*found] = std::string(KeyOf(parsed.lines[*found]).key) + "=" + std::string(value);
+    else lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lastKey + 1), entry);
   } else {
     lines.push_back("[" + std::string(section) + "]");
     lines.push_back(entry);
@@ -192,8 +189,7 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
   return value ? std::move(*value) : std::string(LimitUtf16(defaultValue, kProfileValueLimit));
 }
 
-std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key,
-                                      std::int32_t defaultValue) const {
+std::int32_t ProfileFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
   const auto value = FindProfileValue(Text(), section, key);
   if (!value) return defaultValue;
   return ParseProfileInteger(*value).value_or(defaultValue);

@@ -18,8 +18,7 @@ inline constexpr std::size_t kProfileValueLimit = 2047;
 
 // The value of `key` in `section` of a profile file's text, as the platform reads it; empty
 // when the section or key is missing or the key has no equals sign.
-std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section,
-                                            std::string_view key);
+std::optional<std::string> FindProfileValue(std::string_view text, std::string_view section, std::string_view key);
 // The text with `key` of `section` set to `value`: the key's line is replaced where it
 // exists, appended after the section's last key otherwise, and the section appended at the
 // end when missing. Lines end with CR LF.
@@ -35,10 +34,8 @@ class ProfileFile {
 
   const std::filesystem::path& Path() const { return path_; }
 
-  std::string ReadString(std::string_view section, std::string_view key,
-                         std::string_view defaultValue) const;
-  std::int32_t ReadInteger(std::string_view section, std::string_view key,
-                           std::int32_t defaultValue) const;
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
+  std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
   // Each write rewrites the file; raises, naming the file, when that fails.

@@ -38,8 +38,7 @@ WindowHandle CadConnection::ActivateCadWindow(const Variant& application) {
   return window;
 }
 
-void CadConnection::SendEscapes(const Variant& document, WindowHandle cadWindow, int count,
-                                int finalWaitMs) {
+void CadConnection::SendEscapes(const Variant& document, WindowHandle cadWindow, int count, int finalWaitMs) {
   if (!IsAutoCad(TargetProgId)) {
     document.Call("SendCommand", EscapeText(count));
     return;
@@ -53,8 +52,7 @@ void CadConnection::SendEscapes(const Variant& document, WindowHandle cadWindow,
   if (finalWaitMs > 0) desktop_.Sleep(finalWaitMs);
 }
 
-bool CadConnection::PollUntilQuiescent(const Variant& application, const char* stateMember,
-                                       int intervalMs) {
+bool CadConnection::PollUntilQuiescent(const Variant& application, const char* stateMember, int intervalMs) {
   try {
     while (!application.Call(stateMember).Get("IsQuiescent").ToBool()) desktop_.Sleep(intervalMs);
     return true;
@@ -65,17 +63,13 @@ bool CadConnection::PollUntilQuiescent(const Variant& application, const char* s
 
 void CadConnection::WaitUntilQuiescent(const Variant& application, int intervalMs) {
   switch (BrandOf(TargetProgId)) {
-    case TargetBrand::ZwCad:
-      PollUntilQuiescent(application, "GetZcadState", intervalMs);
-      return;
+    case TargetBrand::ZwCad: PollUntilQuiescent(application, "GetZcadState", intervalMs); return;
     case TargetBrand::Other:
       // Products of unknown makers name their state object in one of two ways.
       if (!PollUntilQuiescent(application, "GetAcadState", intervalMs))
         PollUntilQuiescent(application, "GetGcadState", intervalMs);
       return;
-    default:
-      PollUntilQuiescent(application, "GetAcadState", intervalMs);
-      return;
+    default: PollUntilQuiescent(application, "GetAcadState", intervalMs); return;
   }
 }
 

@@ -43,9 +43,7 @@ class CadConnection {
   void CancelPrefix(const Variant& document, WindowHandle cadWindow, int finalWaitMs = 500) {
     SendEscapes(document, cadWindow, 2, finalWaitMs);
   }
-  void CancelSuffix(const Variant& document, WindowHandle cadWindow) {
-    SendEscapes(document, cadWindow, 4, 0);
-  }
+  void CancelSuffix(const Variant& document, WindowHandle cadWindow) { SendEscapes(document, cadWindow, 4, 0); }
 
   // Polls the application's state object until it reports idle; errors end the wait quietly.
   void WaitUntilQuiescent(const Variant& application, int intervalMs);

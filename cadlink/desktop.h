@@ -42,8 +42,8 @@ class Desktop {
   virtual void Sleep(int milliseconds) = 0;
 
   // A message box owned by the main window.
-  virtual MessageResult ShowMessage(std::string_view text, std::string_view caption,
-                                    MessageIcon icon, MessageButtons buttons) = 0;
+  virtual MessageResult ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                                    MessageButtons buttons) = 0;
 
   // Dispatches the program's pending window messages, so that its windows stay responsive
   // while a long command runs on the user-interface thread.

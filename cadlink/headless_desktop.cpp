@@ -58,14 +58,11 @@ void HeadlessDesktop::PressEscape() {
   if (it != windows_.end() && it->second.onEscape) it->second.onEscape();
 }
 
-void HeadlessDesktop::Sleep(int milliseconds) {
-  events_.push_back({Kind::Sleep, 0, milliseconds, {}, {}});
-}
+void HeadlessDesktop::Sleep(int milliseconds) { events_.push_back({Kind::Sleep, 0, milliseconds, {}, {}}); }
 
-MessageResult HeadlessDesktop::ShowMessage(std::string_view text, std::string_view caption,
-                                           MessageIcon icon, MessageButtons buttons) {
-  events_.push_back(
-      {Kind::Message, kMainWindow, static_cast<int>(icon), std::string(text), std::string(caption)});
+MessageResult HeadlessDesktop::ShowMessage(std::string_view text, std::string_view caption, MessageIcon icon,
+                                           MessageButtons buttons) {
+  events_.push_back({Kind::Message, kMainWindow, static_cast<int>(icon), std::string(text), std::string(caption)});
   if (!answers_.empty()) {
     const MessageResult answer = answers_.front();
     answers_.pop_front();

@@ -14,12 +14,12 @@ namespace zelm {
 
 struct DesktopEvent {
   enum class Kind {
-    MainWindowState,   // value: the WindowState set
-    Restore,           // window
-    Foreground,        // window brought to the foreground
-    Escape,            // window: the foreground window that received it
-    Sleep,             // value: milliseconds
-    Message,           // text, caption, value: the MessageIcon
+    MainWindowState,  // value: the WindowState set
+    Restore,          // window
+    Foreground,       // window brought to the foreground
+    Escape,           // window: the foreground window that received it
+    Sleep,            // value: milliseconds
+    Message,          // text, caption, value: the MessageIcon
   };
   Kind kind;
   WindowHandle window = 0;

@@ -9,11 +9,9 @@ std::string LowerAscii(std::string_view text) {
   return out;
 }
 
-void ExpectArgCount(std::span<const Variant> args, std::size_t min, std::size_t max,
-                    std::string_view member) {
+void ExpectArgCount(std::span<const Variant> args, std::size_t min, std::size_t max, std::string_view member) {
   if (args.size() < min || args.size() > max)
-    throw AutomationError(hresult::kBadParamCount,
-                          "Wrong number of arguments for " + std::string(member));
+    throw AutomationError(hresult::kBadParamCount, "Wrong number of arguments for " + std::string(member));
 }
 
 void RaiseMemberNotFound(std::string_view member) {

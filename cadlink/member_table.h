@@ -17,13 +17,10 @@ namespace zelm {
 std::string LowerAscii(std::string_view text);
 
 // Raises the "wrong number of arguments" error unless min <= args.size() <= max.
-void ExpectArgCount(std::span<const Variant> args, std::size_t min, std::size_t max,
-                    std::string_view member);
+void ExpectArgCount(std::span<const Variant> args, std::size_t min, std::size_t max, std::string_view member);
 
 // An optional argument: absent, or passed as Missing.
-inline bool HasArg(std::span<const Variant> args, std::size_t i) {
-  return i < args.size() && !args[i].IsMissing();
-}
+inline bool HasArg(std::span<const Variant> args, std::size_t i) { return i < args.size() && !args[i].IsMissing(); }
 
 [[noreturn]] void RaiseMemberNotFound(std::string_view member);
 

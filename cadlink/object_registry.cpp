@@ -16,14 +16,11 @@ void InProcessRegistry::RevokeRunning(const std::string& classId) { running_.era
 
 const std::string& InProcessRegistry::ClassOf(const std::string& progId) const {
   const auto it = classes_.find(LowerAscii(progId));
-  if (it == classes_.end())
-    throw AutomationError(hresult::kInvalidClassString, "Invalid class string: " + progId);
+  if (it == classes_.end()) throw AutomationError(hresult::kInvalidClassString, "Invalid class string: " + progId);
   return it->second;
 }
 
-bool InProcessRegistry::IsRunning(const std::string& progId) {
-  return running_.count(ClassOf(progId)) != 0;
-}
+bool InProcessRegistry::IsRunning(const std::string& progId) { return running_.count(ClassOf(progId)) != 0; }
 
 Variant InProcessRegistry::GetActiveObject(const std::string& progId) {
   const auto it = running_.find(ClassOf(progId));

@@ -131,10 +131,8 @@ void TargetListEditor::SpeedButton2Click() {
   Edit2.clear();
   ItemIndex = -1;
   const int n = static_cast<int>(Items.size());
-  if (i + 1 < n)
-    Select(i);
-  else if (i - 1 >= 0)
-    Select(i - 1);
+  if (i + 1 < n) Select(i);
+  else if (i - 1 >= 0) Select(i - 1);
   Save();
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 [[noreturn]] void TypeMismatch(VarType from, const char* to) {
   throw AutomationError(hresult::kTypeMismatch,
-                        std::string("Type mismatch: cannot convert ") + VarTypeName(from) +
-                            " to " + to);
+                        std::string("Type mismatch: cannot convert ") + VarTypeName(from) + " to " + to);
 }
 
 [[noreturn]] void Overflow() { throw AutomationError(hresult::kOverflow, "Overflow"); }
@@ -53,16 +52,15 @@ Variant::ArrayBox& Variant::ArrayBox::operator=(const ArrayBox& other) {
 }
 Variant::ArrayBox::~ArrayBox() = default;
 bool Variant::ArrayBox::operator==(const ArrayBox& other) const {
-  return array->elementType == other.array->elementType &&
-         array->lowerBound == other.array->lowerBound && array->items == other.array->items;
+  return array->elementType == other.array->elementType && array->lowerBound == other.array->lowerBound &&
+         array->items == other.array->items;
 }
 
 Variant::Variant(long v) : Variant(static_cast<long long>(v)) {}
 Variant::Variant(long long v) {
   if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
     value_ = static_cast<std::int32_t>(v);
-  else
-    value_ = static_cast<std::int64_t>(v);
+  else value_ = static_cast<std::int64_t>(v);
 }
 Variant::Variant(const char8_t* v) : value_(std::string(reinterpret_cast<const char*>(v))) {}
 Variant::Variant(DispatchPtr object) {
@@ -96,10 +94,9 @@ Variant Variant::VariantArrayOf(std::vector<Variant> values, std::int32_t lowerB
 }
 
 VarType Variant::type() const {
-  static constexpr VarType kTypes[] = {
-      VarType::Empty,  VarType::Null,   VarType::Missing,  VarType::Bool,
-      VarType::Int16,  VarType::Int32,  VarType::Int64,    VarType::Double,
-      VarType::Currency, VarType::String, VarType::Object, VarType::Array};
+  static constexpr VarType kTypes[] = {VarType::Empty,    VarType::Null,   VarType::Missing, VarType::Bool,
+                                       VarType::Int16,    VarType::Int32,  VarType::Int64,   VarType::Double,
+                                       VarType::Currency, VarType::String, VarType::Object,  VarType::Array};
   return kTypes[value_.index()];
 }
 
@@ -132,12 +129,10 @@ std::int64_t Variant::ToInt64() const {
 std::int32_t Variant::ToInt() const {
   switch (type()) {
     case VarType::Double:
-    case VarType::Currency:
-      return static_cast<std::int32_t>(RoundToInteger(ToDouble(), -2147483648.0, 2147483647.0));
+    case VarType::Currency: return static_cast<std::int32_t>(RoundToInteger(ToDouble(), -2147483648.0, 2147483647.0));
     default: {
       const std::int64_t v = ToInt64();
-      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        Overflow();
+      if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) Overflow();
       return static_cast<std::int32_t>(v);
     }
   }
@@ -170,8 +165,7 @@ std::string Variant::ToString() const {
 
 DispatchPtr Variant::ToObject() const {
   if (type() != VarType::Object)
-    throw AutomationError(hresult::kTypeMismatch,
-                          std::string("Object required, found ") + VarTypeName(type()));
+    throw AutomationError(hresult::kTypeMismatch, std::string("Object required, found ") + VarTypeName(type()));
   return std::get<DispatchPtr>(value_);
 }
 
@@ -202,9 +196,7 @@ const Variant& Variant::operator[](std::int32_t index) const {
     throw AutomationError(hresult::kBadIndex, "Subscript out of range");
   return a.items[static_cast<std::size_t>(offset)];
 }
-Variant& Variant::operator[](std::int32_t index) {
-  return const_cast<Variant&>(std::as_const(*this)[index]);
-}
+Variant& Variant::operator[](std::int32_t index) { return const_cast<Variant&>(std::as_const(*this)[index]); }
 
 std::vector<double> Variant::ToDoubles() const {
   const VariantArray& a = Array();
@@ -217,8 +209,8 @@ std::vector<double> Variant::ToDoubles() const {
 bool operator==(const Variant& a, const Variant& b) { return a.value_ == b.value_; }
 
 namespace detail {
-Variant InvokeOn(const Variant& self, std::string_view member, InvokeKind kind,
-                 std::span<Variant> args, std::span<Variant* const> refs) {
+Variant InvokeOn(const Variant& self, std::string_view member, InvokeKind kind, std::span<Variant> args,
+                 std::span<Variant* const> refs) {
   const DispatchPtr object = self.ToObject();
   Variant result = object->Invoke(member, kind, args);
   for (std::size_t i = 0; i < refs.size(); ++i)

@@ -30,7 +30,7 @@ enum class VarType : std::uint8_t {
   Bool,
   Int16,
   Int32,
-  Int64,    // pointer-sized integers (window handles of 64-bit applications)
+  Int64,  // pointer-sized integers (window handles of 64-bit applications)
   Double,
   Currency,
   String,
@@ -87,12 +87,12 @@ class Variant {
   bool IsArray() const { return type() == VarType::Array; }
 
   // Conversions; a value of a kind that does not convert raises a type mismatch.
-  double ToDouble() const;            // numbers and booleans (true is -1, as in Basic)
-  std::int32_t ToInt() const;         // numbers rounded half to even; overflow raises
+  double ToDouble() const;     // numbers and booleans (true is -1, as in Basic)
+  std::int32_t ToInt() const;  // numbers rounded half to even; overflow raises
   std::int64_t ToInt64() const;
-  bool ToBool() const;                // any non-zero number is true
-  std::string ToString() const;       // strings as they are; numbers as general number text
-  DispatchPtr ToObject() const;       // raises "object required" unless an object
+  bool ToBool() const;           // any non-zero number is true
+  std::string ToString() const;  // strings as they are; numbers as general number text
+  DispatchPtr ToObject() const;  // raises "object required" unless an object
   Currency ToCurrency() const;
 
   // Arrays.
@@ -135,8 +135,8 @@ class Variant {
     bool operator==(const ArrayBox& other) const;
   };
 
-  std::variant<std::monostate, NullTag, MissingTag, bool, std::int16_t, std::int32_t,
-               std::int64_t, double, Currency, std::string, DispatchPtr, ArrayBox>
+  std::variant<std::monostate, NullTag, MissingTag, bool, std::int16_t, std::int32_t, std::int64_t, double, Currency,
+               std::string, DispatchPtr, ArrayBox>
       value_;
 };
 
@@ -157,8 +157,8 @@ class Dispatch {
 };
 
 namespace detail {
-Variant InvokeOn(const Variant& self, std::string_view member, InvokeKind kind,
-                 std::span<Variant> args, std::span<Variant* const> refs);
+Variant InvokeOn(const Variant& self, std::string_view member, InvokeKind kind, std::span<Variant> args,
+                 std::span<Variant* const> refs);
 
 inline Variant ArgValue(const RefArg& r) { return r.target; }
 inline Variant* ArgRef(const RefArg& r) { return &r.target; }

@@ -10,9 +10,9 @@
 
 #include "cli/stand_in_host.h"
 #include "devpanel/panel.h"
+#include "simcad/command_line/command_interpreter.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/text_codec.h"
-#include "simcad/command_line/command_interpreter.h"
 #include "simcad/json_writer.h"
 #include "simcad/shapes/svg.h"
 
@@ -39,8 +39,7 @@ const CommandEntry kCommands[] = {
     {"E_RECT", "Button30Click", &TZELM_Form::Button30Click},
 };
 
-constexpr const char* kInstalledProgIds[] = {"AutoCAD.Application", "BricscadApp.AcadApplication",
-                                             "ZWCAD.Application"};
+constexpr const char* kInstalledProgIds[] = {"AutoCAD.Application", "BricscadApp.AcadApplication", "ZWCAD.Application"};
 
 const CommandEntry* FindCommand(const std::string& name) {
   for (const CommandEntry& c : kCommands)
@@ -74,8 +73,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 // Outputs never overwrite the drawing they were made from, nor each other: a usage error.
 void CheckOutputs(const RunOptions& o) {
-  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {{"--out", &o.out},
-                                                                               {"--svg", &o.svg}};
+  const std::pair<const char*, const std::optional<std::string>*> outputs[] = {{"--out", &o.out}, {"--svg", &o.svg}};
   for (const auto& [option, path] : outputs) {
     if (*path && SameFile(**path, o.drawing)) {
       throw RunError(kExitUsage, std::string(option) + " " + **path + " names the drawing " + o.drawing +
@@ -103,7 +101,6 @@ std::string MessageIconName(int icon) {
   return "none";
 }
 
-
 // A command of the strip or a handler of the development panel.
 struct ChosenCommand {
   const CommandEntry* command = nullptr;
@@ -115,7 +112,8 @@ ChosenCommand ChooseCommand(const std::string& name) {
   ChosenCommand chosen{FindCommand(name), nullptr};
   if (!chosen.command) chosen.panel = FindPanelHandler(name);
   if (!chosen.command && !chosen.panel)
-    throw RunError(kExitUsage, "unknown command " + name + " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
+    throw RunError(kExitUsage,
+                   "unknown command " + name + " (Z_ELMAR, OUTLINE, OUTLINE-2, E_RECT or a click handler's name)");
   return chosen;
 }
 
@@ -151,10 +149,8 @@ void ApplyControls(StandInHost& host, const RunOptions& options) {
 }
 
 void RunChosen(TZELM_Form& form, const ChosenCommand& chosen) {
-  if (chosen.command)
-    (form.*(chosen.command->click))();
-  else
-    form.PanelClick(chosen.panel->name);
+  if (chosen.command) (form.*(chosen.command->click))();
+  else form.PanelClick(chosen.panel->name);
 }
 
 struct DrawingChange {
@@ -222,10 +218,8 @@ void ReportJson(std::ostream& out, StandInHost& host, const DrawingChange& chang
   json.Key("command_line").Strings(doc.Commands().Output());
   json.Key("caption").String(form.Caption);
   json.Key("error");
-  if (form.LastDiscardedError())
-    json.String(*form.LastDiscardedError());
-  else
-    json.Null();
+  if (form.LastDiscardedError()) json.String(*form.LastDiscardedError());
+  else json.Null();
   json.EndObject();
   out << "\n";
 }
@@ -274,10 +268,8 @@ int Run(const RunOptions& options, std::ostream& out, std::ostream& err) {
     RunChosen(host.form, command);
     const DrawingChange change = DiffDrawing(host, before);
     WriteOutputs(host.doc(), options, change);
-    if (options.json)
-      ReportJson(out, host, change);
-    else
-      ReportLine(out, host.form, command, change);
+    if (options.json) ReportJson(out, host, change);
+    else ReportLine(out, host.form, command, change);
     return kExitOk;
   } catch (const RunError& e) {
     ErrorLine(err, e.what());

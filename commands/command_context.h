@@ -26,13 +26,13 @@ struct TMemo {
 // The main window's controls as the commands see them, with their design values.
 struct FormControls {
   std::string Caption = frame_text::kStartCaption;
-  TEdit Edit1{"10"};               // offset distance of Z_ELMAR
-  TEdit Edit2{"1"};                // division angle of OUTLINE-2, degrees
-  TCheckBox CheckBox1{false};      // development: draw the offset segments
-  TCheckBox CheckBox3{true};       // OUTLINE deletes the selected shapes
-  TCheckBox CheckBox4{true};       // Z_ELMAR deletes its construction entities
-  TCheckBox CheckBox5{true};       // OUTLINE-2 deletes the selected shapes
-  TMemo Memo1;                     // the development log
+  TEdit Edit1{"10"};           // offset distance of Z_ELMAR
+  TEdit Edit2{"1"};            // division angle of OUTLINE-2, degrees
+  TCheckBox CheckBox1{false};  // development: draw the offset segments
+  TCheckBox CheckBox3{true};   // OUTLINE deletes the selected shapes
+  TCheckBox CheckBox4{true};   // Z_ELMAR deletes its construction entities
+  TCheckBox CheckBox5{true};   // OUTLINE-2 deletes the selected shapes
+  TMemo Memo1;                 // the development log
 };
 
 struct CommandContext {

@@ -44,8 +44,6 @@ std::optional<double> ParseDecimalText(std::string_view text) {
   return value;
 }
 
-double EditNumber(std::string_view text, double fallback) {
-  return ParseDecimalText(text).value_or(fallback);
-}
+double EditNumber(std::string_view text, double fallback) { return ParseDecimalText(text).value_or(fallback); }
 
 }  // namespace zelm

@@ -26,7 +26,8 @@ Variant BoundaryPickPoint(const Box& box, const std::vector<double>& frame);
 
 // The texts typed into the CAD, each with its closing carriage return.
 std::string FenceText(const std::vector<double>& frame);
-inline constexpr const char* kFenceEraseText = "(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r";
+inline constexpr const char* kFenceEraseText =
+    "(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r";
 inline constexpr const char* kFenceRestoreText = "(if (and ssf (> (sslength ssf) 0))(command \"_oops\"))(princ)\r";
 std::string BoundaryText(const Variant& point);
 

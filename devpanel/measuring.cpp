@@ -50,9 +50,8 @@ bool LiesOn(const Pieces& o, const Variant& point) {
 }
 
 void CircleCommand(Probe& p, const Variant& at) {
-  p.document.Call("SendCommand",
-                  text::kCircleCommand + NumberText(at[0].ToDouble()) + "," + NumberText(at[1].ToDouble()) + "\r" +
-                      text::kMarkerRadius);
+  p.document.Call("SendCommand", text::kCircleCommand + NumberText(at[0].ToDouble()) + "," +
+                                     NumberText(at[1].ToDouble()) + "\r" + text::kMarkerRadius);
 }
 
 // Where a line meets a circle or arc; the foot of the perpendicular must lie on the segment

@@ -175,9 +175,9 @@ std::string PointText(const FPoint2d& p) { return NumberText(p[0]) + "," + Numbe
 
 // How the two near-complete forms of the pipeline differ.
 struct PipelineRules {
-  bool sideTestForLines = false;  // rays from each offset line's middle
-  int concavityRays = 4;          // along the axes, or also along the diagonals
-  bool arcPointsByRadius = false; // arc points by the radius change, not the distance's sign
+  bool sideTestForLines = false;   // rays from each offset line's middle
+  int concavityRays = 4;           // along the axes, or also along the diagonals
+  bool arcPointsByRadius = false;  // arc points by the radius change, not the distance's sign
   bool arcAfterArcJoins = false;
   bool update = false;
 };
@@ -343,7 +343,8 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     if (!rules.arcAfterArcJoins || g.arcindex < 0) continue;
     const FArcEnt& j = o.arcs[static_cast<std::size_t>(g.arcindex)];
     FPoint2d x{}, second{};
-    if (ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1, j.edang1, x, second) != 0)
+    if (ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1, j.edang1, x, second) !=
+        0)
       continue;
     if (IsNear(f.edpt0, j.stpt0, 0.01)) points.back().bulge = -QuarterTan(f.edang1 - j.stang1);
     else if (IsNear(f.stpt0, j.edpt0, 0.01)) points.back().bulge = QuarterTan(j.edang1 - f.stang1);

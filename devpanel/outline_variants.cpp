@@ -51,8 +51,8 @@ void AddSegment(Pieces& pieces, std::int32_t index, const FPoint2d& a, const FPo
   if (PlaneDistance(a, b) <= 1e-10) return;
   if (std::fabs(bulge) > 1e-12) {
     const Arc2d arc = BulgeToArc(a, b, bulge);
-    pieces.arcs.push_back({index, arc.centre, arc.radius, arc.start, arc.end, PolarPoint(arc.centre, arc.start, arc.radius),
-                           PolarPoint(arc.centre, arc.end, arc.radius)});
+    pieces.arcs.push_back({index, arc.centre, arc.radius, arc.start, arc.end,
+                           PolarPoint(arc.centre, arc.start, arc.radius), PolarPoint(arc.centre, arc.end, arc.radius)});
   } else {
     pieces.lines.push_back({index, a, b});
   }
@@ -139,8 +139,8 @@ void CutAtCrossings(Pieces& p, double tol, Desktop& desktop, const std::function
         desktop.ProcessMessages();
         FPoint2d x{}, second{};
         const WalkArc& arc = p.arcs[j];
-        if (SegmentArcIntersection(p.lines[i].stpt0, p.lines[i].edpt0, arc.center, arc.hankei0, arc.stang0,
-                                   arc.edang0, x, second) < 1)
+        if (SegmentArcIntersection(p.lines[i].stpt0, p.lines[i].edpt0, arc.center, arc.hankei0, arc.stang0, arc.edang0,
+                                   x, second) < 1)
           continue;
         if (NearAny(x, {&p.lines[i].stpt0, &p.lines[i].edpt0, &arc.stpt0, &arc.edpt0}, tol)) continue;
         CutLineAt(p.lines, i, x);
@@ -263,7 +263,8 @@ void JoinSequence(Probe& p, const std::vector<FOutLine>& contour, const Pieces& 
   for (const FOutLine& o : contour) {
     if (o.lineindex >= 0) {
       const WalkLine& l = source.lines[static_cast<std::size_t>(o.lineindex)];
-      modelSpace.Call("AddLine", AutomationPoint(l.stpt0[0], l.stpt0[1], 0), AutomationPoint(l.edpt0[0], l.edpt0[1], 0));
+      modelSpace.Call("AddLine", AutomationPoint(l.stpt0[0], l.stpt0[1], 0),
+                      AutomationPoint(l.edpt0[0], l.edpt0[1], 0));
     } else {
       const WalkArc& a = source.arcs[static_cast<std::size_t>(o.arcindex)];
       modelSpace.Call("AddArc", AutomationPoint(a.center[0], a.center[1], 0), a.hankei0, a.stang0, a.edang0);

@@ -32,13 +32,12 @@ Arc BulgeToArcOf(const P& p, const P& q, double bulge) {
 
 }  // namespace
 
-bool LineIntersection(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1,
-                      const FPoint2d& b2, bool segmentsOnly, FPoint2d& result) {
+bool LineIntersection(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1, const FPoint2d& b2, bool segmentsOnly,
+                      FPoint2d& result) {
   return LineIntersectionOf(a1, a2, b1, b2, segmentsOnly, result);
 }
 
-bool PerpendicularFoot(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, bool onSegmentOnly,
-                       FPoint2d& foot) {
+bool PerpendicularFoot(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, bool onSegmentOnly, FPoint2d& foot) {
   return PerpendicularFootOf(p, a, b, onSegmentOnly, 1e-9, foot);
 }
 
@@ -47,15 +46,12 @@ bool AngleInArc(double angle, double start, double end) {
   while (end >= kTwoPi) end -= kTwoPi;
   if (start > end) {
     // Through direction 0: the upper bound is 2pi + 1e-12, the lower margin only 1e-13.
-    return (start - 1e-13 <= angle && angle <= 6.283185307180586) ||
-           (-1e-12 <= angle && angle <= end + 1e-12);
+    return (start - 1e-13 <= angle && angle <= 6.283185307180586) || (-1e-12 <= angle && angle <= end + 1e-12);
   }
   return start - 1e-12 <= angle && angle <= end + 1e-12;
 }
 
-Arc2d BulgeToArc(const FPoint2d& p, const FPoint2d& q, double bulge) {
-  return BulgeToArcOf<Arc2d>(p, q, bulge);
-}
+Arc2d BulgeToArc(const FPoint2d& p, const FPoint2d& q, double bulge) { return BulgeToArcOf<Arc2d>(p, q, bulge); }
 AcadArc BulgeToArc(const TAcadPoint& p, const TAcadPoint& q, double bulge) {
   return BulgeToArcOf<AcadArc>(p, q, bulge);
 }
@@ -64,13 +60,12 @@ double ArcLength(double radius, double start, double end) {
   return start > end ? radius * (end - start + kTwoPi) : radius * (end - start);
 }
 
-int CircleIntersection(const FPoint2d& c1, double r1, const FPoint2d& c2, double r2, FPoint2d& P1,
-                       FPoint2d& P2) {
+int CircleIntersection(const FPoint2d& c1, double r1, const FPoint2d& c2, double r2, FPoint2d& P1, FPoint2d& P2) {
   return CircleIntersectionOf(c1, r1, c2, r2, P1, P2);
 }
 
-int ArcIntersection(const FPoint2d& c1, double r1, double start1, double end1, const FPoint2d& c2,
-                    double r2, double start2, double end2, FPoint2d& P1, FPoint2d& P2) {
+int ArcIntersection(const FPoint2d& c1, double r1, double start1, double end1, const FPoint2d& c2, double r2,
+                    double start2, double end2, FPoint2d& P1, FPoint2d& P2) {
   FPoint2d q1{};
   FPoint2d q2{};
   const int k = CircleIntersection(c1, r1, c2, r2, q1, q2);
@@ -90,8 +85,8 @@ int ArcIntersection(const FPoint2d& c1, double r1, double start1, double end1, c
   return 0;
 }
 
-int SegmentArcIntersection(const FPoint2d& s1, const FPoint2d& s2, const FPoint2d& centre,
-                           double radius, double start, double end, FPoint2d& P1, FPoint2d& P2) {
+int SegmentArcIntersection(const FPoint2d& s1, const FPoint2d& s2, const FPoint2d& centre, double radius, double start,
+                           double end, FPoint2d& P1, FPoint2d& P2) {
   FPoint2d foot{};
   if (!PerpendicularFoot(centre, s1, s2, false, foot)) return 0;
   const double d = PlaneDistance(centre, foot);
@@ -100,11 +95,9 @@ int SegmentArcIntersection(const FPoint2d& s1, const FPoint2d& s2, const FPoint2
   const double phi = DirectionAngle(s1, s2);
   // q1 lies towards s2, q2 towards s1.
   const FPoint2d q1 = PolarPoint(foot, phi, g);
-  const bool in1 =
-      IsOnSegment(q1, s1, s2, 1e-9) && AngleInArc(DirectionAngle(centre, q1), start, end);
+  const bool in1 = IsOnSegment(q1, s1, s2, 1e-9) && AngleInArc(DirectionAngle(centre, q1), start, end);
   const FPoint2d q2 = PolarPoint(foot, phi, -g);
-  const bool in2 =
-      IsOnSegment(q2, s1, s2, 1e-9) && AngleInArc(DirectionAngle(centre, q2), start, end);
+  const bool in2 = IsOnSegment(q2, s1, s2, 1e-9) && AngleInArc(DirectionAngle(centre, q2), start, end);
   if (in1 && in2) {
     P1 = q1;
     P2 = q2;

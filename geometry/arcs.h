@@ -27,13 +27,13 @@ struct AcadArc {
 // is returned as it is, before anything else. With segmentsOnly both segments are half-open:
 // a crossing at a segment's start does not count, one at its end does. Returns false and
 // leaves result alone for parallel lines or a crossing off the segments.
-bool LineIntersection(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1,
-                      const FPoint2d& b2, bool segmentsOnly, FPoint2d& result);
+bool LineIntersection(const FPoint2d& a1, const FPoint2d& a2, const FPoint2d& b1, const FPoint2d& b2, bool segmentsOnly,
+                      FPoint2d& result);
 
 // Foot of the perpendicular from p on the line a-b. Once the foot is written, the result is
-// true unless onSegmentOnly and the foot lies off the segment (tolerance 1e-9). False without writing when a and b do not fix a direction.
-bool PerpendicularFoot(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, bool onSegmentOnly,
-                       FPoint2d& foot);
+// true unless onSegmentOnly and the foot lies off the segment (tolerance 1e-9). False without writing when a and b do
+// not fix a direction.
+bool PerpendicularFoot(const FPoint2d& p, const FPoint2d& a, const FPoint2d& b, bool onSegmentOnly, FPoint2d& foot);
 
 // Whether the direction `angle` (not reduced) lies on the arc from start to end. start and
 // end are brought below 2pi; negative values are left as they are.
@@ -49,17 +49,16 @@ double ArcLength(double radius, double start, double end);
 // Crossings of two circles: returns 2 with P1 counter-clockwise of the line of centres as
 // seen from c1 and P2 clockwise; 1 when they touch from outside (P1); otherwise 0. P1 is
 // always written, P2 only for 2.
-int CircleIntersection(const FPoint2d& c1, double r1, const FPoint2d& c2, double r2, FPoint2d& P1,
-                       FPoint2d& P2);
+int CircleIntersection(const FPoint2d& c1, double r1, const FPoint2d& c2, double r2, FPoint2d& P1, FPoint2d& P2);
 
 // Crossings of two arcs, those on both arcs first-found first: P1 for a count of 1 or 2,
 // P2 for 2; nothing written for 0.
-int ArcIntersection(const FPoint2d& c1, double r1, double start1, double end1, const FPoint2d& c2,
-                    double r2, double start2, double end2, FPoint2d& P1, FPoint2d& P2);
+int ArcIntersection(const FPoint2d& c1, double r1, double start1, double end1, const FPoint2d& c2, double r2,
+                    double start2, double end2, FPoint2d& P1, FPoint2d& P2);
 
 // Crossings of the segment s1-s2 with an arc. With two, P1 is the one nearer s2; a tangent
 // segment gives the touching point twice.
-int SegmentArcIntersection(const FPoint2d& s1, const FPoint2d& s2, const FPoint2d& centre,
-                           double radius, double start, double end, FPoint2d& P1, FPoint2d& P2);
+int SegmentArcIntersection(const FPoint2d& s1, const FPoint2d& s2, const FPoint2d& centre, double radius, double start,
+                           double end, FPoint2d& P1, FPoint2d& P2);
 
 }  // namespace zelm

@@ -47,18 +47,16 @@ double SweptAngle(const Variant& p1, const Variant& c, const Variant& p2, bool r
   return SweptAngleOf(p1, c, p2, reverse);
 }
 
-bool LineIntersection(const Variant& a1, const Variant& a2, const Variant& b1, const Variant& b2,
-                      bool segmentsOnly, Variant& result) {
+bool LineIntersection(const Variant& a1, const Variant& a2, const Variant& b1, const Variant& b2, bool segmentsOnly,
+                      Variant& result) {
   return LineIntersectionOf(a1, a2, b1, b2, segmentsOnly, result);
 }
 
-bool PerpendicularFoot(const Variant& p, const Variant& a, const Variant& b, bool onSegmentOnly,
-                       Variant& foot) {
+bool PerpendicularFoot(const Variant& p, const Variant& a, const Variant& b, bool onSegmentOnly, Variant& foot) {
   return PerpendicularFootOf(p, a, b, onSegmentOnly, 1e-7, foot);
 }
 
-int CircleIntersection(const Variant& c1, double r1, const Variant& c2, double r2, Variant& P1,
-                       Variant& P2) {
+int CircleIntersection(const Variant& c1, double r1, const Variant& c2, double r2, Variant& P1, Variant& P2) {
   return CircleIntersectionOf(c1, r1, c2, r2, P1, P2);
 }
 

@@ -24,15 +24,13 @@ double SweptAngle(const Variant& p1, const Variant& c, const Variant& p2, bool r
 
 // result must hold an automation point: a crossing writes its elements 0 and 1, an end point
 // replaces it by a copy of that end point, z included.
-bool LineIntersection(const Variant& a1, const Variant& a2, const Variant& b1, const Variant& b2,
-                      bool segmentsOnly, Variant& result);
+bool LineIntersection(const Variant& a1, const Variant& a2, const Variant& b1, const Variant& b2, bool segmentsOnly,
+                      Variant& result);
 
 // foot must hold an automation point, as for LineIntersection; the foot counts as on the
 // segment within 1e-7.
-bool PerpendicularFoot(const Variant& p, const Variant& a, const Variant& b, bool onSegmentOnly,
-                       Variant& foot);
+bool PerpendicularFoot(const Variant& p, const Variant& a, const Variant& b, bool onSegmentOnly, Variant& foot);
 
-int CircleIntersection(const Variant& c1, double r1, const Variant& c2, double r2, Variant& P1,
-                       Variant& P2);
+int CircleIntersection(const Variant& c1, double r1, const Variant& c2, double r2, Variant& P1, Variant& P2);
 
 }  // namespace zelm

@@ -78,7 +78,8 @@ void BandGrid::AddBands(const std::vector<TAcadPoint>& ends, const std::vector<d
 
 void BandGrid::CollectBand(const TAcadPoint& p, const TAcadPoint& q, double margin,
                            std::vector<std::uint32_t>& out) const {
-  ForBandCells(p, q, margin, [&](std::size_t c) { out.insert(out.end(), ids_.begin() + start_[c], ids_.begin() + start_[c + 1]); });
+  ForBandCells(p, q, margin,
+               [&](std::size_t c) { out.insert(out.end(), ids_.begin() + start_[c], ids_.begin() + start_[c + 1]); });
 }
 
 }  // namespace zelm

@@ -67,11 +67,12 @@ std::uint32_t LiveBoxTree::Build(std::uint32_t begin, std::uint32_t end, std::ui
     // Split at the median of the box centres along the wider side.
     const bool byX = n.box.maxX - n.box.minX >= n.box.maxY - n.box.minY;
     const std::uint32_t mid = begin + (end - begin) / 2;
-    std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end, [&](std::uint32_t a, std::uint32_t b) {
-      const Box& x = boxes_[a];
-      const Box& y = boxes_[b];
-      return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
-    });
+    std::nth_element(ids_.begin() + begin, ids_.begin() + mid, ids_.begin() + end,
+                     [&](std::uint32_t a, std::uint32_t b) {
+                       const Box& x = boxes_[a];
+                       const Box& y = boxes_[b];
+                       return byX ? x.minX + x.maxX < y.minX + y.maxX : x.minY + x.maxY < y.minY + y.maxY;
+                     });
     n.left = Build(begin, mid, id);
     n.right = Build(mid, end, id);
   } else {

@@ -20,7 +20,8 @@ class LiveBoxTree {
 
   void SetLive(std::uint32_t id, bool live);
   // Ids of the live items whose boxes may come within `reach` of the segment p-q, appended.
-  void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach, std::vector<std::uint32_t>& out) const;
+  void CollectNearSegment(const TAcadPoint& p, const TAcadPoint& q, double reach,
+                          std::vector<std::uint32_t>& out) const;
 
  private:
   struct Node {

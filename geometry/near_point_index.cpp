@@ -61,7 +61,8 @@ NearPointIndex::CellKey NearPointIndex::KeyOf(const TAcadPoint& p) const {
 }
 
 std::size_t NearPointIndex::SlotOf(const CellKey& k) const {
-  std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4FULL;
+  std::uint64_t h = static_cast<std::uint64_t>(k.x) * 0x9E3779B97F4A7C15ULL ^
+                    static_cast<std::uint64_t>(k.y) * 0xC2B2AE3D27D4EB4FULL;
   h ^= h >> 29;
   std::size_t slot = static_cast<std::size_t>(h) & mask_;
   while (cells_[slot].count != 0 && !(cells_[slot].key == k)) slot = (slot + 1) & mask_;

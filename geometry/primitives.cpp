@@ -8,9 +8,7 @@ namespace zelm {
 
 using namespace geometry_internal;
 
-FPoint2d PolarPoint(const FPoint2d& base, double angle, double distance) {
-  return PolarPointOf(base, angle, distance);
-}
+FPoint2d PolarPoint(const FPoint2d& base, double angle, double distance) { return PolarPointOf(base, angle, distance); }
 TAcadPoint PolarPoint(const TAcadPoint& base, double angle, double distance) {
   return PolarPointOf(base, angle, distance);
 }

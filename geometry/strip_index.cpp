@@ -96,11 +96,12 @@ void StripIndex::Find(const Box& query, std::vector<std::int32_t>& found) const 
     if (end - begin > kCrowded) {
       // Only boxes that begin below the query's high end and end above its low end can
       // overlap it: the shorter of the two runs holds them all.
-      const std::int32_t* beginsBelow = std::upper_bound(
-          begin, end, high, [this](double v, std::int32_t e) { return v < Low(BoxOf(e)); });
+      const std::int32_t* beginsBelow =
+          std::upper_bound(begin, end, high, [this](double v, std::int32_t e) { return v < Low(BoxOf(e)); });
       const std::int32_t* byHigh = byHigh_.data() + firstEntry_[strip];
-      const std::int32_t* endsAbove = std::partition_point(
-          byHigh, byHigh + (end - begin), [this, low](std::int32_t e) { return High(BoxOf(e)) >= low; });
+      const std::int32_t* endsAbove = std::partition_point(byHigh, byHigh + (end - begin), [this, low](std::int32_t e) {
+        return High(BoxOf(e)) >= low;
+      });
       if (endsAbove - byHigh < beginsBelow - begin) {
         end = endsAbove;
         begin = byHigh;

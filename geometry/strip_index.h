@@ -27,9 +27,7 @@ class StripIndex {
   double High(const Box& b) const { return across_ == Across::X ? b.maxX : b.maxY; }
   std::int32_t StripOf(double value) const;
   // An entry is a box's position, or its complement where the box began in an earlier strip.
-  const Box& BoxOf(std::int32_t entry) const {
-    return boxes_[static_cast<std::size_t>(entry < 0 ? ~entry : entry)];
-  }
+  const Box& BoxOf(std::int32_t entry) const { return boxes_[static_cast<std::size_t>(entry < 0 ? ~entry : entry)]; }
   void SortCrowdedStrips();
 
   std::vector<Box> boxes_;
@@ -38,8 +36,8 @@ class StripIndex {
   double width_ = 1;
   std::int32_t strips_ = 1;
   std::vector<std::int32_t> firstEntry_;  // per strip, into entries_; one more at the end
-  std::vector<std::int32_t> entries_;    // per strip: by Low ascending where crowded, else in box order
-  std::vector<std::int32_t> byHigh_;     // per crowded strip: by High descending; same layout
+  std::vector<std::int32_t> entries_;     // per strip: by Low ascending where crowded, else in box order
+  std::vector<std::int32_t> byHigh_;      // per crowded strip: by High descending; same layout
 };
 
 }  // namespace zelm

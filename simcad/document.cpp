@@ -22,10 +22,14 @@ std::string UpperAscii(std::string_view text) {
 // The variables the commands read or set, with the values a new drawing has.
 std::map<std::string, Variant> DefaultVariables() {
   return {
-      {"CMDECHO", Variant(std::int16_t{1})},  {"PICKBOX", Variant(std::int16_t{3})},
-      {"OSMODE", Variant(std::int16_t{0})},   {"HPBOUND", Variant(std::int16_t{1})},
-      {"PICKFIRST", Variant(std::int16_t{1})}, {"FILEDIA", Variant(std::int16_t{1})},
-      {"CLAYER", Variant("0")},             {"LASTPOINT", AutomationPoint()},
+      {"CMDECHO", Variant(std::int16_t{1})},
+      {"PICKBOX", Variant(std::int16_t{3})},
+      {"OSMODE", Variant(std::int16_t{0})},
+      {"HPBOUND", Variant(std::int16_t{1})},
+      {"PICKFIRST", Variant(std::int16_t{1})},
+      {"FILEDIA", Variant(std::int16_t{1})},
+      {"CLAYER", Variant("0")},
+      {"LASTPOINT", AutomationPoint()},
   };
 }
 
@@ -51,8 +55,7 @@ void SimDocument::Open(const std::filesystem::path& path) {
   BlockGeometry nesting(loaded);
   if (nesting.NestingDepth() > kMaxBlockNesting) {
     throw AutomationError(hresult::kFail, "blocks nested more than " + std::to_string(kMaxBlockNesting) +
-                                              " levels deep (" + std::to_string(nesting.NestingDepth()) +
-                                              " levels)");
+                                              " levels deep (" + std::to_string(nesting.NestingDepth()) + " levels)");
   }
   drawing_ = std::move(loaded);
   geometry_.reset();
@@ -85,9 +88,7 @@ const Entity* SimDocument::Find(std::uint64_t handle) const {
   return it == position_.end() ? nullptr : &drawing_.modelSpace[it->second];
 }
 
-Entity* SimDocument::Find(std::uint64_t handle) {
-  return const_cast<Entity*>(std::as_const(*this).Find(handle));
-}
+Entity* SimDocument::Find(std::uint64_t handle) { return const_cast<Entity*>(std::as_const(*this).Find(handle)); }
 
 const Entity& SimDocument::Get(std::uint64_t handle) const {
   const Entity* e = Find(handle);
@@ -143,8 +144,7 @@ BlockGeometry& SimDocument::Geometry() const {
 
 void SimDocument::Reindex(std::size_t from) {
   if (from == 0) position_.clear();
-  for (std::size_t i = from; i < drawing_.modelSpace.size(); ++i)
-    position_[drawing_.modelSpace[i].handle] = i;
+  for (std::size_t i = from; i < drawing_.modelSpace.size(); ++i) position_[drawing_.modelSpace[i].handle] = i;
 }
 
 ViewBox SimDocument::Extents() const {
@@ -155,8 +155,8 @@ ViewBox SimDocument::Extents() const {
 
 void SimDocument::ZoomWindow(const ViewBox& box) {
   zoomHistory_.push_back(view_);
-  view_ = ViewBox{std::min(box.minX, box.maxX), std::min(box.minY, box.maxY),
-                  std::max(box.minX, box.maxX), std::max(box.minY, box.maxY)};
+  view_ = ViewBox{std::min(box.minX, box.maxX), std::min(box.minY, box.maxY), std::max(box.minX, box.maxX),
+                  std::max(box.minY, box.maxY)};
 }
 
 void SimDocument::ZoomExtents() { ZoomWindow(Extents()); }

@@ -45,8 +45,8 @@ struct Arc {
 };
 
 struct Ellipse {
-  Vec3 center;     // world coordinates
-  Vec3 majorAxis;  // world vector from the centre to the end of the major axis
+  Vec3 center;         // world coordinates
+  Vec3 majorAxis;      // world vector from the centre to the end of the major axis
   double ratio = 1.0;  // minor radius / major radius
   double startParam = 0.0;
   double endParam = 6.283185307179586;
@@ -114,16 +114,15 @@ struct OtherEntity {
   friend bool operator==(const OtherEntity&, const OtherEntity&) = default;
 };
 
-using Shape = std::variant<Line, Circle, Arc, Ellipse, LwPolyline, Polyline, Insert, Text, Point,
-                           OtherEntity>;
+using Shape = std::variant<Line, Circle, Arc, Ellipse, LwPolyline, Polyline, Insert, Text, Point, OtherEntity>;
 
 struct Entity {
   std::uint64_t handle = 0;  // unique within the drawing, written in hexadecimal
   std::string dxfType;       // "LINE", "CIRCLE", ... as in the file (group 0)
   std::string layer = "0";
-  int color = 256;           // 256 = by layer
+  int color = 256;  // 256 = by layer
   double thickness = 0.0;
-  Vec3 normal = kWorldZ;     // extrusion direction
+  Vec3 normal = kWorldZ;  // extrusion direction
   Shape shape;
   friend bool operator==(const Entity&, const Entity&) = default;
 };
@@ -142,10 +141,10 @@ struct Layer {
 };
 
 struct Drawing {
-  std::vector<Layer> layers;              // always holds "0"
-  std::map<std::string, Block> blocks;    // by name, user blocks only
-  std::vector<Entity> modelSpace;         // in drawing order
-  std::uint64_t nextHandle = 0x100;       // the next handle to give out
+  std::vector<Layer> layers;            // always holds "0"
+  std::map<std::string, Block> blocks;  // by name, user blocks only
+  std::vector<Entity> modelSpace;       // in drawing order
+  std::uint64_t nextHandle = 0x100;     // the next handle to give out
   // How the drawing's file holds its texts, so that saving it loses none: UTF-8 from R2007 on,
   // else the code page that $DWGCODEPAGE names.
   std::string codePage = "ANSI_1252";

@@ -107,8 +107,7 @@ std::vector<std::uint64_t> SelectByAnswer(const SimDocument& doc, const UserAnsw
     case Kind::Point:
     case Kind::Cancel: break;
   }
-  throw AutomationError(hresult::kInvalidArg,
-                        "The answer \"" + answer.text + "\" does not answer a selection prompt");
+  throw AutomationError(hresult::kInvalidArg, "The answer \"" + answer.text + "\" does not answer a selection prompt");
 }
 
 double PickTolerance(const SimDocument& doc) {

@@ -31,8 +31,7 @@ constexpr const char* kForms =
     "\"select crossing X1,Y1 X2,Y2\", \"select fence X1,Y1 X2,Y2 ...\", "
     "\"select handles H1 H2 ...\", \"select none\" or \"cancel\"";
 
-std::vector<Vec3> PointsOf(std::string_view text, const std::vector<std::string>& words,
-                           std::size_t first) {
+std::vector<Vec3> PointsOf(std::string_view text, const std::vector<std::string>& words, std::size_t first) {
   std::vector<Vec3> points;
   for (std::size_t i = first; i < words.size(); ++i) {
     const std::optional<Vec3> p = ParsePoint(words[i]);

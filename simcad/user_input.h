@@ -16,15 +16,15 @@ namespace zelm::simcad {
 
 struct UserAnswer {
   enum class Kind {
-    Pick,             // a click at a point: picks the nearest entity there
-    Point,            // a point typed or clicked
+    Pick,   // a click at a point: picks the nearest entity there
+    Point,  // a point typed or clicked
     SelectAll,
-    SelectWindow,     // entities entirely inside the rectangle
-    SelectCrossing,   // entities inside or crossing the rectangle
-    SelectFence,      // entities that the open fence line meets
-    SelectHandles,    // the entities with these handles
-    SelectNone,       // the selection ended with nothing chosen
-    Cancel,           // ESC at the prompt
+    SelectWindow,    // entities entirely inside the rectangle
+    SelectCrossing,  // entities inside or crossing the rectangle
+    SelectFence,     // entities that the open fence line meets
+    SelectHandles,   // the entities with these handles
+    SelectNone,      // the selection ended with nothing chosen
+    Cancel,          // ESC at the prompt
   };
   Kind kind = Kind::Cancel;
   std::vector<Vec3> points;

@@ -69,9 +69,15 @@ bool MatchFrom(std::string_view t, std::size_t ti, std::string_view p, std::size
     const char c = t[ti];
     switch (pc) {
       case '?': break;
-      case '#': if (!IsDigit(c)) return false; break;
-      case '@': if (!IsLetter(c)) return false; break;
-      case '.': if (IsDigit(c) || IsLetter(c)) return false; break;
+      case '#':
+        if (!IsDigit(c)) return false;
+        break;
+      case '@':
+        if (!IsLetter(c)) return false;
+        break;
+      case '.':
+        if (IsDigit(c) || IsLetter(c)) return false;
+        break;
       case '[': {
         std::size_t next = 0;
         if (!MatchClass(p, pi + 1, c, next)) return false;

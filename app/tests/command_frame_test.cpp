@@ -50,12 +50,14 @@ TEST_F(CommandFrame, AutoCadTargetGetsKeystrokesAndWaits) {
   host.Answer("select all");
   host.form.Button30Click();
 
+  // clang-format off
   const std::vector<DesktopEvent> expected = {
       State(WindowState::Minimized), Foreground(cad),
       {Kind::Escape, cad, 0, "", ""}, {Kind::Sleep, 0, 5, "", ""},
       {Kind::Escape, cad, 0, "", ""}, {Kind::Sleep, 0, 500, "", ""},
       Foreground(cad),                State(WindowState::Normal),
   };
+  // clang-format on
   EXPECT_EQ(host.desktop.events(), expected);
   EXPECT_TRUE(host.doc().SentCommands().empty());
   EXPECT_EQ(host.doc().Cancels(), 2);  // the keystrokes reached the command line

@@ -62,8 +62,9 @@ TEST_F(FormSettingsTest, FirstRunCentresAndWritesAllKeysInOrder) {
 }
 
 TEST_F(FormSettingsTest, StoredValuesApply) {
-  Write("[Form]\r\nLeft=0x20\r\nTop=-30\r\n[TargetCad]\r\nProgId=SimCad.Application\r\n"
-        "[ZELM]\r\ndist=\r\ndeg=2.5\r\nCheck3=x\r\nCheck4=0\r\nCheck5=5\r\n");
+  Write(
+      "[Form]\r\nLeft=0x20\r\nTop=-30\r\n[TargetCad]\r\nProgId=SimCad.Application\r\n"
+      "[ZELM]\r\ndist=\r\ndeg=2.5\r\nCheck3=x\r\nCheck4=0\r\nCheck5=5\r\n");
   form.CheckBox3.Checked = false;  // a key that is not an integer keeps the current state
   const WindowPosition pos = Load();
   EXPECT_EQ(pos.left, 32);

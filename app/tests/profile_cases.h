@@ -50,10 +50,8 @@ inline std::vector<ProfileReadCase> ProfileReadCases() {
       {"key of another section", sample, "Other", "Left", "99"},
       {"LF line ends", "[A]\nk=v\n", "A", "k", "v"},
       {"no final line end", "[A]\r\nk=v", "A", "k", "v"},
-      {"2047 characters are read", "[A]\r\nk=" + std::string(2047, 'x') + "\r\n", "A", "k",
-       std::string(2047, 'x')},
-      {"a longer value is cut", "[A]\r\nk=" + std::string(3000, 'y') + "\r\n", "A", "k",
-       std::string(2047, 'y')},
+      {"2047 characters are read", "[A]\r\nk=" + std::string(2047, 'x') + "\r\n", "A", "k", std::string(2047, 'x')},
+      {"a longer value is cut", "[A]\r\nk=" + std::string(3000, 'y') + "\r\n", "A", "k", std::string(2047, 'y')},
   };
 }
 

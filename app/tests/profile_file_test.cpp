@@ -20,9 +20,7 @@ std::string Slurp(const fs::path& path) {
   return s.str();
 }
 
-void Spit(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void Spit(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 struct ProfileFileTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() /
@@ -48,13 +46,12 @@ TEST(ProfileValues, CutsAtUtf16UnitsWithoutSplittingACharacter) {
   // "あ" is one unit in three bytes; U+1F600 is two units in four bytes.
   const std::string a = "\xE3\x81\x82";
   const std::string smile = "\xF0\x9F\x98\x80";
-  EXPECT_EQ(FindProfileValue("[A]\nk=" + std::string(2046, 'x') + a + "z\n", "A", "k"),
-            std::string(2046, 'x') + a);
-  EXPECT_EQ(FindProfileValue("[A]\nk=" + std::string(2046, 'x') + smile + "\n", "A", "k"),
-            std::string(2046, 'x'));
+  EXPECT_EQ(FindProfileValue("[A]\nk=" + std::string(2046, 'x') + a + "z\n", "A", "k"), std::string(2046, 'x') + a);
+  EXPECT_EQ(FindProfileValue("[A]\nk=" + std::string(2046, 'x') + smile + "\n", "A", "k"), std::string(2046, 'x'));
 }
 
 TEST(ProfileValues, ParsesIntegers) {
+  // clang-format off
   const struct {
     const char* text;
     std::optional<std::int32_t> value;
@@ -66,19 +63,17 @@ TEST(ProfileValues, ParsesIntegers) {
       {"0xG", std::nullopt}, {"12a", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
       {"1.5", std::nullopt}, {"$10", std::nullopt},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(ParseProfileInteger(c.text), c.value) << c.text;
 }
 
 TEST(ProfileValues, SetReplacesInsertsAndAppends) {
   const std::string text = "[A]\r\nx=1\r\nK = old\r\n\r\n; note\r\n[B]\r\ny=2\r\n";
-  EXPECT_EQ(SetProfileValue(text, "a", "k", "new"),
-            "[A]\r\nx=1\r\nK=new\r\n\r\n; note\r\n[B]\r\ny=2\r\n");
+  EXPECT_EQ(SetProfileValue(text, "a", "k", "new"), "[A]\r\nx=1\r\nK=new\r\n\r\n; note\r\n[B]\r\ny=2\r\n");
   // A new key goes after the section's last line that is not blank (the note belongs to A).
-  EXPECT_EQ(SetProfileValue(text, "A", "z", "3"),
-            "[A]\r\nx=1\r\nK = old\r\n\r\n; note\r\nz=3\r\n[B]\r\ny=2\r\n");
+  EXPECT_EQ(SetProfileValue(text, "A", "z", "3"), "[A]\r\nx=1\r\nK = old\r\n\r\n; note\r\nz=3\r\n[B]\r\ny=2\r\n");
   EXPECT_EQ(SetProfileValue("[A]\r\nx=1\r\n\r\n[B]\r\n", "A", "z", "3"), "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\n");
-  EXPECT_EQ(SetProfileValue(text, "C", "w", ""),
-            "[A]\r\nx=1\r\nK = old\r\n\r\n; note\r\n[B]\r\ny=2\r\n[C]\r\nw=\r\n");
+  EXPECT_EQ(SetProfileValue(text, "C", "w", ""), "[A]\r\nx=1\r\nK = old\r\n\r\n; note\r\n[B]\r\ny=2\r\n[C]\r\nw=\r\n");
   EXPECT_EQ(SetProfileValue("", "S", "k", "v"), "[S]\r\nk=v\r\n");
   EXPECT_EQ(SetProfileValue("[S]", "S", "k", "v"), "[S]\r\nk=v\r\n");
 }

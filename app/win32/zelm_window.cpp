@@ -45,8 +45,8 @@ constexpr ControlDef kStrip[] = {
     {kCheckBox4, Kind::CheckBox, 81, 28, 40, 17, L"削除", L"作成したオフセットラインを削除", true},
     {kButton28, Kind::Button, 127, 3, 57, 23, L"OUTLINE", L"選択図形をアウトライン化", false},
     {kCheckBox3, Kind::CheckBox, 133, 29, 45, 17, L"削除", L"選択した図形を削除", true},
-    {kButton32, Kind::Button, 184, 3, 111, 23, L"OUTLINE-2",
-     L"円、円弧、楕円、楕円弧を微小線分にして輪郭を作成", false},
+    {kButton32, Kind::Button, 184, 3, 111, 23, L"OUTLINE-2", L"円、円弧、楕円、楕円弧を微小線分にして輪郭を作成",
+     false},
     {kLabel2, Kind::Label, 190, 30, 29, 13, L"分割°", nullptr, false},
     {kEdit2, Kind::Edit, 220, 28, 25, 24, L"1", L"分割角度", false},
     {kCheckBox5, Kind::CheckBox, 251, 29, 45, 17, L"削除", L"選択した図形を削除", true},
@@ -161,8 +161,8 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
   RegisterClassExW(&cls);
-  window_ = CreateWindowExW(kExStyle, kClassName, L"LWP-Z_ELMAR", kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                            kClientWidth, kClientHeight, nullptr, nullptr, instance_, this);
+  window_ = CreateWindowExW(kExStyle, kClassName, L"LWP-Z_ELMAR", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth,
+                            kClientHeight, nullptr, nullptr, instance_, this);
   if (!window_) throw std::runtime_error("Cannot create the main window");
   desktop_.SetMainWindow(window_);
   // A long panel command pumps messages; the caption it sets meanwhile shows at once.
@@ -209,8 +209,8 @@ void ZelmWindow::CreateControls() {
 
 void ZelmWindow::CreateTooltips() {
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr,
-                             instance_, nullptr);
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window_, nullptr, instance_,
+                             nullptr);
   for (const ControlDef& c : kStrip) {
     if (!c.hint) continue;
     TTTOOLINFOW tool{};
@@ -261,9 +261,9 @@ void ZelmWindow::Paint() {
 void ZelmWindow::FormCreate() {
   const ProfileFile ini(SettingsPathFor(executable_));
   const SIZE size = OuterSize();
-  const WindowPosition pos =
-      LoadFormSettings(ini, desktop_.Screen(), {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_,
-                       cad_.TargetProgId);
+  const WindowPosition pos = LoadFormSettings(ini, desktop_.Screen(),
+                                              {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_,
+                                              cad_.TargetProgId);
   SetWindowPos(window_, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   dark::SetWindowText(GetDlgItem(window_, kEdit1), form_.Edit1.Text);
   dark::SetWindowText(GetDlgItem(window_, kEdit2), form_.Edit2.Text);
@@ -294,8 +294,7 @@ void ZelmWindow::FormDestroy() {
   GetWindowPlacement(window_, &placement);
   try {
     ProfileFile ini(SettingsPathFor(executable_));
-    SaveFormSettings(ini, {placement.rcNormalPosition.left, placement.rcNormalPosition.top}, form_,
-                     cad_.TargetProgId);
+    SaveFormSettings(ini, {placement.rcNormalPosition.left, placement.rcNormalPosition.top}, form_, cad_.TargetProgId);
   } catch (const std::exception& e) {
     ShowError(nullptr, e.what());
   }
@@ -399,7 +398,8 @@ LRESULT CALLBACK ZelmWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LP
   LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
   if (message == WM_GETDLGCODE) {
     const MSG* key = reinterpret_cast<const MSG*>(lParam);
-    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB) code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+    if (key && key->message == WM_KEYDOWN && key->wParam == VK_TAB)
+      code &= ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
   }
   return code;
 }

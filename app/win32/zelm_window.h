@@ -34,8 +34,7 @@ class ZelmWindow {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR self);
+  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
   static LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR unused);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -69,7 +68,7 @@ class ZelmWindow {
   TZELM_Form form_{cad_, desktop_};
   std::unique_ptr<TTargetCADForm> targetForm_;
   TMessageFilter* filter_ = nullptr;  // registered by FormCreate
-  bool busy_ = false;                  // a command or the target dialog is running
+  bool busy_ = false;                 // a command or the target dialog is running
 };
 
 }  // namespace zelm

@@ -14,9 +14,9 @@ constexpr WindowHandle kCadWindow = 0x4242;
 // A CAD application and document reduced to what the connection touches.
 class FakeCad : public Dispatch {
  public:
-  std::vector<std::string> sent;           // SendCommand texts
-  std::vector<std::string> stateCalls;     // which state object was asked
-  int busyPolls = 0;                       // IsQuiescent answers false this many times
+  std::vector<std::string> sent;        // SendCommand texts
+  std::vector<std::string> stateCalls;  // which state object was asked
+  int busyPolls = 0;                    // IsQuiescent answers false this many times
   bool hasAcadState = true;
   bool hasGcadState = true;
 

@@ -37,8 +37,7 @@ TEST(HeadlessDesktop, RecordsSleepsStatesAndMessagesInOrder) {
   EXPECT_FALSE(desktop.IsIconic(kCad));
   desktop.Sleep(500);
   desktop.QueueMessageAnswer(MessageResult::Cancel);
-  EXPECT_EQ(desktop.ShowMessage("t", "c", MessageIcon::Warning, MessageButtons::OkCancel),
-            MessageResult::Cancel);
+  EXPECT_EQ(desktop.ShowMessage("t", "c", MessageIcon::Warning, MessageButtons::OkCancel), MessageResult::Cancel);
   EXPECT_EQ(desktop.ShowMessage("t2", "c", MessageIcon::Warning, MessageButtons::Ok), MessageResult::Ok);
 
   const std::vector<DesktopEvent> expected = {

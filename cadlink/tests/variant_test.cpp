@@ -128,9 +128,7 @@ TEST(NumberText, FifteenSignificantDigitsWithAPoint) {
 // A small object of the layer, to check by-reference outputs and member lookup.
 class Probe : public Dispatch {
  public:
-  Probe() {
-    table_.Method("FillPoint", &Probe::FillPoint).Property("Value", &Probe::GetValue, &Probe::SetValue);
-  }
+  Probe() { table_.Method("FillPoint", &Probe::FillPoint).Property("Value", &Probe::GetValue, &Probe::SetValue); }
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return table_.Invoke(*this, member, kind, args);
   }

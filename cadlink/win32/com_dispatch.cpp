@@ -50,7 +50,7 @@ struct ExceptionInfo {
 // `info` has had its deferred fill-in.
 [[noreturn]] void RaiseException(std::string_view member, HRESULT hr, EXCEPINFO& info) {
   // A 16-bit wCode is a Basic-style error number; it maps to the control facility.
-  const std::int32_t code = info.scode != 0 ? info.scode
+  const std::int32_t code = info.scode != 0   ? info.scode
                             : info.wCode != 0 ? MAKE_HRESULT(SEVERITY_ERROR, FACILITY_CONTROL, info.wCode)
                                               : hr;
   std::string text = Utf8FromBstr(info.bstrDescription);
@@ -58,8 +58,7 @@ struct ExceptionInfo {
   throw AutomationError(code, text);
 }
 
-[[noreturn]] void RaiseFailure(std::string_view member, HRESULT hr, UINT argError,
-                               std::size_t argCount) {
+[[noreturn]] void RaiseFailure(std::string_view member, HRESULT hr, UINT argError, std::size_t argCount) {
   std::string text = "Member '" + std::string(member) + "' failed: " + Reason(hr);
   // argError counts from the last argument, as DISPPARAMS holds them.
   if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND) && argError < argCount)
@@ -102,8 +101,7 @@ DISPID ComDispatch::IdOf(std::string_view member) {
     ++ComCalls().nameLookups;
     return object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   });
-  if (FAILED(hr))
-    throw AutomationError(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")");
+  if (FAILED(hr)) throw AutomationError(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")");
   ids_.emplace(std::move(key), id);
   return id;
 }
@@ -151,10 +149,9 @@ std::optional<Variant> ComDispatch::TryInvoke(std::string_view member, DISPID id
   ExceptionInfo exception;
   UINT argError = static_cast<UINT>(-1);
   ++ComCalls().calls[LowerAscii(member)];
-  const HRESULT hr =
-      object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
-                      kind == InvokeKind::PropertyPut ? nullptr : &result.get(), &exception.info,
-                      &argError);
+  const HRESULT hr = object_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params,
+                                     kind == InvokeKind::PropertyPut ? nullptr : &result.get(), &exception.info,
+                                     &argError);
   if (IsRetryLater(hr)) return std::nullopt;
   if (hr == DISP_E_EXCEPTION) {
     if (exception.info.pfnDeferredFillIn) exception.info.pfnDeferredFillIn(&exception.info);
@@ -165,8 +162,7 @@ std::optional<Variant> ComDispatch::TryInvoke(std::string_view member, DISPID id
   if (FAILED(hr)) RaiseFailure(member, hr, argError, n);
 
   for (std::size_t i = 0; i < n; ++i)
-    if (!args[i].IsMissing() && !StillHolds(args[i], values[i].get()))
-      args[i] = FromComVariant(values[i].get());
+    if (!args[i].IsMissing() && !StillHolds(args[i], values[i].get())) args[i] = FromComVariant(values[i].get());
   return FromComVariant(result.get());
 }
 

@@ -48,8 +48,7 @@ class ComDispatch final : public Dispatch {
  private:
   DISPID IdOf(std::string_view member);
   // One attempt; none when the server asked to retry later.
-  std::optional<Variant> TryInvoke(std::string_view member, DISPID id, InvokeKind kind,
-                                   std::span<Variant> args);
+  std::optional<Variant> TryInvoke(std::string_view member, DISPID id, InvokeKind kind, std::span<Variant> args);
 
   IDispatch* object_;
   std::unordered_map<std::string, DISPID> ids_;  // by lower-case member name

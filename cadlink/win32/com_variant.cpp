@@ -13,14 +13,11 @@ namespace {
 
 [[noreturn]] void Unsupported(VARTYPE vt) {
   char buf[96];
-  std::snprintf(buf, sizeof buf, "Type mismatch: VARIANT type 0x%04X is not supported",
-                static_cast<unsigned>(vt));
+  std::snprintf(buf, sizeof buf, "Type mismatch: VARIANT type 0x%04X is not supported", static_cast<unsigned>(vt));
   throw AutomationError(hresult::kTypeMismatch, buf);
 }
 
-[[noreturn]] void OutOfMemory() {
-  throw AutomationError(static_cast<std::int32_t>(E_OUTOFMEMORY), "Out of memory");
-}
+[[noreturn]] void OutOfMemory() { throw AutomationError(static_cast<std::int32_t>(E_OUTOFMEMORY), "Out of memory"); }
 
 void Check(HRESULT hr, const char* what) {
   if (FAILED(hr)) throw AutomationError(hr, what);
@@ -57,9 +54,8 @@ VARTYPE ElementVarType(VarType element) {
     case VarType::Int16: return VT_I2;
     case VarType::Empty: return VT_VARIANT;
     default:
-      throw AutomationError(hresult::kTypeMismatch,
-                            std::string("Type mismatch: arrays of ") + VarTypeName(element) +
-                                " do not convert to a VARIANT");
+      throw AutomationError(hresult::kTypeMismatch, std::string("Type mismatch: arrays of ") + VarTypeName(element) +
+                                                        " do not convert to a VARIANT");
   }
 }
 
@@ -144,19 +140,32 @@ VarType ElementKind(VARTYPE vt) {
 
 bool ReadableElement(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT:
-    case VT_UINT: case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE:
-    case VT_BSTR: case VT_BOOL: case VT_ERROR: case VT_DISPATCH: case VT_UNKNOWN:
-    case VT_VARIANT:
-      return true;
-    default:
-      return false;
+    case VT_I1:
+    case VT_UI1:
+    case VT_I2:
+    case VT_UI2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_I8:
+    case VT_UI8:
+    case VT_R4:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE:
+    case VT_BSTR:
+    case VT_BOOL:
+    case VT_ERROR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+    case VT_VARIANT: return true;
+    default: return false;
   }
 }
 
 // Elements other than doubles, shorts and variants, one at a time through a VARIANT.
-void ReadElementsViaVariant(SAFEARRAY* sa, VARTYPE vt, LONG lower, std::size_t count,
-                            VariantArray& out) {
+void ReadElementsViaVariant(SAFEARRAY* sa, VARTYPE vt, LONG lower, std::size_t count, VariantArray& out) {
   for (std::size_t i = 0; i < count; ++i) {
     LONG index = lower + static_cast<LONG>(i);
     ComVariant element;
@@ -172,8 +181,7 @@ Variant FromSafeArray(SAFEARRAY* sa, VARTYPE vt) {
   VariantArray out{ElementKind(vt), 0, {}};
   if (!sa) return Variant(std::move(out));
   if (SafeArrayGetDim(sa) != 1)
-    throw AutomationError(hresult::kTypeMismatch,
-                          "Type mismatch: only one-dimensional arrays are supported");
+    throw AutomationError(hresult::kTypeMismatch, "Type mismatch: only one-dimensional arrays are supported");
   LONG lower = 0;
   LONG upper = 0;
   Check(SafeArrayGetLBound(sa, 1, &lower), "Cannot read the array bounds");

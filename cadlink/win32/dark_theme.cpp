@@ -20,9 +20,9 @@ HFONT Tahoma(int designHeight, int dpi) {
   static std::map<std::pair<int, int>, HFONT> fonts;
   auto [it, added] = fonts.try_emplace({designHeight, dpi}, nullptr);
   if (added)
-    it->second = CreateFontW(-Scale(designHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                             DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+    it->second = CreateFontW(-Scale(designHeight, dpi), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             L"Tahoma");
   return it->second;
 }
 

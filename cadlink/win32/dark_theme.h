@@ -8,14 +8,14 @@
 
 namespace zelm::dark {
 
-inline constexpr COLORREF kWindow = RGB(0x2B, 0x2B, 0x2B);   // the form's face
+inline constexpr COLORREF kWindow = RGB(0x2B, 0x2B, 0x2B);  // the form's face
 inline constexpr COLORREF kText = RGB(0xF0, 0xF0, 0xF0);
 inline constexpr COLORREF kGreyText = RGB(0x90, 0x90, 0x90);
-inline constexpr COLORREF kField = RGB(0x1A, 0x1A, 0x1A);    // edits and lists
+inline constexpr COLORREF kField = RGB(0x1A, 0x1A, 0x1A);  // edits and lists
 inline constexpr COLORREF kButton = RGB(0x3F, 0x3F, 0x46);
 inline constexpr COLORREF kButtonPressed = RGB(0x0E, 0x63, 0x9C);
 inline constexpr COLORREF kButtonEdge = RGB(0x78, 0x78, 0x80);
-inline constexpr COLORREF kShape = RGB(0x5A, 0x5A, 0x5A);    // the grey group frames
+inline constexpr COLORREF kShape = RGB(0x5A, 0x5A, 0x5A);  // the grey group frames
 inline constexpr COLORREF kShapeEdge = RGB(0x00, 0x00, 0x00);
 
 // Brushes that live as long as the process.

@@ -47,11 +47,25 @@ HRESULT ReadArgs(const DISPPARAMS& params, std::vector<Variant>& args, UINT* arg
 std::size_t StorageSize(VARTYPE vt) {
   if (vt & VT_ARRAY) return sizeof(SAFEARRAY*);
   switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_INT: case VT_UINT: case VT_R4: case VT_ERROR: return 4;
-    case VT_I8: case VT_UI8: case VT_R8: case VT_CY: case VT_DATE: return 8;
-    case VT_BSTR: case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_INT:
+    case VT_UINT:
+    case VT_R4:
+    case VT_ERROR: return 4;
+    case VT_I8:
+    case VT_UI8:
+    case VT_R8:
+    case VT_CY:
+    case VT_DATE: return 8;
+    case VT_BSTR:
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return sizeof(void*);
     default: return 0;
   }
 }
@@ -138,8 +152,7 @@ DispatchAdapter::DispatchAdapter(DispatchPtr inner) : inner_(std::move(inner)) {
 
 DispatchPtr DispatchAdapter::InnerOf(IUnknown* object) {
   void* found = nullptr;
-  if (!object || FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found)
-    return nullptr;
+  if (!object || FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found) return nullptr;
   auto* adapter = static_cast<DispatchAdapter*>(static_cast<IDispatch*>(found));
   DispatchPtr inner = adapter->inner_;
   adapter->Release();
@@ -185,8 +198,7 @@ DISPID DispatchAdapter::IdOf(const std::string& name) {
   return id;
 }
 
-HRESULT DispatchAdapter::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID,
-                                       DISPID* ids) {
+HRESULT DispatchAdapter::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID, DISPID* ids) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (!names || !ids || count == 0 || !names[0]) return E_INVALIDARG;
   try {
@@ -199,8 +211,8 @@ HRESULT DispatchAdapter::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, 
   return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
 }
 
-HRESULT DispatchAdapter::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params,
-                                VARIANT* result, EXCEPINFO* exception, UINT* argError) {
+HRESULT DispatchAdapter::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
+                                EXCEPINFO* exception, UINT* argError) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (!params || (params->cArgs > 0 && !params->rgvarg)) return E_INVALIDARG;
   if (id < 1 || static_cast<std::size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;

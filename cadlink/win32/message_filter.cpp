@@ -32,9 +32,7 @@ DWORD STDMETHODCALLTYPE TMessageFilter::RetryRejectedCall(HTASK, DWORD, DWORD re
   return static_cast<DWORD>(message_filter::RetryRejectedCall(rejectType));
 }
 
-DWORD STDMETHODCALLTYPE TMessageFilter::MessagePending(HTASK, DWORD, DWORD) {
-  return message_filter::MessagePending();
-}
+DWORD STDMETHODCALLTYPE TMessageFilter::MessagePending(HTASK, DWORD, DWORD) { return message_filter::MessagePending(); }
 
 void TMessageFilter::RegisterFilter() {
   IMessageFilter* old = nullptr;

@@ -10,9 +10,8 @@ namespace zelm {
 namespace {
 
 void SetDefaultValue(HKEY root, const std::wstring& key, const std::wstring& value) {
-  const LSTATUS status =
-      RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
-                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  const LSTATUS status = RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   if (status != ERROR_SUCCESS)
     throw AutomationError(HRESULT_FROM_WIN32(status), "Cannot write registry key " + Utf8FromWide(key));
 }
@@ -52,8 +51,7 @@ Variant GetActiveObjectByProgId(const std::string& progId) {
   if (FAILED(hr)) throw AutomationError(hr, "No running object for '" + progId + "'");
   ComRef<IDispatch> dispatch;
   hr = RetryWhileBusy([&] { return object->QueryInterface(IID_IDispatch, dispatch.put_void()); });
-  if (FAILED(hr))
-    throw AutomationError(hr, "The running object for '" + progId + "' has no IDispatch");
+  if (FAILED(hr)) throw AutomationError(hr, "The running object for '" + progId + "' has no IDispatch");
   return FromDispatch(dispatch.get());
 }
 
@@ -67,14 +65,12 @@ bool IsObjectRunning(const std::string& progId) {
 
 ActiveObjectRegistration::ActiveObjectRegistration(const CLSID& clsid, IUnknown* object) {
   const HRESULT hr = RegisterActiveObject(object, clsid, ACTIVEOBJECT_STRONG, &cookie_);
-  if (FAILED(hr))
-    throw AutomationError(hr, "Cannot register the running object of " + ClsidText(clsid));
+  if (FAILED(hr)) throw AutomationError(hr, "Cannot register the running object of " + ClsidText(clsid));
 }
 
 ActiveObjectRegistration::~ActiveObjectRegistration() { RevokeActiveObject(cookie_, nullptr); }
 
-ProgIdRegistration::ProgIdRegistration(std::string progId, const CLSID& clsid)
-    : progId_(std::move(progId)) {
+ProgIdRegistration::ProgIdRegistration(std::string progId, const CLSID& clsid) : progId_(std::move(progId)) {
   const std::wstring name = WideFromUtf8(progId_);
   const std::wstring value = WideFromUtf8(ClsidText(clsid));
   SetDefaultValue(HKEY_CURRENT_USER, L"Software\\Classes\\" + name + L"\\CLSID", value);

@@ -26,9 +26,7 @@ bool IsObjectRunning(const std::string& progId);
 class ComObjectRegistry final : public ObjectRegistry {
  public:
   bool IsRunning(const std::string& progId) override { return IsObjectRunning(progId); }
-  Variant GetActiveObject(const std::string& progId) override {
-    return GetActiveObjectByProgId(progId);
-  }
+  Variant GetActiveObject(const std::string& progId) override { return GetActiveObjectByProgId(progId); }
 };
 
 CLSID ClsidFromProgId(const std::string& progId);

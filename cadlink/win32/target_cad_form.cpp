@@ -37,8 +37,8 @@ TTargetCADForm::TTargetCADForm(HINSTANCE instance, std::filesystem::path listFil
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
   RegisterClassExW(&cls);
-  window_ = CreateWindowExW(kExStyle, kClassName, L"ターゲット CAD", kStyle, 0, 0, kClientWidth, kClientHeight,
-                            nullptr, nullptr, instance_, this);
+  window_ = CreateWindowExW(kExStyle, kClassName, L"ターゲット CAD", kStyle, 0, 0, kClientWidth, kClientHeight, nullptr,
+                            nullptr, instance_, this);
   if (!window_) throw std::runtime_error("Cannot create the target dialog");
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
   CreateControls();
@@ -56,7 +56,8 @@ void TTargetCADForm::CreateControls() {
     return child;
   };
   // Creation order is the tab order.
-  make(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS, kListBox1);
+  make(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS,
+       kListBox1);
   make(L"BUTTON", L"", BS_GROUPBOX, kGroupBox1);
   make(L"STATIC", L"名称 （説明）", SS_LEFT | SS_NOPREFIX, kLabel1);
   HWND edit1 = make(L"EDIT", L"", WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, kEdit1);
@@ -75,16 +76,11 @@ void TTargetCADForm::CreateControls() {
 
 void TTargetCADForm::Layout() {
   static constexpr Place places[] = {
-      {kListBox1, 8, 8, 297, 137, false, 13},
-      {kButton1, 80, 271, 75, 25, false, 11},
-      {kButton2, 161, 271, 88, 25, false, 11},
-      {kGroupBox1, 0, 0, 297, 105, true, 11},
-      {kLabel1, 16, 3, 120, 15, true, 12},
-      {kEdit1, 16, 23, 198, 24, true, 13},
-      {kLabel2, 16, 53, 180, 15, true, 12},
-      {kEdit2, 16, 73, 198, 24, true, 13},
-      {kSpeedButton1, 220, 21, 71, 22, true, 11},
-      {kSpeedButton2, 220, 49, 71, 22, true, 11},
+      {kListBox1, 8, 8, 297, 137, false, 13},     {kButton1, 80, 271, 75, 25, false, 11},
+      {kButton2, 161, 271, 88, 25, false, 11},    {kGroupBox1, 0, 0, 297, 105, true, 11},
+      {kLabel1, 16, 3, 120, 15, true, 12},        {kEdit1, 16, 23, 198, 24, true, 13},
+      {kLabel2, 16, 53, 180, 15, true, 12},       {kEdit2, 16, 73, 198, 24, true, 13},
+      {kSpeedButton1, 220, 21, 71, 22, true, 11}, {kSpeedButton2, 220, 49, 71, 22, true, 11},
       {kSpeedButton3, 220, 77, 71, 22, true, 11},
   };
   for (const Place& p : places) {

@@ -31,12 +31,22 @@ class TTargetCADForm {
   static constexpr const wchar_t* kClassName = L"TTargetCADForm";
 
  private:
-  enum Id : int { kListBox1 = 101, kButton1, kButton2, kGroupBox1, kLabel1, kEdit1, kLabel2, kEdit2,
-                  kSpeedButton1, kSpeedButton2, kSpeedButton3 };
+  enum Id : int {
+    kListBox1 = 101,
+    kButton1,
+    kButton2,
+    kGroupBox1,
+    kLabel1,
+    kEdit1,
+    kLabel2,
+    kEdit2,
+    kSpeedButton1,
+    kSpeedButton2,
+    kSpeedButton3
+  };
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                   DWORD_PTR self);
+  static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void Layout();

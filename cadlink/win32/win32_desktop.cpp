@@ -90,9 +90,7 @@ void Win32Desktop::ProcessMessages() {
   }
 }
 
-ScreenSize Win32Desktop::Screen() const {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
+ScreenSize Win32Desktop::Screen() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 std::filesystem::path Win32Desktop::ExecutableFolder() const { return ExecutablePath().parent_path(); }
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "simcad/json_writer.h"
 #include "simcad/dxf/dxf.h"
+#include "simcad/json_writer.h"
 #include "simcad/shapes/area.h"
 
 namespace zelm::cli {
@@ -96,7 +96,8 @@ TEST_F(Runner, OutlineOfTheSlotReportsTheCommandLine) {
   EXPECT_TRUE(outline.closed);
   // Two lines of 40 and two half circles of radius 5.
   EXPECT_NEAR(*simcad::Area(out.modelSpace.back()), 400 + 25 * 3.141592653589793, 1e-9);
-  EXPECT_NE(r.out.find("\"command_line\":[\"Specify internal point or [Advanced options]:\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"command_line\":[\"Specify internal point or [Advanced options]:\""), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\"BOUNDARY created 2 polylines\"]"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"error\":null"), std::string::npos);
 }
@@ -215,8 +216,7 @@ TEST_F(Runner, AnExistingOutputIsReplacedWhole) {
   const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--out",
                            Path("out.dxf"), "--svg", Path("out.svg")});
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(simcad::ReadDxfFile(Path("out.dxf")).modelSpace.size(),
-            simcad::ReadDxfFile(kPlate).modelSpace.size() + 1);
+  EXPECT_EQ(simcad::ReadDxfFile(Path("out.dxf")).modelSpace.size(), simcad::ReadDxfFile(kPlate).modelSpace.size() + 1);
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
   EXPECT_EQ(names, (std::set<std::string>{"out.dxf", "out.svg"}));
@@ -258,8 +258,8 @@ TEST_F(Runner, TargetsThatCannotBeReachedLeaveTheDrawingAsItWas) {
   const Drawing in = simcad::ReadDxfFile(kPlate);
   // Unregistered, and installed but not running.
   for (const char* target : {"Nobody.Application", "AutoCAD.Application"}) {
-    const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--target",
-                             target, "--out", Path("out.dxf"), "--json"});
+    const Result r = RunCli({"run", "E_RECT", "--drawing", kPlate.string(), "--input", "select all", "--target", target,
+                             "--out", Path("out.dxf"), "--json"});
     EXPECT_EQ(r.code, 0) << target;
     EXPECT_NE(r.out.find("\"created\":[]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"commands\":[]"), std::string::npos) << r.out;

@@ -92,9 +92,7 @@ FPoint2d ConcavityTestPoint(const FArcEnt& arc) {
   return PolarPoint(arc.center, mid, arc.hankei0 + offset_tolerance::kTestPointOutside);
 }
 
-FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal) {
-  return PolarPoint(from, k * kHalfPi, 2 * diagonal);
-}
+FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal) { return PolarPoint(from, k * kHalfPi, 2 * diagonal); }
 
 bool BulgesInward(const RayCrossings& crossings) {
   int inside = 0;
@@ -103,8 +101,8 @@ bool BulgesInward(const RayCrossings& crossings) {
   return inside > 2;
 }
 
-std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines,
-                                                   const std::vector<FArcEnt>& arcs, double diagonal) {
+std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                                   double diagonal) {
   std::vector<RayCrossings> result;
   result.reserve(arcs.size());
   for (const FArcEnt& tested : arcs) {
@@ -123,8 +121,8 @@ std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& 
   return result;
 }
 
-std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
-                                            const std::vector<FArcEnt>& arcs, double diagonal) {
+std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                            double diagonal) {
   // Boxes of every segment: lines first, then arcs, as the literal form tries them.
   std::vector<Box> boxes;
   boxes.reserve(lines.size() + arcs.size());
@@ -183,8 +181,7 @@ std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
       (horizontal ? rows : columns).Find(ray, near);
       int count = 0;
       for (std::int32_t i : near) {
-        if (i < lineCount)
-          count += RayMeetsLine(t, r, pickedLines[static_cast<std::size_t>(i)]) ? 1 : 0;
+        if (i < lineCount) count += RayMeetsLine(t, r, pickedLines[static_cast<std::size_t>(i)]) ? 1 : 0;
         else if (const RayArc& arc = pickedArcs[static_cast<std::size_t>(i - lineCount)];
                  !SurelyMissed(t, k, rayLength, arc))
           count += RayMeetsArc(t, r, arc);

@@ -25,9 +25,9 @@ FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal);
 bool BulgesInward(const RayCrossings& crossings);
 
 // Per arc, in list order; only the picked segments (fields ending in 0) take part.
-std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines,
-                                                   const std::vector<FArcEnt>& arcs, double diagonal);
-std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines,
-                                            const std::vector<FArcEnt>& arcs, double diagonal);
+std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                                   double diagonal);
+std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                            double diagonal);
 
 }  // namespace zelm

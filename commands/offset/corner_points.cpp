@@ -74,8 +74,8 @@ std::vector<FLWPoint> ListCornerPoints(const PickedOutline& outline, double dist
     log.push_back(offset_text::kArcThenArc);
     FPoint2d p1{};
     FPoint2d p2{};
-    const int k = ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1,
-                                  j.edang1, p1, p2);
+    const int k = ArcIntersection(f.center, f.hankei1, f.stang1, f.edang1, j.center, j.hankei1, j.stang1, j.edang1, p1,
+                                  p2);
     log.push_back(offset_text::kCrossingCount + std::to_string(k));
     const bool endToStart = IsNear(f.edpt0, j.stpt0, offset_tolerance::kSameVertex);
     const bool startToEnd = IsNear(f.stpt0, j.edpt0, offset_tolerance::kSameVertex);
@@ -112,14 +112,10 @@ void AddRoundedJoins(std::vector<FLWPoint>& points, bool counterClockwise) {
     const FLWPoint& q = points[i + 1 < m ? i + 1 : 0];
     if (IsNear(p.pt, q.pt, offset_tolerance::kEndsMeet)) continue;
     FPoint2d centre{};
-    if (p.arcFlag && !q.arcFlag)
-      centre = q.kijun;
-    else if (!p.arcFlag && q.arcFlag)
-      centre = p.kijun;
-    else if (!p.arcFlag && !q.arcFlag && IsNear(p.kijun, q.kijun, offset_tolerance::kSameVertex))
-      centre = p.kijun;
-    else
-      continue;
+    if (p.arcFlag && !q.arcFlag) centre = q.kijun;
+    else if (!p.arcFlag && q.arcFlag) centre = p.kijun;
+    else if (!p.arcFlag && !q.arcFlag && IsNear(p.kijun, q.kijun, offset_tolerance::kSameVertex)) centre = p.kijun;
+    else continue;
     p.bulge = JoinBulge(centre, p.pt, q.pt, counterClockwise);
   }
 }

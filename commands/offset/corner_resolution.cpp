@@ -70,8 +70,7 @@ void ArcArc(FArcEnt& w, FArcEnt& z, bool ccw) {
   if (EndsMeet(w.stpt1, w.edpt1, z.stpt1, z.edpt1)) return;
   FPoint2d x{};
   FPoint2d other{};
-  if (ArcIntersection(w.center, w.hankei1, w.stang1, w.edang1, z.center, z.hankei1, z.stang1, z.edang1, x,
-                      other) == 0)
+  if (ArcIntersection(w.center, w.hankei1, w.stang1, w.edang1, z.center, z.hankei1, z.stang1, z.edang1, x, other) == 0)
     return;
   if (!Grows(w) && !Grows(z)) return;
   MoveExitEnd(w, ccw, x);
@@ -92,14 +91,10 @@ void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
     const char* tag = firstIsArc ? (secondIsArc ? offset_text::kArcArc : offset_text::kArcLine)
                                  : (secondIsArc ? offset_text::kLineArc : offset_text::kLineLine);
     log.push_back(std::to_string(d) + tag);
-    if (!firstIsArc && !secondIsArc)
-      LineLine(outline.lines[first.lineindex], outline.lines[second.lineindex]);
-    else if (!firstIsArc)
-      LineArc(outline.lines[first.lineindex], outline.arcs[second.arcindex], ccw);
-    else if (!secondIsArc)
-      ArcLine(outline.arcs[first.arcindex], outline.lines[second.lineindex], ccw);
-    else
-      ArcArc(outline.arcs[first.arcindex], outline.arcs[second.arcindex], ccw);
+    if (!firstIsArc && !secondIsArc) LineLine(outline.lines[first.lineindex], outline.lines[second.lineindex]);
+    else if (!firstIsArc) LineArc(outline.lines[first.lineindex], outline.arcs[second.arcindex], ccw);
+    else if (!secondIsArc) ArcLine(outline.arcs[first.arcindex], outline.lines[second.lineindex], ccw);
+    else ArcArc(outline.arcs[first.arcindex], outline.arcs[second.arcindex], ccw);
   }
 
   for (FLineEnt& line : outline.lines) {

@@ -14,9 +14,9 @@ namespace zelm {
 // One segment of the picked polyline, in vertex order; exactly one of arcindex and
 // lineindex is -1.
 struct FLWPIndex {
-  std::int32_t index = 0;      // the segment's first vertex
-  std::int32_t arcindex = -1;  // position in the arc list
-  std::int32_t lineindex = -1; // position in the line list
+  std::int32_t index = 0;       // the segment's first vertex
+  std::int32_t arcindex = -1;   // position in the arc list
+  std::int32_t lineindex = -1;  // position in the line list
 };
 
 struct FLineEnt {
@@ -54,9 +54,9 @@ struct FArcEnt {
 // One vertex of the offset polyline in the making.
 struct FLWPoint {
   FPoint2d pt{};
-  FPoint2d kijun{};     // the picked vertex a line's point was offset from; (0, 0) on arcs
+  FPoint2d kijun{};  // the picked vertex a line's point was offset from; (0, 0) on arcs
   bool arcFlag = false;
-  double bulge = 0;     // of the polyline segment that starts here
+  double bulge = 0;  // of the polyline segment that starts here
 };
 
 // The picked polyline as every stage after acquisition sees it.

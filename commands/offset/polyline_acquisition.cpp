@@ -18,8 +18,7 @@ bool AllFinite(const std::vector<double>& values) {
   return true;
 }
 
-void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, const FPoint2d& t,
-                   double bulge) {
+void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, const FPoint2d& t, double bulge) {
   if (std::abs(bulge) > offset_tolerance::kStraightBulge) {
     const Arc2d arc = BulgeToArc(s, t, bulge);
     FArcEnt a;

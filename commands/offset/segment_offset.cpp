@@ -42,8 +42,8 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
     FArcEnt& arc = outline.arcs[i];
     arc.dist = distance;
     const bool inward = BulgesInward(crossings[i]);
-    SetOffsetRadius(arc, arc.dist < 0 ? arc.hankei0 + arc.dist
-                                      : (inward ? arc.hankei0 - distance : arc.hankei0 + distance));
+    SetOffsetRadius(arc,
+                    arc.dist < 0 ? arc.hankei0 + arc.dist : (inward ? arc.hankei0 - distance : arc.hankei0 + distance));
     arc.stpt2 = arc.stpt1;
     arc.edpt2 = arc.edpt1;
     arc.stang2 = arc.stang1;

@@ -13,8 +13,7 @@ bool IsNear(const TAcadPoint& p, const TAcadPoint& q, double tol) {
   return std::abs(p.x - q.x) < tol && std::abs(p.y - q.y) < tol;
 }
 
-bool IsSameSegment(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
-                   const TAcadPoint& b2, double tol) {
+bool IsSameSegment(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1, const TAcadPoint& b2, double tol) {
   return (IsNear(a1, b1, tol) && IsNear(a2, b2, tol)) || (IsNear(a1, b2, tol) && IsNear(a2, b1, tol));
 }
 
@@ -22,8 +21,7 @@ bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) 
   return std::abs(PlaneDistance(a, b) - PlaneDistance(p, a) - PlaneDistance(p, b)) < kOnSegmentExcess;
 }
 
-bool IsCollinear(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
-                 const TAcadPoint& p3) {
+bool IsCollinear(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3) {
   const double alpha = DirectionAngle(p0, p1);
   if (!(std::abs(PlaneDistance(p0, p2) * std::sin(alpha - DirectionAngle(p0, p2))) < kCollinearDistance)) return false;
   return std::abs(PlaneDistance(p0, p3) * std::sin(alpha - DirectionAngle(p0, p3))) < kCollinearDistance;
@@ -36,8 +34,8 @@ double SweptAngle(const TAcadPoint& p1, const TAcadPoint& c, const TAcadPoint& p
   return s;
 }
 
-bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1,
-                      const TAcadPoint& b2, bool segmentsOnly, TAcadPoint& result) {
+bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1, const TAcadPoint& b2,
+                      bool segmentsOnly, TAcadPoint& result) {
   const double ax = a2.x - a1.x;
   const double ay = a2.y - a1.y;
   const double bx = b2.x - b1.x;
@@ -52,8 +50,8 @@ bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoi
   return true;
 }
 
-bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1,
-                const TAcadPoint& b2, double tol) {
+bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1, const TAcadPoint& b2,
+                double tol) {
   const bool b1On = std::abs(PlaneDistance(a1, b1) + PlaneDistance(a2, b1) - e) < tol;
   const bool b2On = std::abs(PlaneDistance(a1, b2) + PlaneDistance(a2, b2) - e) < tol;
   if (!(b1On || b2On) || !IsCollinear(a1, a2, b1, b2)) return false;
@@ -83,8 +81,8 @@ std::array<int, 2> FarthestPairOf(const TAcadPoint& p0, const TAcadPoint& p1, co
   return found;
 }
 
-void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,
-                  const TAcadPoint& p3, TAcadPoint& r1, TAcadPoint& r2) {
+void FarthestPair(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3,
+                  TAcadPoint& r1, TAcadPoint& r2) {
   const std::array<int, 2> found = FarthestPairOf(p0, p1, p2, p3);
   if (found[0] < 0) return;
   const TAcadPoint* p[] = {&p0, &p1, &p2, &p3};

@@ -133,10 +133,13 @@ bool TraceContour(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& work = lists.WorkLines;
   for (TLineEnt& s : work) s.id = 0;
   // Every step scans the whole graph.
-  return WalkContour(lists, work, work.size(), [&](const TAcadPoint&, std::vector<std::uint32_t>& ids) {
-    ids.resize(work.size());
-    std::iota(ids.begin(), ids.end(), 0u);
-  }, tol);
+  return WalkContour(
+      lists, work, work.size(),
+      [&](const TAcadPoint&, std::vector<std::uint32_t>& ids) {
+        ids.resize(work.size());
+        std::iota(ids.begin(), ids.end(), 0u);
+      },
+      tol);
 }
 
 bool PointInContour(const OutlineLists& lists, const TAcadPoint& P, double span, double tol) {

@@ -110,8 +110,8 @@ class WorkGraph {
   double tol_;
   double diagonal_ = 0;
   NearPointIndex near_;
-  std::vector<std::uint32_t> links_;      // per end: ends of other remaining segments near it
-  std::vector<std::uint32_t> suspects_;   // segments whose links fell since the last round
+  std::vector<std::uint32_t> links_;     // per end: ends of other remaining segments near it
+  std::vector<std::uint32_t> suspects_;  // segments whose links fell since the last round
   bool ordered_ = false;
   std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals
   std::size_t xFront_ = 0, yFront_ = 0, firstSegment_ = 0;

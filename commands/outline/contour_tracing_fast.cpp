@@ -69,7 +69,8 @@ struct WorkGraph::EndGrid {
     const std::size_t n = cells.nx * cells.ny;
     start.assign(n + 1, 0);
     count.assign(n, 0);
-    const auto cellOf = [&](std::uint32_t e) { const TAcadPoint& p = graph.End(e);
+    const auto cellOf = [&](std::uint32_t e) {
+      const TAcadPoint& p = graph.End(e);
       return cells.Row(p.y) * cells.nx + cells.Column(p.x);
     };
     for (std::uint32_t e : ids) ++start[cellOf(e) + 1];
@@ -83,7 +84,10 @@ struct WorkGraph::EndGrid {
 };
 
 WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
-    : lines_(std::move(lines)), alive_(lines_.size(), 1), aliveCount_(lines_.size()), tol_(tol),
+    : lines_(std::move(lines)),
+      alive_(lines_.size(), 1),
+      aliveCount_(lines_.size()),
+      tol_(tol),
       near_(EndsOf(lines_), tol) {
   Box box;
   for (TLineEnt& s : lines_) s.id = 0;
@@ -262,8 +266,9 @@ TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double to
 }
 
 bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
-  return WalkContour(lists, graph.all(), graph.Count(),
-                     [&](const TAcadPoint& cur, std::vector<std::uint32_t>& ids) { graph.SegmentsNear(cur, ids); }, tol);
+  return WalkContour(
+      lists, graph.all(), graph.Count(),
+      [&](const TAcadPoint& cur, std::vector<std::uint32_t>& ids) { graph.SegmentsNear(cur, ids); }, tol);
 }
 
 // ---- the inside test ---------------------------------------------------------------------

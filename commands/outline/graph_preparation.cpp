@@ -10,7 +10,8 @@
 
 namespace zelm {
 
-void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<bool(std::size_t a, double e)>& mergeInto) {
+void MergeOverlapsFrame(OutlineLists& lists, double tol,
+                        const std::function<bool(std::size_t a, double e)>& mergeInto) {
   std::vector<TLineEnt>& lines = lists.LineEnts;
   if (lines.empty()) return;
   const std::size_t count = lines.size();
@@ -125,12 +126,13 @@ double MaxSpan(const OutlineLists& lists) {
 void SplitAtCrossings(OutlineLists& lists, double tol) {
   const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
   const std::size_t count = segments.size();
-  SetWorkLines(lists, SplitAtCrossingsFrame(lists, segments, ExtendedCopies(segments, tol), tol,
-                                            [&](std::size_t, std::vector<std::uint32_t>& ids) {
-                                              ids.resize(count);
-                                              std::iota(ids.begin(), ids.end(), 0u);
-                                            },
-                                            &SortByDistance));
+  SetWorkLines(lists, SplitAtCrossingsFrame(
+                          lists, segments, ExtendedCopies(segments, tol), tol,
+                          [&](std::size_t, std::vector<std::uint32_t>& ids) {
+                            ids.resize(count);
+                            std::iota(ids.begin(), ids.end(), 0u);
+                          },
+                          &SortByDistance));
 }
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {

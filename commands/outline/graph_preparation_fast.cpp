@@ -123,7 +123,8 @@ class LineBuckets {
     return x ^ (x >> 31);
   }
   static std::uint64_t KeyOf(std::int64_t a, std::int64_t o, int axis) {
-    return (Mix(Mix(static_cast<std::uint64_t>(a)) ^ static_cast<std::uint64_t>(o)) & ~kAxisBits) | static_cast<std::uint64_t>(axis);
+    return (Mix(Mix(static_cast<std::uint64_t>(a)) ^ static_cast<std::uint64_t>(o)) & ~kAxisBits) |
+           static_cast<std::uint64_t>(axis);
   }
 
   Line LineOf(const SegmentEnds& s) const {
@@ -185,7 +186,8 @@ double Crowding(const std::vector<SegmentEnds>& segments, const std::vector<bool
   for (std::size_t a = 0; a < segments.size(); ++a) {
     if (!indexed[a]) continue;
     const SegmentEnds& x = segments[a];
-    const std::size_t c = cell((x.st.y + x.ed.y) / 2, box.minY, h, ny) * nx + cell((x.st.x + x.ed.x) / 2, box.minX, w, nx);
+    const std::size_t c = cell((x.st.y + x.ed.y) / 2, box.minY, h, ny) * nx +
+                          cell((x.st.x + x.ed.x) / 2, box.minX, w, nx);
     pairs += counts[c]++;
     ++indexedCount;
   }
@@ -221,7 +223,8 @@ class FarthestEnds {
     if (end - begin <= kLeaf) return id;
     const bool byX = n.box.Width() >= n.box.Height();
     const std::size_t mid = begin + (end - begin) / 2;
-    std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(begin), points_.begin() + static_cast<std::ptrdiff_t>(mid),
+    std::nth_element(points_.begin() + static_cast<std::ptrdiff_t>(begin),
+                     points_.begin() + static_cast<std::ptrdiff_t>(mid),
                      points_.begin() + static_cast<std::ptrdiff_t>(end), [byX](const auto& a, const auto& b) {
                        return byX ? a.first.x < b.first.x : a.first.y < b.first.y;
                      });
@@ -461,42 +464,46 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
     // neighbours again and again, and many whose bands share a cell but not a point: each
     // is kept once, and only when the boxes of the two bands meet (a crossing lies in both).
     std::vector<std::uint32_t> seenBy(count, kNoSegment), cells;
-    pieces = SplitAtCrossingsFrame(lists, segments, extended, tol, [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
-      candidates = unindexed;
-      if (indexed[i]) {
-        const SegmentEnds& x = extended[i];
-        const Box near = BandOf(x, reach[i]);
-        seenBy[i] = static_cast<std::uint32_t>(i);
-        if (tree) {
-          tree->Collect(near, candidates);
-        } else {
-          cells.clear();
-          grid->CollectBand(x.st, x.ed, reach[i], cells);
-          for (const std::uint32_t k : cells) {
-            if (seenBy[k] == i) continue;
-            seenBy[k] = static_cast<std::uint32_t>(i);
-            if (Overlaps(near, BandOf(extended[k], reach[k]))) candidates.push_back(k);
+    pieces = SplitAtCrossingsFrame(
+        lists, segments, extended, tol,
+        [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
+          candidates = unindexed;
+          if (indexed[i]) {
+            const SegmentEnds& x = extended[i];
+            const Box near = BandOf(x, reach[i]);
+            seenBy[i] = static_cast<std::uint32_t>(i);
+            if (tree) {
+              tree->Collect(near, candidates);
+            } else {
+              cells.clear();
+              grid->CollectBand(x.st, x.ed, reach[i], cells);
+              for (const std::uint32_t k : cells) {
+                if (seenBy[k] == i) continue;
+                seenBy[k] = static_cast<std::uint32_t>(i);
+                if (Overlaps(near, BandOf(extended[k], reach[k]))) candidates.push_back(k);
+              }
+            }
+            // Almost parallel segments may cross anywhere along each other: all of them.
+            const std::size_t banded = candidates.size();
+            for (std::size_t c = unindexed.size(); c < banded; ++c)
+              seenBy[candidates[c]] = static_cast<std::uint32_t>(i);
+            parallels.Collect(x, candidates);
+            std::size_t kept = banded;
+            for (std::size_t c = banded; c < candidates.size(); ++c) {
+              const std::uint32_t k = candidates[c];
+              if (seenBy[k] == i) continue;
+              seenBy[k] = static_cast<std::uint32_t>(i);
+              candidates[kept++] = k;
+            }
+            candidates.resize(kept);
+            std::sort(candidates.begin(), candidates.end());
+          } else {
+            // Beyond the index: look at everything, as the literal form does.
+            candidates.resize(count);
+            std::iota(candidates.begin(), candidates.end(), 0u);
           }
-        }
-        // Almost parallel segments may cross anywhere along each other: all of them.
-        const std::size_t banded = candidates.size();
-        for (std::size_t c = unindexed.size(); c < banded; ++c) seenBy[candidates[c]] = static_cast<std::uint32_t>(i);
-        parallels.Collect(x, candidates);
-        std::size_t kept = banded;
-        for (std::size_t c = banded; c < candidates.size(); ++c) {
-          const std::uint32_t k = candidates[c];
-          if (seenBy[k] == i) continue;
-          seenBy[k] = static_cast<std::uint32_t>(i);
-          candidates[kept++] = k;
-        }
-        candidates.resize(kept);
-        std::sort(candidates.begin(), candidates.end());
-      } else {
-        // Beyond the index: look at everything, as the literal form does.
-        candidates.resize(count);
-        std::iota(candidates.begin(), candidates.end(), 0u);
-      }
-    }, &SortByDistance);
+        },
+        &SortByDistance);
   }
   SetWorkLines(lists, pieces);
 }

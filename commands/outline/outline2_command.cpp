@@ -71,8 +71,8 @@ OutlineLists& UnitLists() {
   return lists;
 }
 
-void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineLists& lists,
-              std::string_view caption, std::optional<std::string>& discardedError) {
+void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineLists& lists, std::string_view caption,
+              std::optional<std::string>& discardedError) {
   if (!cad.IsTargetRunning()) return;
   const Variant application = cad.AttachTarget();
   const WindowHandle cadWindow = cad.ActivateCadWindow(application);

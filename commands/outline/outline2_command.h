@@ -24,7 +24,7 @@ OutlineLists& UnitLists();
 // "ssKage". Errors before the selection set is ready propagate to the caller; errors from
 // the prompt to the erasing are discarded, their text kept in `discardedError`. Message
 // boxes carry `caption`.
-void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineLists& lists,
-              std::string_view caption, std::optional<std::string>& discardedError);
+void Outline2(CadConnection& cad, Desktop& desktop, FormControls& form, OutlineLists& lists, std::string_view caption,
+              std::optional<std::string>& discardedError);
 
 }  // namespace zelm

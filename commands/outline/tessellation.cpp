@@ -168,11 +168,11 @@ void ArcsToLines(OutlineLists& lists, double deg) {
 
 TAcadPoint OcsToWcs(const TAcadPoint& p, const TAcadPoint& n) {
   const TAcadPoint z = Normalise(n);
-  const TAcadPoint w = (std::abs(z.x) < 1.0 / 64 && std::abs(z.y) < 1.0 / 64) ? TAcadPoint{0, 1, 0} : TAcadPoint{0, 0, 1};
+  const TAcadPoint w = (std::abs(z.x) < 1.0 / 64 && std::abs(z.y) < 1.0 / 64) ? TAcadPoint{0, 1, 0}
+                                                                              : TAcadPoint{0, 0, 1};
   const TAcadPoint x = Normalise(Cross(w, z));
   const TAcadPoint y = Normalise(Cross(z, x));
-  return {p.x * x.x + p.y * y.x + p.z * z.x, p.x * x.y + p.y * y.y + p.z * z.y,
-          p.x * x.z + p.y * y.z + p.z * z.z};
+  return {p.x * x.x + p.y * y.x + p.z * z.x, p.x * x.y + p.y * y.y + p.z * z.y, p.x * x.z + p.y * y.z + p.z * z.z};
 }
 
 void CirclesToLines(OutlineLists& lists, double deg) {
@@ -203,8 +203,7 @@ void EllipsesToLines(OutlineLists& lists, double deg, double tol) {
       const TAcadPoint local = PolarPoint(TAcadPoint{}, t, radius);
       const double x = local.x;
       const double y = -local.y * ratio;
-      return TAcadPoint{e.center.x + x * u.x + y * v.x, e.center.y + x * u.y + y * v.y,
-                        e.center.z + x * u.z + y * v.z};
+      return TAcadPoint{e.center.x + x * u.x + y * v.x, e.center.y + x * u.y + y * v.y, e.center.z + x * u.z + y * v.z};
     };
     double t = e.kaisi;
     TAcadPoint prev = at(t);

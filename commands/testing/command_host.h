@@ -19,12 +19,11 @@ struct CommandHost : simcad::StandInCad {
   // A command's body in the command frame; what the body returns is left to the caller.
   template <class Body>
   void Run(const FrameVariant& frame, Body body) {
-    RunInCommandFrame(connection, desktop, form, frame, [&](CommandContext& ctx) { body(ctx); }, lastError);
+    RunInCommandFrame(
+        connection, desktop, form, frame, [&](CommandContext& ctx) { body(ctx); }, lastError);
   }
   // A handler without a frame of its own, whose errors reach the toolkit's error box.
-  void RunShowingErrors(const std::function<void()>& handler) {
-    zelm::RunShowingErrors(desktop, lastError, handler);
-  }
+  void RunShowingErrors(const std::function<void()>& handler) { zelm::RunShowingErrors(desktop, lastError, handler); }
   const std::optional<std::string>& LastDiscardedError() const { return lastError; }
 };
 

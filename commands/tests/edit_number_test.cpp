@@ -10,6 +10,7 @@ TEST(EditNumber, DecimalTextsAndWhatIsNotANumber) {
     const char* text;
     std::optional<double> value;
   };
+  // clang-format off
   const Case cases[] = {
       {"2", 2.0},        {"-1.5", -1.5},     {"+3", 3.0},      {" 0.25 ", 0.25},
       {".5", 0.5},       {"5.", 5.0},        {"1e3", 1000.0},  {"-2.5E-1", -0.25},
@@ -19,6 +20,7 @@ TEST(EditNumber, DecimalTextsAndWhatIsNotANumber) {
       {"1.2.3", std::nullopt}, {"e5", std::nullopt}, {"1e", std::nullopt}, {"- 1", std::nullopt},
       {".", std::nullopt}, {"2 3", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << '"' << c.text << '"';
   EXPECT_EQ(EditNumber("abc", 10.0), 10.0);
   EXPECT_EQ(EditNumber("2", 10.0), 2.0);

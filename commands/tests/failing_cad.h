@@ -15,10 +15,10 @@
 namespace zelm::testing {
 
 struct CallLog {
-  int failAt = 0;  // 0: none
-  std::vector<std::string> calls;  // member names; SendCommand with its text
+  int failAt = 0;                                      // 0: none
+  std::vector<std::string> calls;                      // member names; SendCommand with its text
   std::function<void(const std::string&)> beforeCall;  // sees each call before the stand-in does
-  std::vector<std::uint64_t> polylinesAdded;  // by AddLightWeightPolyline, in order
+  std::vector<std::uint64_t> polylinesAdded;           // by AddLightWeightPolyline, in order
 };
 
 class FailingObject : public Dispatch {

@@ -19,8 +19,12 @@ TEST(PanelOffset, IntegerDistance) {
   const struct {
     const char* text;
     std::int32_t distance;
-  } cases[] = {{"2.5", 10}, {"3", 3}, {"-4", -4}, {"+7", 7}, {"", 10}, {"abc", 10}, {" 3", 10},
-               {"2147483647", 2147483647}, {"2147483648", 10}, {"-2147483648", -2147483647 - 1}, {"-", 10}};
+  } cases[] = {{"2.5", 10},        {"3", 3},
+               {"-4", -4},         {"+7", 7},
+               {"", 10},           {"abc", 10},
+               {" 3", 10},         {"2147483647", 2147483647},
+               {"2147483648", 10}, {"-2147483648", -2147483647 - 1},
+               {"-", 10}};
   for (const auto& c : cases) EXPECT_EQ(OffsetVariantDistance(c.text), c.distance) << c.text;
 }
 
@@ -53,17 +57,18 @@ TEST(PanelOffset, RectangleGetsEightVerticesWithQuarterArcs) {
       EXPECT_NEAR(lw.vertices[i].bulge, i % 2 ? c.sign * kQuarter : 0, 1e-12) << c.name << " " << i;
       // Every vertex lies on the rectangle grown by 10.
       const double x = lw.vertices[i].x, y = lw.vertices[i].y;
-      const bool onSide = (std::fabs(x + 10) < 1e-9 || std::fabs(x - 30) < 1e-9) ? (y > -1e-9 && y < 10 + 1e-9)
-                                                                               : (std::fabs(y + 10) < 1e-9 || std::fabs(y - 20) < 1e-9);
+      const bool onSide = (std::fabs(x + 10) < 1e-9 || std::fabs(x - 30) < 1e-9)
+                              ? (y > -1e-9 && y < 10 + 1e-9)
+                              : (std::fabs(y + 10) < 1e-9 || std::fabs(y - 20) < 1e-9);
       EXPECT_TRUE(onSide) << c.name << " " << x << "," << y;
     }
   }
   PanelRun run;
   run.host.Add(Polyline({{0, 0, 0}, {20, 0, 0}, {20, 10, 0}, {0, 10, 0}}, true));
   run.Answer("pick 10,0").Click("Button17Click");
-  const std::vector<std::string> expected = {"cBnd=7",       "MakeLinesEnd", "MakeArcsEnd", "MakeLinesEnd",
-                                             "MakeArcsEnd",  "MakeLinesEnd", "MakeArcsEnd", "MakeLinesEnd",
-                                             "MakeArcsEnd",  "MakeLinesEnd", "Arcs=4"};
+  const std::vector<std::string> expected = {"cBnd=7",      "MakeLinesEnd", "MakeArcsEnd", "MakeLinesEnd",
+                                             "MakeArcsEnd", "MakeLinesEnd", "MakeArcsEnd", "MakeLinesEnd",
+                                             "MakeArcsEnd", "MakeLinesEnd", "Arcs=4"};
   EXPECT_EQ(run.Log(), expected);
 }
 
@@ -113,8 +118,8 @@ TEST(PanelOffset, FigureEightReadsAsSixLines) {
   std::vector<std::string> lines;
   for (const std::string& t : run.Typed())
     if (t.rfind("LINE ", 0) == 0) lines.push_back(t);
-  const std::vector<std::string> expected = {"LINE 0,0\r5,5\r\r",   "LINE 10,10\r10,0\r\r", "LINE 10,0\r5,5\r\r",
-                                             "LINE 0,10\r0,0\r\r",   "LINE 5,5\r10,10\r\r",  "LINE 5,5\r0,10\r\r"};
+  const std::vector<std::string> expected = {"LINE 0,0\r5,5\r\r",  "LINE 10,10\r10,0\r\r", "LINE 10,0\r5,5\r\r",
+                                             "LINE 0,10\r0,0\r\r", "LINE 5,5\r10,10\r\r",  "LINE 5,5\r0,10\r\r"};
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(run.host.doc().Get(eight), before);
 }

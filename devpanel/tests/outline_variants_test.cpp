@@ -68,6 +68,7 @@ TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {
 }
 
 TEST(PanelOutline, SelectionContourShowsItsPassesInTheCaption) {
+  // clang-format off
   const struct {
     const char* name;
     std::vector<Shape> shapes;
@@ -84,6 +85,7 @@ TEST(PanelOutline, SelectionContourShowsItsPassesInTheCaption) {
       {"square of lines", {Line{{0, 0, 0}, {10, 0, 0}}, Line{{10, 0, 0}, {10, 10, 0}}, Line{{10, 10, 0}, {0, 10, 0}},
                            Line{{0, 10, 0}, {0, 0, 0}}}, "LWP-Z_ELMAR", 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     PanelRun run;
     std::vector<Entity> before;

@@ -24,7 +24,8 @@ struct PanelRun {
   PanelRun& Click(const std::string& handler) {
     const std::set<std::uint64_t> before = host.Handles();
     host.desktop.ClearEvents();
-    if (!RunPanelHandler(host.connection, host.desktop, host.form, handler, host.lastError)) throw std::invalid_argument("no panel handler " + handler);
+    if (!RunPanelHandler(host.connection, host.desktop, host.form, handler, host.lastError))
+      throw std::invalid_argument("no panel handler " + handler);
     created = host.CreatedSince(before);
     const std::set<std::uint64_t> after = host.Handles();
     deleted.clear();

@@ -101,7 +101,10 @@ TEST(PanelProbes, NamedSetIsReusedAndHandlesGoUnquoted) {
 TEST(PanelProbes, OpenAndCloseTypesOnlySafePaths) {
   EXPECT_TRUE(IsTypablePath("C:\\Program Files\\ZELM\\test1.dwg"));
   EXPECT_TRUE(IsTypablePath("/tmp/図面/test1.dwg"));
-  for (const char* bad : {"a\"b", "a\rb", "a\nb", "a\x1b" "b", "a\tb", "a\x7f"})
+  for (const char* bad : {"a\"b", "a\rb", "a\nb",
+                          "a\x1b"
+                          "b",
+                          "a\tb", "a\x7f"})
     EXPECT_FALSE(IsTypablePath(bad)) << bad;
 
   namespace fs = std::filesystem;
@@ -125,7 +128,8 @@ TEST(PanelProbes, OpenAndCloseTypesOnlySafePaths) {
     run.host.Add(Line{{0, 0, 0}, {1, 1, 0}});
     run.Click("Button10Click");
     const std::string path = (c.folder / "test1.dwg").string();
-    const bool typed = std::find(run.Typed().begin(), run.Typed().end(), "\x1bopen \"" + path + "\"\r") != run.Typed().end();
+    const bool typed = std::find(run.Typed().begin(), run.Typed().end(), "\x1bopen \"" + path + "\"\r") !=
+                       run.Typed().end();
     EXPECT_EQ(typed, c.typed) << path;
     if (!c.typed) {
       EXPECT_TRUE(run.Typed().empty());
@@ -228,6 +232,7 @@ TEST(PanelMeasuring, CrossingMarkers) {
     int markers;                     // circles added through the object model
     std::vector<std::string> typed;  // circle commands typed
   };
+  // clang-format off
   const Case cases[] = {
       {"two circles", {Circle{{0, 0, 0}, 5}, Circle{{6, 0, 0}, 5}}, "pick -5,0", "pick 11,0", 2, {}},
       {"touching circles", {Circle{{0, 0, 0}, 5}, Circle{{10, 0, 0}, 5}}, "pick -5,0", "pick 15,0", 0, {}},
@@ -238,6 +243,7 @@ TEST(PanelMeasuring, CrossingMarkers) {
        {"circle 5,5\r2.5 "}},
       {"parallel lines", {Line{{0, 0, 0}, {2, 0, 0}}, Line{{0, 1, 0}, {2, 1, 0}}}, "pick 1,0", "pick 1,1", 0, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PanelRun run;
     for (const Shape& s : c.shapes) run.host.Add(s);

@@ -11,9 +11,7 @@
 
 namespace zelm {
 
-static void PrintTo(const TAcadPoint& p, std::ostream* os) {
-  *os << "(" << p.x << ", " << p.y << ", " << p.z << ")";
-}
+static void PrintTo(const TAcadPoint& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ", " << p.z << ")"; }
 
 namespace {
 
@@ -42,6 +40,7 @@ TEST(LineIntersection, Table) {
     Written written;
     FPoint2d expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"crossing at the end of the second segment counts",
        {0, 0}, {10, 0}, {5, -5}, {5, 0}, true, true, Written::Crossing, {5, 0}},
@@ -74,6 +73,7 @@ TEST(LineIntersection, Table) {
       {"segments that would cross if extended",
        {0, 0}, {1, 0}, {5, 1}, {5, 2}, true, false, Written::None, kUntouched},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FPoint2d result = kUntouched;
@@ -82,8 +82,7 @@ TEST(LineIntersection, Table) {
 
     // Automation points: a crossing keeps the result's z, a shortcut copies the end point.
     Variant autoResult = UntouchedAuto();
-    EXPECT_EQ(LineIntersection(Auto(c.a1, 1), Auto(c.a2, 2), Auto(c.b1, 3), Auto(c.b2, 4),
-                               c.segmentsOnly, autoResult),
+    EXPECT_EQ(LineIntersection(Auto(c.a1, 1), Auto(c.a2, 2), Auto(c.b1, 3), Auto(c.b2, 4), c.segmentsOnly, autoResult),
               c.found);
     const double z = c.written == Written::A1 ? 1 : c.written == Written::A2 ? 2 : kUntouchedZ;
     EXPECT_EQ(autoResult, Auto(c.expected, z));
@@ -112,8 +111,9 @@ TEST(PerpendicularFoot, Table) {
     bool found;      // FPoint2d variant, tolerance 1e-9
     bool foundAuto;  // automation variant, tolerance 1e-7
     FPoint2d foot;
-    bool footIsP;    // the end-point shortcut hands back p itself
+    bool footIsP;  // the end-point shortcut hands back p itself
   };
+  // clang-format off
   const Case cases[] = {
       {"above the segment", {3, 7}, {0, 0}, {10, 0}, true, true, true, {3, 0}, false},
       {"beyond the end, on-segment test fails but the foot is written",
@@ -127,6 +127,7 @@ TEST(PerpendicularFoot, Table) {
       {"degenerate line fixes no direction", {0, 0}, {5, 5}, {5, 5}, false, false, false,
        kUntouched, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FPoint2d foot = kUntouched;
@@ -134,8 +135,7 @@ TEST(PerpendicularFoot, Table) {
     EXPECT_EQ(foot, c.foot);
 
     Variant autoFoot = UntouchedAuto();
-    EXPECT_EQ(PerpendicularFoot(Auto(c.p, 5), Auto(c.a, 6), Auto(c.b, 7), c.onSegmentOnly, autoFoot),
-              c.foundAuto);
+    EXPECT_EQ(PerpendicularFoot(Auto(c.p, 5), Auto(c.a, 6), Auto(c.b, 7), c.onSegmentOnly, autoFoot), c.foundAuto);
     EXPECT_EQ(autoFoot, Auto(c.foot, c.footIsP ? 5 : kUntouchedZ));
   }
 }
@@ -299,6 +299,7 @@ TEST(ArcIntersection, Table) {
     int count;
     int p1From, p2From;
   };
+  // clang-format off
   const Case cases[] = {
       {"both crossings on both arcs", {0, 0}, 6, 0, kFullTurnEnd, {10, 0}, 6, 0, kFullTurnEnd, 2, 1, 2},
       {"first arc only upper half", {0, 0}, 6, 0, kPi, {10, 0}, 6, 0, kFullTurnEnd, 1, 1, 0},
@@ -311,13 +312,13 @@ TEST(ArcIntersection, Table) {
       {"touching circles, second arc away", {0, 0}, 5, 5.5, 1.0, {10, 0}, 5, 4, 5, 0, 0, 0},
       {"disjoint circles", {0, 0}, 1, 0, kFullTurnEnd, {10, 0}, 1, 0, kFullTurnEnd, 0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FPoint2d q[3] = {kUntouched, kUntouched, kUntouched};
     CircleIntersection(c.c1, c.r1, c.c2, c.r2, q[1], q[2]);
     FPoint2d p1 = kUntouched, p2 = kUntouched;
-    EXPECT_EQ(ArcIntersection(c.c1, c.r1, c.start1, c.end1, c.c2, c.r2, c.start2, c.end2, p1, p2),
-              c.count);
+    EXPECT_EQ(ArcIntersection(c.c1, c.r1, c.start1, c.end1, c.c2, c.r2, c.start2, c.end2, p1, p2), c.count);
     EXPECT_EQ(p1, q[c.p1From]);
     EXPECT_EQ(p2, q[c.p2From]);
   }

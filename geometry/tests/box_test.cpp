@@ -68,6 +68,7 @@ TEST(Box, KeepsTheFirstPointsCoordinatesWhateverTheyAre) {
 
 TEST(Box, OverlapsCountsTouchingEdgesAndCorners) {
   const Box unit{0, 0, 1, 1};
+  // clang-format off
   struct Case {
     Box other;
     bool overlaps;
@@ -80,6 +81,7 @@ TEST(Box, OverlapsCountsTouchingEdgesAndCorners) {
       {{1 + 1e-12, 0, 2, 1}, false},  // just to the right
       {{2, 2, 3, 3}, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Overlaps(unit, c.other), c.overlaps) << c.other.minX << " " << c.other.minY;
     EXPECT_EQ(Overlaps(c.other, unit), c.overlaps) << c.other.minX << " " << c.other.minY;

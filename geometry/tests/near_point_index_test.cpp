@@ -23,7 +23,7 @@ TEST(NearPointIndex, FindsEveryPointWithinTheToleranceOnce) {
         const double x = unit(rng) * scale, y = unit(rng) * scale;
         points.push_back({x, y, 0});
         points.push_back({x + unit(rng) * tol, y + unit(rng) * tol * 2, 0});  // a neighbour, maybe near
-        if (i % 50 == 0) points.push_back({x, y, 5});                          // a repeat
+        if (i % 50 == 0) points.push_back({x, y, 5});                         // a repeat
       }
       points.push_back({NAN, 0, 0});
       points.push_back({0, HUGE_VAL, 0});

@@ -48,8 +48,8 @@ TEST(StripIndex, CrowdedStripsFindTheBoxesBesideAThinQuery) {
   const StripIndex rows(boxes, StripIndex::Across::Y);
   const StripIndex columns(boxes, StripIndex::Across::X);
   const Box queries[] = {{-10, 1.0001, 400, 1.0002}, {-10, 1.4998, 400, 1.4999}, {-10, 1.2, 400, 1.3},
-                           {-10, 1, 400, 1},           {50, 0.5, 400, 0.5},          {-10, -1, 400, -0.5},
-                           {-10, 0.9, 400, 1.6},       {120.2, -5, 120.2, 5},        {-10, -1, 400, 3}};
+                         {-10, 1, 400, 1},           {50, 0.5, 400, 0.5},        {-10, -1, 400, -0.5},
+                         {-10, 0.9, 400, 1.6},       {120.2, -5, 120.2, 5},      {-10, -1, 400, 3}};
   std::vector<std::int32_t> found;
   for (const Box& query : queries) {
     std::vector<std::int32_t> expected;

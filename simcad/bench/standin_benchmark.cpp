@@ -42,10 +42,10 @@ void DoublingBlockExtents(benchmark::State& state) {
     Entity b{0, "INSERT", "0", 256, 0.0, kWorldZ, Insert{name(i + 1), {1, 0.5, 0}}};
     drawing.blocks[name(i)] = Block{name(i), {}, {a, b}};
   }
-  drawing.blocks[name(levels)] =
-      Block{name(levels), {},
-            {Entity{0, "LINE", "0", 256, 0.0, kWorldZ, Line{{0, 0, 0}, {1, 0, 0}}},
-             Entity{0, "CIRCLE", "0", 256, 0.0, kWorldZ, Circle{{0, 0, 0}, 0.25}}}};
+  drawing.blocks[name(levels)] = Block{name(levels),
+                                       {},
+                                       {Entity{0, "LINE", "0", 256, 0.0, kWorldZ, Line{{0, 0, 0}, {1, 0, 0}}},
+                                        Entity{0, "CIRCLE", "0", 256, 0.0, kWorldZ, Circle{{0, 0, 0}, 0.25}}}};
   const Entity top{1, "INSERT", "0", 256, 0.0, kWorldZ, Insert{name(0), {0, 0, 0}}};
   for (auto _ : state) benchmark::DoNotOptimize(BoundingBox(top, drawing));
 }

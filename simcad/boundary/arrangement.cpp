@@ -149,9 +149,8 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   noded.vertices.resize(count);
   for (auto i = static_cast<std::uint32_t>(points.size()); i-- > 0;) noded.vertices[vertex[i]] = points[i];
 
-  std::sort(splits.begin(), splits.end(), [](const Split& a, const Split& b) {
-    return a.edge != b.edge ? a.edge < b.edge : a.param < b.param;
-  });
+  std::sort(splits.begin(), splits.end(),
+            [](const Split& a, const Split& b) { return a.edge != b.edge ? a.edge < b.edge : a.param < b.param; });
   std::vector<Link> links;
   links.reserve(edges.size() + splits.size());
   auto next_split = splits.begin();
@@ -168,8 +167,13 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
       link.curve.end = noded.vertices[b];
       if (edge.arc) {
         link.bulge = std::tan(turn * (split.param - last.param) / 4.0);
-        link.curve = {noded.vertices[a], noded.vertices[b], true, edge.center, edge.radius,
-                      edge.start_angle + turn * last.param, turn * (split.param - last.param)};
+        link.curve = {noded.vertices[a],
+                      noded.vertices[b],
+                      true,
+                      edge.center,
+                      edge.radius,
+                      edge.start_angle + turn * last.param,
+                      turn * (split.param - last.param)};
       }
       links.push_back(link);
       last = split;
@@ -198,8 +202,7 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   noded.links.reserve(links.size());
   for (const std::uint32_t i : order) {
     const Link& link = links[i];
-    if (!noded.links.empty() && noded.links.back().from == link.from &&
-        noded.links.back().to == link.to) {
+    if (!noded.links.empty() && noded.links.back().from == link.from && noded.links.back().to == link.to) {
       // Bulges this close put the arcs' middles within eps of each other.
       const double half_chord = Length(noded.vertices[link.to] - noded.vertices[link.from]) / 2.0;
       if (std::abs(noded.links.back().bulge - link.bulge) * half_chord <= eps) continue;
@@ -209,8 +212,7 @@ Noded Node(const std::vector<Edge>& edges, double eps) {
   return noded;
 }
 
-Faces::Faces(Noded noded, double eps)
-    : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
+Faces::Faces(Noded noded, double eps) : vertices_(std::move(noded.vertices)), links_(std::move(noded.links)) {
   Build(eps);
   // A bridge has one face on both sides and bounds nothing: drop them all at once (none of
   // the remaining edges becomes a bridge by that) and trace again.
@@ -306,7 +308,8 @@ void Faces::Build(double eps) {
       }
       if (end - run > 1) {
         for (auto it = run; it != end; ++it) key[*it] = angle[*it] + curvature[*it] * shortest / 2.0;
-        std::sort(run, end, [&](std::uint32_t a, std::uint32_t b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
+        std::sort(run, end,
+                  [&](std::uint32_t a, std::uint32_t b) { return key[a] != key[b] ? key[a] < key[b] : a < b; });
       }
       // A run counts as one direction when a probe is placed among the edges.
       const double direction = angle[*run];

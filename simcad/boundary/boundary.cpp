@@ -54,8 +54,7 @@ Extent ExtentOf(const std::vector<Piece2>& pieces) {
 // cycle around the face, or kUnbounded.
 class Locator {
  public:
-  Locator(const Faces& faces, double eps)
-      : faces_(faces), eps_(eps), held_in_(faces.ComponentCount(), kUnknown) {}
+  Locator(const Faces& faces, double eps) : faces_(faces), eps_(eps), held_in_(faces.ComponentCount(), kUnknown) {}
 
   std::int64_t FaceAt(Vec2 p) {
     // One question: a straight scan costs less than building a tree for it.
@@ -178,8 +177,7 @@ class Locator {
     };
     Along(ray, [&](std::int64_t link) {
       const auto& ends = faces_.links()[link];
-      if (faces_.cycles()[faces_.CycleOf(static_cast<std::uint32_t>(2 * link))].component ==
-          component) {
+      if (faces_.cycles()[faces_.CycleOf(static_cast<std::uint32_t>(2 * link))].component == component) {
         return;
       }
       take_vertex(ends.from);
@@ -315,8 +313,8 @@ BoundaryLoop LoopOf(const Faces& faces, std::uint32_t cycle, bool reversed) {
 }
 
 bool Inside(const Box2& inner, const Box2& outer, double eps) {
-  return inner.min.x >= outer.min.x - eps && inner.min.y >= outer.min.y - eps &&
-         inner.max.x <= outer.max.x + eps && inner.max.y <= outer.max.y + eps;
+  return inner.min.x >= outer.min.x - eps && inner.min.y >= outer.min.y - eps && inner.max.x <= outer.max.x + eps &&
+         inner.max.y <= outer.max.y + eps;
 }
 
 }  // namespace
@@ -327,8 +325,8 @@ std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, V
     return std::nullopt;
   }
   const double size = Length(extent.box.max - extent.box.min);
-  const double reach = std::max({std::abs(extent.box.min.x), std::abs(extent.box.min.y),
-                                 std::abs(extent.box.max.x), std::abs(extent.box.max.y)});
+  const double reach = std::max(
+      {std::abs(extent.box.min.x), std::abs(extent.box.min.y), std::abs(extent.box.max.x), std::abs(extent.box.max.y)});
   const double eps = std::max(kGap, 8.0 * std::numeric_limits<double>::epsilon() * reach);
 
   const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps), eps);

@@ -29,8 +29,13 @@ Edge Segment(Vec2 a, Vec2 b) {
 }
 
 Edge Arc(Vec2 center, double radius, double start_angle, double sweep) {
-  return {Polar(center, radius, start_angle), Polar(center, radius, start_angle + sweep), true,
-          center, radius, start_angle, sweep};
+  return {Polar(center, radius, start_angle),
+          Polar(center, radius, start_angle + sweep),
+          true,
+          center,
+          radius,
+          start_angle,
+          sweep};
 }
 
 void AddCircular(const Conic2& conic, std::vector<Edge>& out) {
@@ -141,8 +146,8 @@ std::vector<Edge> EdgesOf(const std::vector<Piece2>& pieces, double chord_tolera
         edges.push_back(Segment(segment->start, segment->end));
       }
     } else if (const auto* conic = std::get_if<Conic2>(&piece)) {
-      if (!Finite(conic->center) || !Finite(conic->u) || !Finite(conic->v) ||
-          !std::isfinite(conic->start) || !std::isfinite(conic->sweep) || !(conic->sweep > 0.0)) {
+      if (!Finite(conic->center) || !Finite(conic->u) || !Finite(conic->v) || !std::isfinite(conic->start) ||
+          !std::isfinite(conic->sweep) || !(conic->sweep > 0.0)) {
         continue;
       }
       if (IsCircular(*conic)) {
@@ -198,14 +203,11 @@ Box2 BoxOf(const Edge& edge) {
   return box;
 }
 
-double ParamRange(const Edge& edge) {
-  return edge.arc ? std::abs(edge.sweep) : Norm(edge.end - edge.start);
-}
+double ParamRange(const Edge& edge) { return edge.arc ? std::abs(edge.sweep) : Norm(edge.end - edge.start); }
 
 Vec2 PointAtParam(const Edge& edge, double param) {
   if (edge.arc) {
-    return Polar(edge.center, edge.radius,
-                 edge.start_angle + (edge.sweep < 0.0 ? -param : param));
+    return Polar(edge.center, edge.radius, edge.start_angle + (edge.sweep < 0.0 ? -param : param));
   }
   const Vec2 d = edge.end - edge.start;
   return edge.start + d * (param / Norm(d));

@@ -87,7 +87,8 @@ class EraseCommand : public CadCommand {
     if (!selection_.Take(input)) return false;
     std::vector<ErasedEntity> erased;
     for (std::uint64_t h : selection_.handles())
-      if (const std::optional<std::size_t> i = IndexOf(env_.doc, h)) erased.push_back(ErasedEntity{*i, env_.doc.At(*i)});
+      if (const std::optional<std::size_t> i = IndexOf(env_.doc, h))
+        erased.push_back(ErasedEntity{*i, env_.doc.At(*i)});
     if (erased.empty()) return true;
     std::sort(erased.begin(), erased.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     for (const ErasedEntity& e : erased) env_.doc.Erase(e.entity.handle);
@@ -347,9 +348,10 @@ bool IsKeyword(const CommandInput& input, std::initializer_list<const char*> for
 }
 
 std::unique_ptr<CadCommand> MakeCommand(const std::string& name, CommandEnvironment env) {
-  static const std::map<std::string, std::string> kAliases = {
-      {"E", "ERASE"}, {"Z", "ZOOM"}, {"L", "LINE"}, {"C", "CIRCLE"}, {"REC", "RECTANG"},
-      {"RECTANGLE", "RECTANG"}, {"J", "JOIN"}, {"BO", "BOUNDARY"}};
+  static const std::map<std::string, std::string> kAliases = {{"E", "ERASE"},     {"Z", "ZOOM"},
+                                                              {"L", "LINE"},      {"C", "CIRCLE"},
+                                                              {"REC", "RECTANG"}, {"RECTANGLE", "RECTANG"},
+                                                              {"J", "JOIN"},      {"BO", "BOUNDARY"}};
   const auto alias = kAliases.find(name);
   const std::string& command = alias == kAliases.end() ? name : alias->second;
   if (command == "ERASE") return std::make_unique<EraseCommand>(env);

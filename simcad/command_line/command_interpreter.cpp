@@ -22,9 +22,7 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-bool IsNumber(const Value& v) {
-  return std::holds_alternative<long long>(v.v) || std::holds_alternative<double>(v.v);
-}
+bool IsNumber(const Value& v) { return std::holds_alternative<long long>(v.v) || std::holds_alternative<double>(v.v); }
 
 double Number(const Value& v) {
   if (const auto* i = std::get_if<long long>(&v.v)) return static_cast<double>(*i);
@@ -141,10 +139,8 @@ void CommandInterpreter::Type(std::string_view text) {
       Cancel();
     } else if (c == '\r' || c == '\n' || c == ' ') {
       const bool open = lisp ? depth_ > 0 || inString_ : c == ' ' && inString_;
-      if (open)
-        pending_ += c;
-      else
-        EndInput();
+      if (open) pending_ += c;
+      else EndInput();
     } else {
       pending_ += c;
       const bool inLispText = pending_.front() == '(';
@@ -218,10 +214,8 @@ void CommandInterpreter::Submit(const CommandInput& input) {
       Print(e.what());
       done = true;
     }
-    if (done)
-      running_.reset();
-    else if (EchoPrompts())
-      Print(running_->Prompt());
+    if (done) running_.reset();
+    else if (EchoPrompts()) Print(running_->Prompt());
     return;
   }
   if (input.kind != CommandInput::Kind::Text || input.text.empty()) return;
@@ -243,10 +237,8 @@ void CommandInterpreter::StartCommand(const std::string& typed) {
     Print(e.what());
     done = true;
   }
-  if (done)
-    running_.reset();
-  else if (EchoPrompts())
-    Print(running_->Prompt());
+  if (done) running_.reset();
+  else if (EchoPrompts()) Print(running_->Prompt());
 }
 
 void CommandInterpreter::EvaluateInput(const std::string& text) {
@@ -383,10 +375,8 @@ Value CommandInterpreter::CallBuiltin(const std::string& name, const std::vector
   }
   if (name == "SSGET") return SelectionSet(args);
   if (name == "COMMAND") {
-    if (args.empty())
-      Cancel();
-    else
-      FeedFromLisp(args);
+    if (args.empty()) Cancel();
+    else FeedFromLisp(args);
     return Value{};
   }
   if (name == "PRINC" || name == "PRIN1" || name == "PRINT") {
@@ -401,8 +391,7 @@ Value CommandInterpreter::CallBuiltin(const std::string& name, const std::vector
     try {
       doc_.SetVariable(variable, ToVariant(args[1]));
     } catch (const std::exception&) {
-      throw LispError("AutoCAD variable setting rejected: " + lisp::Printed(args[0]) + " " +
-                      lisp::Printed(args[1]));
+      throw LispError("AutoCAD variable setting rejected: " + lisp::Printed(args[0]) + " " + lisp::Printed(args[1]));
     }
     return args[1];
   }

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,9 +25,9 @@ class SimDocument;
 struct CommandInput {
   enum class Kind { Text, Selection, Point };
   Kind kind = Kind::Text;
-  std::string text;                     // Text: as typed; empty is Enter
-  std::vector<std::uint64_t> handles;   // Selection
-  Vec3 point;                           // Point
+  std::string text;                    // Text: as typed; empty is Enter
+  std::vector<std::uint64_t> handles;  // Selection
+  Vec3 point;                          // Point
 };
 
 // Entities taken out by ERASE, with their model-space positions, for OOPS.

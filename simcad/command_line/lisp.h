@@ -37,8 +37,8 @@ using List = std::vector<Value>;
 
 // nil is the empty list: std::monostate, never an empty List.
 struct Value {
-  std::variant<std::monostate, bool, long long, double, std::string, Symbol, std::shared_ptr<const List>,
-               PickSet, EntityName, Quiet>
+  std::variant<std::monostate, bool, long long, double, std::string, Symbol, std::shared_ptr<const List>, PickSet,
+               EntityName, Quiet>
       v;
 
   static Value T() { return Value{true}; }

@@ -23,9 +23,7 @@ struct CodePageTable {
 // The character of a byte that is no character, or of a lead byte without its trail: its C1
 // control below 0xA0, private-use U+F700 + byte above. No code page here has these otherwise,
 // so such bytes survive a round trip.
-constexpr char16_t LoneByte(unsigned byte) {
-  return static_cast<char16_t>(byte < 0xA0 ? byte : 0xF700 + byte);
-}
+constexpr char16_t LoneByte(unsigned byte) { return static_cast<char16_t>(byte < 0xA0 ? byte : 0xF700 + byte); }
 
 extern const CodePageTable kCodePageTables[];
 extern const std::size_t kCodePageTableCount;

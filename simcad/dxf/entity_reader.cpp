@@ -28,23 +28,18 @@ std::size_t SkipApplicationGroup(const Record& record, std::size_t start) {
   for (std::size_t i = start + 1; i < record.groups.size(); ++i) {
     if (record.groups[i].code == 102 && TrimmedValue(record.groups[i]) == "}") return i + 1;
   }
-  throw DxfError(record.groups[start].line, "102 group '" +
-                                                Excerpt(record.groups[start].value) +
+  throw DxfError(record.groups[start].line, "102 group '" + Excerpt(record.groups[start].value) +
                                                 "' is not closed in this " + Excerpt(record.type));
 }
 
-bool OpensApplicationGroup(const Group& group) {
-  return group.code == 102 && TrimmedValue(group).starts_with("{");
-}
+bool OpensApplicationGroup(const Group& group) { return group.code == 102 && TrimmedValue(group).starts_with("{"); }
 
 using KeptGroups = std::vector<std::pair<int, std::string>>;
 
 // A group kept as it is: numbers checked and trimmed, texts decoded.
 std::pair<int, std::string> KeptGroup(const Group& group) {
   CheckValue(group);
-  return {group.code, KindOfCode(group.code) == ValueKind::kText
-                          ? ToText(group)
-                          : std::string(TrimmedValue(group))};
+  return {group.code, KindOfCode(group.code) == ValueKind::kText ? ToText(group) : std::string(TrimmedValue(group))};
 }
 
 // The entity with its common groups filled in, and the groups that belong to its kind. The
@@ -56,9 +51,7 @@ struct SplitRecord {
 
 class CommonGroupSplitter {
  public:
-  explicit CommonGroupSplitter(const Record& record) : record_(record) {
-    split_.read.entity.dxfType = record.type;
-  }
+  explicit CommonGroupSplitter(const Record& record) : record_(record) { split_.read.entity.dxfType = record.type; }
 
   SplitRecord Split() {
     for (std::size_t i = 0; i < record_.groups.size();) {
@@ -112,8 +105,7 @@ class CommonGroupSplitter {
     if (taken_[slot]) return false;
     taken_[slot] = true;
     Entity& entity = split_.read.entity;
-    double* const targets[] = {&entity.thickness, &entity.normal.x, &entity.normal.y,
-                               &entity.normal.z};
+    double* const targets[] = {&entity.thickness, &entity.normal.x, &entity.normal.y, &entity.normal.z};
     *targets[slot] = ToDouble(group);
     return true;
   }
@@ -132,9 +124,7 @@ void SetCoordinate(Vec3& point, const Group& group, int baseCode) {
   target = ToDouble(group);
 }
 
-bool IsPointCode(int code, int baseCode) {
-  return code == baseCode || code == baseCode + 10 || code == baseCode + 20;
-}
+bool IsPointCode(int code, int baseCode) { return code == baseCode || code == baseCode + 10 || code == baseCode + 20; }
 
 Line ParseLine(const std::vector<Group>& groups) {
   Line line;
@@ -181,8 +171,8 @@ LwPolyline ParseLwPolyline(const std::vector<Group>& groups) {
   LwPolyline polyline;
   auto current = [&](const Group& g) -> LwVertex& {
     if (polyline.vertices.empty()) {
-      throw DxfError(g.line, "LWPOLYLINE group " + std::to_string(g.code) +
-                                 " comes before the first vertex (group 10)");
+      throw DxfError(g.line,
+                     "LWPOLYLINE group " + std::to_string(g.code) + " comes before the first vertex (group 10)");
     }
     return polyline.vertices.back();
   };
@@ -301,8 +291,7 @@ std::optional<std::string_view> SubclassOfR12Kind(std::string_view type) {
 void CheckPoints(const std::vector<Group>& groups) {
   for (std::size_t i = 0; i < groups.size(); ++i) {
     const int code = groups[i].code;
-    const bool x = (code >= 10 && code <= 18) || (code >= 110 && code <= 112) ||
-                   (code >= 1010 && code <= 1013);
+    const bool x = (code >= 10 && code <= 18) || (code >= 110 && code <= 112) || (code >= 1010 && code <= 1013);
     if (x && (i + 1 == groups.size() || groups[i + 1].code != code + 10)) {
       throw DxfError(groups[i].line, "group " + std::to_string(code) +
                                          " (x of a point) is not followed by its y (group " +
@@ -311,13 +300,11 @@ void CheckPoints(const std::vector<Group>& groups) {
   }
 }
 
-OtherEntity ParseOther(const std::string& type, const std::vector<Group>& own,
-                       const std::vector<Record>& followers) {
+OtherEntity ParseOther(const std::string& type, const std::vector<Group>& own, const std::vector<Record>& followers) {
   CheckPoints(own);
   for (const Record& member : followers) CheckPoints(member.groups);
   OtherEntity other;
-  const bool hasSubclass =
-      std::any_of(own.begin(), own.end(), [](const Group& g) { return g.code == 100; });
+  const bool hasSubclass = std::any_of(own.begin(), own.end(), [](const Group& g) { return g.code == 100; });
   if (const auto subclass = SubclassOfR12Kind(type); subclass && !hasSubclass) {
     other.groups.emplace_back(100, std::string(*subclass));
   }
@@ -330,8 +317,7 @@ bool IsMeshPolyline(const std::vector<Group>& own) {
   return (PolylineFlags(own) & (kPolygonMesh | kPolyfaceMesh)) != 0;
 }
 
-Shape ParseShape(const std::string& type, const std::vector<Group>& own,
-                 const std::vector<Record>& followers) {
+Shape ParseShape(const std::string& type, const std::vector<Group>& own, const std::vector<Record>& followers) {
   if (type == "LINE") return ParseLine(own);
   if (type == "CIRCLE") return ParseCircle(own);
   if (type == "ARC") return ParseArc(own);
@@ -355,9 +341,7 @@ bool StartsSequence(const Record& record) {
                      [](const Group& g) { return g.code == 66 && ToInt(g) == 1; });
 }
 
-bool IsSequenceMember(std::string_view type) {
-  return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND";
-}
+bool IsSequenceMember(std::string_view type) { return type == "VERTEX" || type == "ATTRIB" || type == "SEQEND"; }
 
 ReadEntity EntityFromRecords(const Record& head, const std::vector<Record>& followers) {
   SplitRecord split = CommonGroupSplitter(head).Split();

@@ -28,9 +28,7 @@ bool IsEndOfFile(std::string_view type) {
   return Trim(type) == "EOF";
 }
 
-bool IsBinaryDxfSentinel(std::string_view firstLine) {
-  return firstLine.starts_with("AutoCAD Binary DXF");
-}
+bool IsBinaryDxfSentinel(std::string_view firstLine) { return firstLine.starts_with("AutoCAD Binary DXF"); }
 
 }  // namespace
 
@@ -80,8 +78,8 @@ bool GroupReader::ReadLine(std::string& text) {
     }
     text.push_back(static_cast<char>(c));
     if (text.size() > kLongestLine) {
-      throw DxfError(line_, "the line is longer than " + std::to_string(kLongestLine) +
-                                " bytes: this is not a drawing");
+      throw DxfError(line_,
+                     "the line is longer than " + std::to_string(kLongestLine) + " bytes: this is not a drawing");
     }
   }
   if (lineEnd_ == LineEnd::kLf) {
@@ -103,8 +101,7 @@ std::optional<Group> GroupReader::ReadPair() {
   int code = 0;
   const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), code);
   if (error != std::errc{} || end != trimmed.data() + trimmed.size()) {
-    throw DxfError(line_,
-                   "group code '" + Excerpt(trimmed) + "' is not an integer");
+    throw DxfError(line_, "group code '" + Excerpt(trimmed) + "' is not an integer");
   }
   if (code < 0 || code > kLastGroupCode) {
     throw DxfError(line_, "group code " + std::to_string(code) + " is out of range");
@@ -113,8 +110,8 @@ std::optional<Group> GroupReader::ReadPair() {
   group.code = code;
   std::string raw;
   if (!ReadLine(raw)) {
-    throw DxfError(line_, "group code " + std::to_string(code) +
-                              " has no value line (the file ends; odd number of lines)");
+    throw DxfError(line_,
+                   "group code " + std::to_string(code) + " has no value line (the file ends; odd number of lines)");
   }
   group.value = encoding_.Decode(raw);
   group.line = line_;
@@ -139,8 +136,7 @@ std::optional<Record> GroupReader::NextRecord() {
   std::optional<Group> head = Next();
   if (!head) return std::nullopt;
   if (head->code != 0) {
-    throw DxfError(head->line - 1,
-                   "expected group 0 to start a record, found group " + std::to_string(head->code));
+    throw DxfError(head->line - 1, "expected group 0 to start a record, found group " + std::to_string(head->code));
   }
   Record record;
   record.type = std::string(Trim(head->value));
@@ -169,15 +165,12 @@ ValueKind KindOfCode(int code) {
     ValueKind kind;
   };
   static constexpr Range kRanges[] = {
-      {5, 5, ValueKind::kHandle},       {10, 59, ValueKind::kDouble},
-      {60, 79, ValueKind::kInteger},    {90, 99, ValueKind::kInteger},
-      {105, 105, ValueKind::kHandle},   {110, 149, ValueKind::kDouble},
-      {160, 179, ValueKind::kInteger},  {210, 239, ValueKind::kDouble},
-      {270, 299, ValueKind::kInteger},  {320, 369, ValueKind::kHandle},
-      {370, 389, ValueKind::kInteger},  {390, 399, ValueKind::kHandle},
-      {400, 409, ValueKind::kInteger},  {420, 429, ValueKind::kInteger},
-      {440, 459, ValueKind::kInteger},  {460, 469, ValueKind::kDouble},
-      {480, 481, ValueKind::kHandle},   {1005, 1005, ValueKind::kHandle},
+      {5, 5, ValueKind::kHandle},       {10, 59, ValueKind::kDouble},      {60, 79, ValueKind::kInteger},
+      {90, 99, ValueKind::kInteger},    {105, 105, ValueKind::kHandle},    {110, 149, ValueKind::kDouble},
+      {160, 179, ValueKind::kInteger},  {210, 239, ValueKind::kDouble},    {270, 299, ValueKind::kInteger},
+      {320, 369, ValueKind::kHandle},   {370, 389, ValueKind::kInteger},   {390, 399, ValueKind::kHandle},
+      {400, 409, ValueKind::kInteger},  {420, 429, ValueKind::kInteger},   {440, 459, ValueKind::kInteger},
+      {460, 469, ValueKind::kDouble},   {480, 481, ValueKind::kHandle},    {1005, 1005, ValueKind::kHandle},
       {1010, 1059, ValueKind::kDouble}, {1060, 1071, ValueKind::kInteger},
   };
   for (const Range& range : kRanges) {
@@ -189,8 +182,8 @@ ValueKind KindOfCode(int code) {
 double ToDouble(const Group& group) {
   const std::optional<double> value = ParseDouble(Trim(group.value));
   if (!value) {
-    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   Excerpt(group.value) + "' is not a number");
+    throw DxfError(group.line,
+                   "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) + "' is not a number");
   }
   return *value;
 }
@@ -198,8 +191,8 @@ double ToDouble(const Group& group) {
 std::int64_t ToInteger(const Group& group) {
   const std::optional<std::int64_t> value = ParseInteger(Trim(group.value));
   if (!value) {
-    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   Excerpt(group.value) + "' is not an integer");
+    throw DxfError(group.line,
+                   "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) + "' is not an integer");
   }
   return *value;
 }
@@ -207,8 +200,8 @@ std::int64_t ToInteger(const Group& group) {
 int ToInt(const Group& group) {
   const std::int64_t value = ToInteger(group);
   if (value < INT32_MIN || value > INT32_MAX) {
-    throw DxfError(group.line, "group " + std::to_string(group.code) + ": " +
-                                   std::to_string(value) + " is out of range");
+    throw DxfError(group.line,
+                   "group " + std::to_string(group.code) + ": " + std::to_string(value) + " is out of range");
   }
   return static_cast<int>(value);
 }
@@ -216,8 +209,8 @@ int ToInt(const Group& group) {
 std::uint64_t ToHandle(const Group& group) {
   const std::optional<std::uint64_t> value = ParseHandle(Trim(group.value));
   if (!value) {
-    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   Excerpt(group.value) + "' is not a hexadecimal handle");
+    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) +
+                                   "' is not a hexadecimal handle");
   }
   return *value;
 }
@@ -225,8 +218,8 @@ std::uint64_t ToHandle(const Group& group) {
 double ToRadians(const Group& group) {
   const std::optional<double> value = RadiansFromDegreeText(Trim(group.value));
   if (!value) {
-    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" +
-                                   Excerpt(group.value) + "' is not an angle in degrees");
+    throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) +
+                                   "' is not an angle in degrees");
   }
   return *value;
 }

@@ -7,9 +7,7 @@
 
 namespace zelm::simcad::dxf {
 
-void GroupWriter::Raw(int code, std::string_view value) {
-  out_ << std::setw(3) << code << '\n' << value << '\n';
-}
+void GroupWriter::Raw(int code, std::string_view value) { out_ << std::setw(3) << code << '\n' << value << '\n'; }
 
 void GroupWriter::Text(int code, std::string_view utf8) { Raw(code, encoding_.Encode(utf8)); }
 

@@ -144,16 +144,14 @@ std::string DecimalText(const Decimal& decimal) {
   if (fraction >= digits.size()) {
     return text + "0." + std::string(fraction - digits.size(), '0') + digits;
   }
-  return text + digits.substr(0, digits.size() - fraction) + "." +
-         digits.substr(digits.size() - fraction);
+  return text + digits.substr(0, digits.size() - fraction) + "." + digits.substr(digits.size() - fraction);
 }
 
 // Seventeen significant digits of a double-double, or nothing when out of the exact range.
 std::optional<Decimal> DecimalOf(DoubleDouble value) {
   const bool negative = value.hi < 0;
   const DoubleDouble magnitude = negative ? DoubleDouble{-value.hi, -value.lo} : value;
-  const int exponent =
-      static_cast<int>(std::floor(std::log10(magnitude.hi))) - (kWrittenDigits - 1);
+  const int exponent = static_cast<int>(std::floor(std::log10(magnitude.hi))) - (kWrittenDigits - 1);
   if (exponent < -kLargestExactPowerOfTen || exponent > kLargestExactPowerOfTen) {
     return std::nullopt;
   }
@@ -174,8 +172,7 @@ std::optional<double> ParseDouble(std::string_view text) {
   text = WithoutPlus(text);
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-      !std::isfinite(value)) {
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) {
     return std::nullopt;
   }
   return value;
@@ -201,8 +198,7 @@ std::optional<std::uint64_t> ParseHandle(std::string_view text) {
 }
 
 std::string FormatDouble(double value) {
-  if (!std::isfinite(value))
-    throw std::invalid_argument("DXF cannot hold a number that is not finite");
+  if (!std::isfinite(value)) throw std::invalid_argument("DXF cannot hold a number that is not finite");
   std::array<char, 32> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   return std::string(buffer.data(), result.ptr);
@@ -223,8 +219,7 @@ std::optional<double> RadiansFromDegreeText(std::string_view text) {
   if (decimal.digits == 0 || std::abs(decimal.exponent) > kLargestExactPowerOfTen) {
     return *degrees * kRadiansPerDegree.hi;
   }
-  const DoubleDouble radians =
-      Scale(Multiply(FromInteger(decimal.digits), kRadiansPerDegree), decimal.exponent);
+  const DoubleDouble radians = Scale(Multiply(FromInteger(decimal.digits), kRadiansPerDegree), decimal.exponent);
   return decimal.negative ? -radians.hi : radians.hi;
 }
 
@@ -242,8 +237,7 @@ std::string DegreeTextFromRadians(double radians) {
   // The rounding of the last digit may land one step off; the neighbours settle it.
   for (const std::int64_t step : {0, 1, -1, 2, -2}) {
     Decimal candidate = *decimal;
-    candidate.digits =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>(candidate.digits) + step);
+    candidate.digits = static_cast<std::uint64_t>(static_cast<std::int64_t>(candidate.digits) + step);
     std::string candidateText = DecimalText(candidate);
     if (RadiansFromDegreeText(candidateText) == radians) return candidateText;
   }

@@ -22,8 +22,7 @@ namespace zelm::simcad {
 DxfError::DxfError(const std::string& message) : std::runtime_error(dxf::PrintableText(message)) {}
 
 DxfError::DxfError(int line, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ": " + dxf::PrintableText(message)),
-      line_(line) {}
+    : std::runtime_error("line " + std::to_string(line) + ": " + dxf::PrintableText(message)), line_(line) {}
 
 namespace dxf {
 namespace {
@@ -34,8 +33,7 @@ constexpr std::uint64_t kFirstFreshHandle = 0x100;
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -64,10 +62,9 @@ bool HoldsUtf8(std::string_view version) {
 // The code page as the file names it, when that name can be written back as it is.
 std::string CodePageName(std::string_view name) {
   constexpr std::size_t kLongestName = 32;
-  const bool plain = !name.empty() && name.size() <= kLongestName &&
-                     std::all_of(name.begin(), name.end(), [](char c) {
-                       return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
-                     });
+  const bool plain = !name.empty() && name.size() <= kLongestName && std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-';
+  });
   return plain ? std::string(name) : std::string("ANSI_1252");
 }
 
@@ -127,8 +124,7 @@ class DxfParser {
     const Group* name = FindGroup(section, 2);
     if (name == nullptr) throw DxfError(section.line, "SECTION without a name (group 2)");
     const std::string_view sectionName = Trim(name->value);
-    const std::string context = "section " + Excerpt(sectionName) + " (line " +
-                                std::to_string(section.line) + ")";
+    const std::string context = "section " + Excerpt(sectionName) + " (line " + std::to_string(section.line) + ")";
     if (sectionName == "HEADER") {
       ReadHeader(section);
       SkipSection(context);  // up to its ENDSEC
@@ -168,14 +164,11 @@ class DxfParser {
       Record record = TakeRecord(context);
       if (record.type == "ENDSEC") {
         if (openTable)
-          throw DxfError(record.line, "ENDSEC before ENDTAB of the TABLE at line " +
-                                          std::to_string(openTable->line));
+          throw DxfError(record.line, "ENDSEC before ENDTAB of the TABLE at line " + std::to_string(openTable->line));
         return;
       }
       if (record.type == "TABLE") {
-        if (openTable)
-          throw DxfError(record.line,
-                         "TABLE inside the TABLE at line " + std::to_string(openTable->line));
+        if (openTable) throw DxfError(record.line, "TABLE inside the TABLE at line " + std::to_string(openTable->line));
         openTable = std::move(record);
       } else if (record.type == "ENDTAB") {
         if (!openTable) throw DxfError(record.line, "ENDTAB without TABLE");
@@ -220,8 +213,7 @@ class DxfParser {
       if (g.code == 20) block.basePoint.y = ToDouble(g);
       if (g.code == 30) block.basePoint.z = ToDouble(g);
     }
-    const std::string context =
-        "BLOCK " + Excerpt(block.name) + " (line " + std::to_string(head.line) + ")";
+    const std::string context = "BLOCK " + Excerpt(block.name) + " (line " + std::to_string(head.line) + ")";
     while (true) {
       Record record = TakeRecord(context);
       if (record.type == "ENDBLK") break;
@@ -269,8 +261,8 @@ class DxfParser {
           pending_ = std::move(record);
           return followers;
         }
-        throw DxfError(record.line, head.type + " at line " + std::to_string(head.line) +
-                                        " has no SEQEND (found " + Excerpt(record.type) + ")");
+        throw DxfError(record.line, head.type + " at line " + std::to_string(head.line) + " has no SEQEND (found " +
+                                        Excerpt(record.type) + ")");
       }
       followers.push_back(std::move(record));
     }

@@ -2,8 +2,8 @@
 // fails half-way (a full disk, a killed process) leaves the old file as it was.
 
 #include <cerrno>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <random>
 #include <system_error>
 

@@ -137,7 +137,6 @@ void AppendEscape(std::string& out, char32_t unit) {
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
 }
 
-
 void AppendEscaped(std::string& out, char32_t c) {
   if (c >= 0x10000) {
     AppendEscape(out, 0xD800 + ((c - 0x10000) >> 10));
@@ -175,8 +174,8 @@ const CodePageTable* FindCodePage(std::string_view name) {
                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
   };
   const CodePageTable* end = kCodePageTables + kCodePageTableCount;
-  const CodePageTable* found =
-      std::find_if(kCodePageTables, end, [&](const CodePageTable& t) { return equal(t.name); });
+  const CodePageTable* found = std::find_if(kCodePageTables, end,
+                                            [&](const CodePageTable& t) { return equal(t.name); });
   return found == end ? nullptr : found;
 }
 
@@ -283,8 +282,8 @@ std::string DecodeEscapes(std::string_view text) {
 namespace {
 
 bool ActsOnDisplay(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 ||
-         (c >= 0x200E && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0x2028 || c == 0x2029 || (c >= 0x200E && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 void AppendHex(std::string& out, const char* prefix, char32_t value, int digits) {

@@ -36,8 +36,7 @@ class HandleAllocator {
       highestEntity_ = std::max(highestEntity_, entity.handle);
       if (const auto* other = std::get_if<OtherEntity>(&entity.shape)) NotePointers(*other);
     };
-    for (const auto& [name, block] : drawing.blocks)
-      std::for_each(block.entities.begin(), block.entities.end(), note);
+    for (const auto& [name, block] : drawing.blocks) std::for_each(block.entities.begin(), block.entities.end(), note);
     std::for_each(drawing.modelSpace.begin(), drawing.modelSpace.end(), note);
   }
 
@@ -71,8 +70,7 @@ class HandleAllocator {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
   });
 }
 
@@ -89,14 +87,12 @@ std::vector<std::string> ReferencedNames(const Drawing& drawing, std::string fir
     for (const auto& group : other->groups) {
       inXdata = inXdata || group.first == 1001;
       if (!refers(entity.dxfType, group.first) || (inXdata && group.first != 1001)) continue;
-      const bool known = std::any_of(names.begin(), names.end(), [&](const std::string& n) {
-        return EqualsIgnoringCase(n, group.second);
-      });
+      const bool known = std::any_of(names.begin(), names.end(),
+                                     [&](const std::string& n) { return EqualsIgnoringCase(n, group.second); });
       if (!known && !group.second.empty()) names.push_back(group.second);
     }
   };
-  for (const auto& [name, block] : drawing.blocks)
-    std::for_each(block.entities.begin(), block.entities.end(), note);
+  for (const auto& [name, block] : drawing.blocks) std::for_each(block.entities.begin(), block.entities.end(), note);
   std::for_each(drawing.modelSpace.begin(), drawing.modelSpace.end(), note);
   return names;
 }
@@ -106,8 +102,8 @@ bool NamesApplication(std::string_view, int code) { return code == 1001; }
 bool NamesTextStyle(std::string_view, int code) { return code == 7; }
 
 bool NamesDimensionStyle(std::string_view type, int code) {
-  static constexpr std::string_view kKinds[] = {"DIMENSION", "ARC_DIMENSION",
-                                                "LARGE_RADIAL_DIMENSION", "LEADER", "TOLERANCE"};
+  static constexpr std::string_view kKinds[] = {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION", "LEADER",
+                                                "TOLERANCE"};
   return code == 3 && std::find(std::begin(kKinds), std::end(kKinds), type) != std::end(kKinds);
 }
 
@@ -177,8 +173,8 @@ class DxfWriter {
     out_.Integer(70, static_cast<std::int64_t>(count));
   }
 
-  void EntryStart(std::string_view type, std::uint64_t table, std::string_view subclass,
-                  std::string_view name, int handleCode = 5) {
+  void EntryStart(std::string_view type, std::uint64_t table, std::string_view subclass, std::string_view name,
+                  int handleCode = 5) {
     out_.Raw(0, type);
     out_.Handle(handleCode, handles_.Next());
     out_.Handle(330, table);
@@ -263,8 +259,7 @@ class DxfWriter {
   }
 
   void WriteDimstyleTable() {
-    const std::vector<std::string> names =
-        ReferencedNames(drawing_, "Standard", NamesDimensionStyle);
+    const std::vector<std::string> names = ReferencedNames(drawing_, "Standard", NamesDimensionStyle);
     TableStart("DIMSTYLE", tables_.dimstyle, names.size());
     out_.Raw(100, "AcDbDimStyleTable");
     for (const std::string& name : names) {
@@ -314,9 +309,7 @@ class DxfWriter {
     out_.Raw(8, "0");
     out_.Raw(100, "AcDbBlockBegin");
     out_.Text(2, name);
-    out_.Integer(70, name.starts_with("*") && name != "*Model_Space" && name != "*Paper_Space"
-                         ? kBlockAnonymous
-                         : 0);
+    out_.Integer(70, name.starts_with("*") && name != "*Model_Space" && name != "*Paper_Space" ? kBlockAnonymous : 0);
     out_.Point(10, base);
     out_.Text(3, name);
     out_.Raw(1, "");
@@ -339,8 +332,7 @@ class DxfWriter {
     std::visit([&](const auto& shape) { WriteShape(entity, handle, owner, shape); }, entity.shape);
   }
 
-  void EntityStart(std::string_view type, const Entity& entity, std::uint64_t handle,
-                   std::uint64_t owner) {
+  void EntityStart(std::string_view type, const Entity& entity, std::uint64_t handle, std::uint64_t owner) {
     out_.Raw(0, type);
     out_.Handle(5, handle);
     out_.Handle(330, owner);
@@ -366,8 +358,7 @@ class DxfWriter {
     Normal(e);
   }
 
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const Circle& circle) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const Circle& circle) {
     EntityStart("CIRCLE", e, handle, owner);
     out_.Raw(100, "AcDbCircle");
     Thickness(e);
@@ -388,8 +379,7 @@ class DxfWriter {
     out_.Angle(51, arc.endAngle);
   }
 
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const Ellipse& ellipse) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const Ellipse& ellipse) {
     EntityStart("ELLIPSE", e, handle, owner);
     out_.Raw(100, "AcDbEllipse");
     out_.Point(10, ellipse.center);
@@ -400,8 +390,7 @@ class DxfWriter {
     out_.Number(42, ellipse.endParam);
   }
 
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const LwPolyline& polyline) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const LwPolyline& polyline) {
     EntityStart("LWPOLYLINE", e, handle, owner);
     out_.Raw(100, "AcDbPolyline");
     out_.Integer(90, static_cast<std::int64_t>(polyline.vertices.size()));
@@ -419,8 +408,7 @@ class DxfWriter {
     Normal(e);
   }
 
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const Polyline& polyline) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const Polyline& polyline) {
     EntityStart("POLYLINE", e, handle, owner);
     out_.Raw(100, polyline.is3d ? "AcDb3dPolyline" : "AcDb2dPolyline");
     out_.Integer(66, 1);
@@ -451,8 +439,7 @@ class DxfWriter {
     out_.Text(8, e.layer);
   }
 
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const Insert& insert) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const Insert& insert) {
     EntityStart("INSERT", e, handle, owner);
     out_.Raw(100, "AcDbBlockReference");
     out_.Text(2, insert.blockName);
@@ -486,8 +473,7 @@ class DxfWriter {
 
   // Kept kinds go back with their own groups; the common groups the reader took out are put
   // where the kind has them, and sequence members get fresh handles with the entity as owner.
-  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner,
-                  const OtherEntity& other) {
+  void WriteShape(const Entity& e, std::uint64_t handle, std::uint64_t owner, const OtherEntity& other) {
     if (e.dxfType.empty()) {
       throw std::invalid_argument("an entity of an unknown kind has no DXF type to write");
     }

@@ -47,17 +47,13 @@ class DocumentObject : public Dispatch {
   SimDocument& Doc() { return *owner_->doc; }
 
   Variant ModelSpace(std::span<Variant>) { return MakeModelSpaceObject(owner_->doc); }
-  Variant Utility(std::span<Variant>) {
-    return MakeUtilityObject(session_, owner_->doc);
-  }
+  Variant Utility(std::span<Variant>) { return MakeUtilityObject(session_, owner_->doc); }
   Variant ActiveSelectionSet(std::span<Variant>) {
     if (!owner_->activeSelectionSet)
       owner_->activeSelectionSet = std::make_shared<SelectionSetObject>(session_, owner_, "PICKFIRST");
     return Variant(DispatchPtr(owner_->activeSelectionSet));
   }
-  Variant SelectionSets(std::span<Variant>) {
-    return MakeSelectionSetsObject(session_, owner_);
-  }
+  Variant SelectionSets(std::span<Variant>) { return MakeSelectionSetsObject(session_, owner_); }
   Variant SendCommand(std::span<Variant> args) {
     ExpectArgCount(args, 1, 1, "SendCommand");
     Doc().Type(args[0].ToString());

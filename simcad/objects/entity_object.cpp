@@ -25,10 +25,10 @@ std::string ClassNameOf(const Entity& e) {
     std::string operator()(const Point&) const { return "AcDbPoint"; }
     std::string operator()(const OtherEntity&) const {
       static const std::map<std::string, std::string> known = {
-          {"HATCH", "AcDbHatch"},   {"SPLINE", "AcDbSpline"},       {"MTEXT", "AcDbMText"},
-          {"SOLID", "AcDbTrace"},   {"3DFACE", "AcDbFace"},         {"DIMENSION", "AcDbRotatedDimension"},
-          {"LEADER", "AcDbLeader"}, {"ATTRIB", "AcDbAttribute"},    {"VIEWPORT", "AcDbViewport"},
-          {"RAY", "AcDbRay"},       {"XLINE", "AcDbXline"},         {"REGION", "AcDbRegion"}};
+          {"HATCH", "AcDbHatch"},   {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
+          {"SOLID", "AcDbTrace"},   {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
+          {"LEADER", "AcDbLeader"}, {"ATTRIB", "AcDbAttribute"}, {"VIEWPORT", "AcDbViewport"},
+          {"RAY", "AcDbRay"},       {"XLINE", "AcDbXline"},      {"REGION", "AcDbRegion"}};
       const auto it = known.find(e.dxfType);
       if (it != known.end()) return it->second;
       std::string name = "AcDb";
@@ -169,13 +169,17 @@ Variant EntityObject::Radius(std::span<Variant>) {
 
 Variant EntityObject::StartAngle(std::span<Variant>) { return Require<Arc>(Self(), "StartAngle").startAngle; }
 Variant EntityObject::EndAngle(std::span<Variant>) { return Require<Arc>(Self(), "EndAngle").endAngle; }
-Variant EntityObject::MajorAxis(std::span<Variant>) { return PointValue(Require<Ellipse>(Self(), "MajorAxis").majorAxis); }
+Variant EntityObject::MajorAxis(std::span<Variant>) {
+  return PointValue(Require<Ellipse>(Self(), "MajorAxis").majorAxis);
+}
 Variant EntityObject::MajorRadius(std::span<Variant>) {
   const Vec3 a = Require<Ellipse>(Self(), "MajorRadius").majorAxis;
   return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
 }
 Variant EntityObject::RadiusRatio(std::span<Variant>) { return Require<Ellipse>(Self(), "RadiusRatio").ratio; }
-Variant EntityObject::StartParameter(std::span<Variant>) { return Require<Ellipse>(Self(), "StartParameter").startParam; }
+Variant EntityObject::StartParameter(std::span<Variant>) {
+  return Require<Ellipse>(Self(), "StartParameter").startParam;
+}
 Variant EntityObject::EndParameter(std::span<Variant>) { return Require<Ellipse>(Self(), "EndParameter").endParam; }
 
 // Lightweight polylines give two values per vertex, old-style polylines three.
@@ -198,7 +202,8 @@ Variant EntityObject::Coordinates(std::span<Variant>) {
 void EntityObject::SetCoordinates(std::span<Variant>, const Variant& value) {
   LwPolyline& lw = Require<LwPolyline>(Self(), "Coordinates");
   const std::vector<double> v = value.ToDoubles();
-  if (v.size() < 4 || v.size() % 2 != 0) InvalidArgument("Coordinates needs two values per vertex, two vertices or more");
+  if (v.size() < 4 || v.size() % 2 != 0)
+    InvalidArgument("Coordinates needs two values per vertex, two vertices or more");
   for (double d : v)
     if (!std::isfinite(d)) InvalidArgument("a coordinate is not a finite number");
   lw.vertices.resize(v.size() / 2);

@@ -19,8 +19,8 @@ constexpr int kModeWindow = 0, kModeCrossing = 1, kModeFence = 2, kModeAll = 5;
 
 }  // namespace
 
-SelectionSetObject::SelectionSetObject(std::shared_ptr<Session> session,
-                                       std::shared_ptr<OpenDocument> owner, std::string name)
+SelectionSetObject::SelectionSetObject(std::shared_ptr<Session> session, std::shared_ptr<OpenDocument> owner,
+                                       std::string name)
     : session_(std::move(session)), owner_(owner), doc_(owner->doc), name_(std::move(name)) {}
 
 const MemberTable<SelectionSetObject>& SelectionSetObject::Table() {
@@ -75,8 +75,7 @@ Variant SelectionSetObject::Delete(std::span<Variant>) {
   members_.clear();
   if (const auto owner = owner_.lock()) {
     auto& sets = owner->selectionSets;
-    sets.erase(std::remove_if(sets.begin(), sets.end(), [this](const auto& s) { return s.get() == this; }),
-               sets.end());
+    sets.erase(std::remove_if(sets.begin(), sets.end(), [this](const auto& s) { return s.get() == this; }), sets.end());
   }
   return {};
 }
@@ -95,9 +94,7 @@ Variant SelectionSetObject::Select(std::span<Variant> args) {
   const Variant missing = Variant::Missing();
   const SelectionFilter filter = FilterOf(args.size() > 3 ? args[3] : missing, args.size() > 4 ? args[4] : missing);
   switch (mode) {
-    case kModeAll:
-      AddHandles(SelectAll(*doc_, filter));
-      return {};
+    case kModeAll: AddHandles(SelectAll(*doc_, filter)); return {};
     case kModeWindow:
     case kModeCrossing: {
       if (!HasArg(args, 1) || !HasArg(args, 2)) InvalidArgument("Select needs two corner points");
@@ -115,8 +112,7 @@ Variant SelectionSetObject::Select(std::span<Variant> args) {
       AddHandles(SelectFence(*doc_, fence, filter));
       return {};
     }
-    default:
-      InvalidArgument("selection mode " + std::to_string(mode));
+    default: InvalidArgument("selection mode " + std::to_string(mode));
   }
 }
 

@@ -18,8 +18,7 @@ namespace zelm::simcad {
 
 class SelectionSetObject : public Dispatch {
  public:
-  SelectionSetObject(std::shared_ptr<Session> session, std::shared_ptr<OpenDocument> owner,
-                     std::string name);
+  SelectionSetObject(std::shared_ptr<Session> session, std::shared_ptr<OpenDocument> owner, std::string name);
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
 
   const std::string& name() const { return name_; }
@@ -45,8 +44,8 @@ class SelectionSetObject : public Dispatch {
   std::weak_ptr<OpenDocument> owner_;
   std::shared_ptr<SimDocument> doc_;
   std::string name_;
-  std::vector<std::uint64_t> items_;            // in the order they were added
-  std::unordered_set<std::uint64_t> members_;   // the same handles, for look-ups
+  std::vector<std::uint64_t> items_;           // in the order they were added
+  std::unordered_set<std::uint64_t> members_;  // the same handles, for look-ups
 };
 
 }  // namespace zelm::simcad

@@ -38,8 +38,7 @@ class UtilityObject : public Dispatch {
 
   Variant AnsweredPoint(const UserAnswer& answer, const char* member) {
     if (answer.kind != UserAnswer::Kind::Point && answer.kind != UserAnswer::Kind::Pick)
-      throw AutomationError(hresult::kInvalidArg,
-                            "The answer \"" + answer.text + "\" does not answer " + member);
+      throw AutomationError(hresult::kInvalidArg, "The answer \"" + answer.text + "\" does not answer " + member);
     return PointValue(answer.points[0]);
   }
 

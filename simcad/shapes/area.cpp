@@ -18,9 +18,7 @@ struct PlaneVertex {
 };
 
 // Between a circular arc turning by angle and its chord.
-double CircularSegmentArea(double radius, double angle) {
-  return radius * radius / 2.0 * (angle - std::sin(angle));
-}
+double CircularSegmentArea(double radius, double angle) { return radius * radius / 2.0 * (angle - std::sin(angle)); }
 
 // Signed like the shoelace terms: a positive bulge adds on a counter-clockwise boundary.
 double BulgeSegmentArea(Vec2 from, Vec2 to, double bulge) {
@@ -54,17 +52,14 @@ double LoopArea(const std::vector<PolyVertex>& vertices) {
 }
 
 struct AreaOf {
-  std::optional<double> operator()(const Circle& circle) const {
-    return kPi * circle.radius * circle.radius;
-  }
+  std::optional<double> operator()(const Circle& circle) const { return kPi * circle.radius * circle.radius; }
   std::optional<double> operator()(const Arc& arc) const {
     return CircularSegmentArea(arc.radius, SweepBetween(arc.startAngle, arc.endAngle));
   }
   std::optional<double> operator()(const Ellipse& ellipse) const {
     // The affine image of a circular segment: scaled by a·b/r².
     const double a = Length(ellipse.majorAxis);
-    return ellipse.ratio *
-           CircularSegmentArea(a, SweepBetween(ellipse.startParam, ellipse.endParam));
+    return ellipse.ratio * CircularSegmentArea(a, SweepBetween(ellipse.startParam, ellipse.endParam));
   }
   std::optional<double> operator()(const LwPolyline& polyline) const {
     std::vector<PlaneVertex> vertices;

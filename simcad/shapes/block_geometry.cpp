@@ -218,9 +218,7 @@ struct Instance {
 };
 
 struct InstanceEqual {
-  bool operator()(const Instance& a, const Instance& b) const {
-    return a.block == b.block && a.toWorld == b.toWorld;
-  }
+  bool operator()(const Instance& a, const Instance& b) const { return a.block == b.block && a.toWorld == b.toWorld; }
 };
 
 struct InstanceHash {
@@ -236,8 +234,7 @@ struct InstanceHash {
 
 }  // namespace
 
-bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld,
-                         const std::function<Step(const Box3&)>& step,
+bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld, const std::function<Step(const Box3&)>& step,
                          const std::function<bool(const Piece&)>& visit) {
   Build();
   const auto decide = [&](std::size_t block, const Affine& map) {
@@ -261,8 +258,7 @@ bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld,
     const Content& content = content_[frame.block];
     pieces += content.pieces.size();
     if (pieces > kMaxWalkedPieces || walked.size() > kMaxWalkedInstances) {
-      throw ExpansionLimit("the block reference has more than " +
-                           std::to_string(kMaxWalkedPieces) + " pieces or " +
+      throw ExpansionLimit("the block reference has more than " + std::to_string(kMaxWalkedPieces) + " pieces or " +
                            std::to_string(kMaxWalkedInstances) + " nested blocks to examine");
     }
     for (const Piece& piece : content.pieces) {

@@ -38,7 +38,7 @@ class BlockGeometry {
 
   struct Content {
     const Block* block = nullptr;
-    WorldShape own;            // the block's own curves and texts, in its space
+    WorldShape own;             // the block's own curves and texts, in its space
     std::vector<Piece> pieces;  // the same, texts as their outlines
     std::vector<Child> children;
     std::optional<Box3> bound;  // holds all it draws, nested blocks too; nullopt: draws nothing
@@ -73,9 +73,9 @@ class BlockGeometry {
   double Reach(std::size_t block, Vec3 direction);
 
   // The pieces of the block placed by toWorld, in world coordinates, instance by instance;
-  // an instance placed exactly like one already walked is passed over. step decides from an instance's world box (of its bound) whether to skip it, go into it,
-  // or accept it whole; visit returns true to stop. Returns true when a visit or an Accept
-  // stopped the walk. Raises ExpansionLimit past kMaxWalkedPieces or kMaxWalkedInstances.
+  // an instance placed exactly like one already walked is passed over. step decides from an instance's world box (of
+  // its bound) whether to skip it, go into it, or accept it whole; visit returns true to stop. Returns true when a
+  // visit or an Accept stopped the walk. Raises ExpansionLimit past kMaxWalkedPieces or kMaxWalkedInstances.
   bool Walk(std::size_t block, const Affine& toWorld, const std::function<Step(const Box3&)>& step,
             const std::function<bool(const Piece&)>& visit);
 

@@ -147,14 +147,12 @@ Affine TextFrame(Vec3 origin, Vec3 along, Vec3 up, double width) {
   return {along * width, up, Normalized(Cross(along, up)), origin};
 }
 
-void AddTextRun(WorldShape& out, const Affine& map, const Affine& frame, double height,
-                std::string value) {
+void AddTextRun(WorldShape& out, const Affine& map, const Affine& frame, double height, std::string value) {
   out.texts.push_back({Compose(map, frame), height, std::move(value)});
 }
 
 // ATTDEF and ATTRIB: TEXT's layout with its width factor and its two alignment points.
-void AddAttributeText(const Entity& entity, const Groups& groups, const Affine& toWorld,
-                      WorldShape& out) {
+void AddAttributeText(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   const std::string* shown = First(groups, entity.dxfType == "ATTDEF" ? 2 : 1);
   const std::string value = shown ? *shown : std::string();
   const double height = FirstNumber(groups, 40, 0.0);
@@ -184,12 +182,10 @@ void AddAttributeText(const Entity& entity, const Groups& groups, const Affine& 
   const Vec3 along{std::cos(rotation), std::sin(rotation), 0.0};
   const Vec3 up{-along.y, along.x, 0.0};
   const Vec3 origin = anchor + along * shift + up * lift;
-  AddTextRun(out, Compose(toWorld, OcsToWorld(entity.normal)),
-             TextFrame(origin, along, up, stretch), height, value);
+  AddTextRun(out, Compose(toWorld, OcsToWorld(entity.normal)), TextFrame(origin, along, up, stretch), height, value);
 }
 
-void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld,
-              WorldShape& out) {
+void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   std::string contents;
   for (const auto& [code, value] : groups) {
     if (code == 3) contents += value;
@@ -203,8 +199,7 @@ void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld,
 
   // The x axis: the direction given in world coordinates, or the rotation in the plane.
   const Affine ocs = OcsToWorld(entity.normal);
-  Vec3 along = MapVector(ocs, {std::cos(FirstNumber(groups, 50, 0.0)),
-                               std::sin(FirstNumber(groups, 50, 0.0)), 0.0});
+  Vec3 along = MapVector(ocs, {std::cos(FirstNumber(groups, 50, 0.0)), std::sin(FirstNumber(groups, 50, 0.0)), 0.0});
   if (const std::optional<Vec3> direction = FirstPoint(groups, 11)) {
     const Vec3 inPlane = *direction - ocs.z * Dot(*direction, ocs.z);
     if (Length(inPlane) > 0.0) along = Normalized(inPlane);
@@ -213,8 +208,7 @@ void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld,
 
   double widest = 0.0;
   for (const std::string& line : lines) {
-    widest =
-        std::max(widest, kCharacterWidth * height * static_cast<double>(CodePointCount(line)));
+    widest = std::max(widest, kCharacterWidth * height * static_cast<double>(CodePointCount(line)));
   }
   const double tall = lines.empty() ? 0.0 : height + pitch * static_cast<double>(lines.size() - 1);
   const int column = (attachment - 1) % 3;  // left, centre, right
@@ -237,8 +231,7 @@ Piece ArcEdge(Vec3 center, Vec3 u, Vec3 v, double start, double end, bool counte
     end = 360.0 - start;
     start = from;
   }
-  const double sweep =
-      std::abs(end - start) >= 360.0 ? kTwoPi : SweepBetween(start * kDegree, end * kDegree);
+  const double sweep = std::abs(end - start) >= 360.0 ? kTwoPi : SweepBetween(start * kDegree, end * kDegree);
   return Conic3{center, u, v, start * kDegree, sweep, std::nullopt};
 }
 
@@ -310,8 +303,7 @@ Path EdgePath(GroupCursor& cursor, int edges, double elevation) {
   return path;
 }
 
-void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld,
-              WorldShape& out) {
+void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   GroupCursor cursor(groups);
   const double elevation = FirstNumber(groups, 30, 0.0);
   const Affine map = Compose(toWorld, OcsToWorld(entity.normal));
@@ -339,8 +331,7 @@ void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld,
 
 // ---- the rest
 
-void AddCorners(const Entity& entity, const Groups& groups, const Affine& toWorld,
-                WorldShape& out) {
+void AddCorners(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   std::vector<Vec3> corners;
   for (int base = 10; base <= 13; ++base) {
     if (const std::optional<Vec3> p = FirstPoint(groups, base)) corners.push_back(*p);
@@ -373,11 +364,16 @@ std::vector<std::string> MTextLines(const std::string& contents) {
       case '\\':
       case '{':
       case '}': lines.back() += code; break;
-      case 'L': case 'l': case 'O': case 'o': case 'K': case 'k': case 'N': break;
+      case 'L':
+      case 'l':
+      case 'O':
+      case 'o':
+      case 'K':
+      case 'k':
+      case 'N': break;
       case 'S': {  // a stacked fraction: both parts side by side
         const std::size_t end = contents.find(';', i);
-        const std::string stacked =
-            contents.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+        const std::string stacked = contents.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
         for (const char s : stacked) {
           if (s != '^' && s != '#') lines.back() += (s == '/' ? ' ' : s);
         }
@@ -402,8 +398,7 @@ std::string DimensionBlockName(const Entity& entity) {
   return name ? *name : std::string();
 }
 
-void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld,
-                   WorldShape& out) {
+void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld, WorldShape& out) {
   const std::string& type = entity.dxfType;
   if (type == "SPLINE") {
     AddSpline(other.groups, toWorld, out);

@@ -18,8 +18,7 @@
 
 namespace zelm::simcad {
 
-void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld,
-                   WorldShape& out);
+void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld, WorldShape& out);
 
 // The block a DIMENSION draws itself with (group 2); empty for other entities.
 std::string DimensionBlockName(const Entity& entity);

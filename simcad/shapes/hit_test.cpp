@@ -77,9 +77,8 @@ std::vector<Segment2> NearlyStraightChords(const Conic2& conic) {
 double SegmentDistance(const Segment2& segment, Vec2 p) {
   const Vec2 direction = segment.end - segment.start;
   const double lengthSquared = Dot(direction, direction);
-  const double along = lengthSquared > 0.0
-                           ? std::clamp(Dot(p - segment.start, direction) / lengthSquared, 0.0, 1.0)
-                           : 0.0;
+  const double along = lengthSquared > 0.0 ? std::clamp(Dot(p - segment.start, direction) / lengthSquared, 0.0, 1.0)
+                                           : 0.0;
   return Length(segment.start + direction * along - p);
 }
 
@@ -89,8 +88,7 @@ double CircularDistance(const Conic2& conic, Vec2 p) {
   const Vec2 offset = p - conic.center;
   const double t = std::atan2(Dot(offset, conic.v), Dot(offset, conic.u));
   if (InSweep(t, conic.start, conic.sweep)) return std::abs(Length(offset) - Length(conic.u));
-  return std::min(Length(PointAt(conic, conic.start) - p),
-                  Length(PointAt(conic, conic.start + conic.sweep) - p));
+  return std::min(Length(PointAt(conic, conic.start) - p), Length(PointAt(conic, conic.start + conic.sweep) - p));
 }
 
 double ConicDistance(const Conic2& conic, Vec2 p) {
@@ -168,10 +166,8 @@ double Orientation(Vec2 a, Vec2 b, Vec2 c) { return Cross(b - a, c - a); }
 
 // For a point known to lie on the segment's line.
 bool WithinSpan(const Segment2& segment, Vec2 p) {
-  return p.x >= std::min(segment.start.x, segment.end.x) &&
-         p.x <= std::max(segment.start.x, segment.end.x) &&
-         p.y >= std::min(segment.start.y, segment.end.y) &&
-         p.y <= std::max(segment.start.y, segment.end.y);
+  return p.x >= std::min(segment.start.x, segment.end.x) && p.x <= std::max(segment.start.x, segment.end.x) &&
+         p.y >= std::min(segment.start.y, segment.end.y) && p.y <= std::max(segment.start.y, segment.end.y);
 }
 
 bool PointOnSegment(Vec2 p, const Segment2& segment) {
@@ -196,8 +192,8 @@ bool ConicMeetsSegment(const Conic2& conic, const Segment2& segment) {
   const double lengthSquared = Dot(d, d);
   if (lengthSquared == 0.0) return false;
   const Vec2 normal{-d.y, d.x};
-  for (const double t : CosSinSolutions(Dot(normal, conic.u), Dot(normal, conic.v),
-                                        Dot(normal, segment.start - conic.center))) {
+  for (const double t :
+       CosSinSolutions(Dot(normal, conic.u), Dot(normal, conic.v), Dot(normal, segment.start - conic.center))) {
     if (!InSweep(t, conic.start, conic.sweep)) continue;
     const double along = Dot(PointAt(conic, t) - segment.start, d) / lengthSquared;
     if (along >= -kSegmentSlack && along <= 1.0 + kSegmentSlack) return true;
@@ -210,8 +206,7 @@ bool PieceMeetsSegment(const Piece2& piece, const Segment2& fence) {
   if (const auto* segment = std::get_if<Segment2>(&piece)) return SegmentsMeet(*segment, fence);
   const auto& conic = std::get<Conic2>(piece);
   if (const auto chords = NearlyStraightChords(conic); !chords.empty()) {
-    return std::any_of(chords.begin(), chords.end(),
-                       [&](const Segment2& chord) { return SegmentsMeet(chord, fence); });
+    return std::any_of(chords.begin(), chords.end(), [&](const Segment2& chord) { return SegmentsMeet(chord, fence); });
   }
   return ConicMeetsSegment(conic, fence);
 }
@@ -234,9 +229,8 @@ double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, dou
   geometry.Walk(
       placed->block, placed->toParent,
       [&](const Box3& box) {
-        return BoxDistance(FlatBox(box), p) <= std::min(nearest, limit)
-                   ? BlockGeometry::Step::Enter
-                   : BlockGeometry::Step::Skip;
+        return BoxDistance(FlatBox(box), p) <= std::min(nearest, limit) ? BlockGeometry::Step::Enter
+                                                                        : BlockGeometry::Step::Skip;
       },
       [&](const Piece& piece) {
         nearest = std::min(nearest, PieceDistance(ProjectXy(piece), p));
@@ -247,8 +241,7 @@ double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, dou
 
 // Whether some piece of the entity meets the test; block instances whose box misses are not
 // looked into, and one whose box lies wholly inside where accept says so counts whole.
-bool AnyPiece(const Entity& entity, BlockGeometry& geometry,
-              const std::function<bool(const Box2&)>& boxMeets,
+bool AnyPiece(const Entity& entity, BlockGeometry& geometry, const std::function<bool(const Box2&)>& boxMeets,
               const std::function<bool(const Box2&)>& boxAccepted,
               const std::function<bool(const Piece2&)>& pieceMeets) {
   const auto placed = geometry.PlacementOf(entity);
@@ -325,8 +318,7 @@ bool CrossesFence(const Entity& entity, BlockGeometry& geometry, const std::vect
   return AnyPiece(
       entity, geometry,
       [&](const Box2& box) {
-        return std::any_of(legs.begin(), legs.end(),
-                           [&](const Segment2& leg) { return SegmentMeetsBox(leg, box); });
+        return std::any_of(legs.begin(), legs.end(), [&](const Segment2& leg) { return SegmentMeetsBox(leg, box); });
       },
       [](const Box2&) { return false; },
       [&](const Piece2& piece) {

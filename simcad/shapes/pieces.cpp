@@ -47,8 +47,7 @@ Box3 AnchoredExtents(const Conic3& conic, Box3 box) {
 }
 
 Box3 ConicExtents(const Conic3& conic) {
-  Box3 box = Union(PointBox(PointAt(conic, conic.start)),
-                   PointBox(PointAt(conic, conic.start + conic.sweep)));
+  Box3 box = Union(PointBox(PointAt(conic, conic.start)), PointBox(PointAt(conic, conic.start + conic.sweep)));
   if (conic.anchor) return AnchoredExtents(conic, box);
   for (const auto axis : kAxes) {
     const double u = conic.u.*axis;
@@ -128,8 +127,8 @@ Piece Mapped(const Piece& piece, const Affine& map) {
   const auto& conic = std::get<Conic3>(piece);
   std::optional<Vec3> anchor;
   if (conic.anchor) anchor = MapPoint(map, *conic.anchor);
-  return Conic3{MapPoint(map, conic.center), MapVector(map, conic.u), MapVector(map, conic.v),
-                conic.start, conic.sweep, anchor};
+  return Conic3{
+      MapPoint(map, conic.center), MapVector(map, conic.u), MapVector(map, conic.v), conic.start, conic.sweep, anchor};
 }
 
 Piece2 ProjectXy(const Piece& piece) {
@@ -157,8 +156,7 @@ double PieceReach(const Piece& piece, Vec3 d) {
     return std::max(Dot(d, segment->start), Dot(d, segment->end));
   }
   const auto& conic = std::get<Conic3>(piece);
-  double reach = std::max(Dot(d, PointAt(conic, conic.start)),
-                          Dot(d, PointAt(conic, conic.start + conic.sweep)));
+  double reach = std::max(Dot(d, PointAt(conic, conic.start)), Dot(d, PointAt(conic, conic.start + conic.sweep)));
   const double u = Dot(d, conic.u);
   const double v = Dot(d, conic.v);
   const double radius = std::hypot(u, v);
@@ -206,8 +204,7 @@ bool IsCircular(const Conic2& conic) {
   const double uu = Dot(conic.u, conic.u);
   const double vv = Dot(conic.v, conic.v);
   const double scale = std::max(uu, vv);
-  return scale > 0.0 && std::abs(uu - vv) <= kRelative * scale &&
-         std::abs(Dot(conic.u, conic.v)) <= kRelative * scale;
+  return scale > 0.0 && std::abs(uu - vv) <= kRelative * scale && std::abs(Dot(conic.u, conic.v)) <= kRelative * scale;
 }
 
 }  // namespace zelm::simcad

@@ -34,9 +34,7 @@ class Curve {
  public:
   explicit Curve(const BSpline& spline) : spline_(spline), p_(spline.degree) {
     const std::size_t n = spline.points.size();
-    knots_ = spline.knots.size() == n + static_cast<std::size_t>(p_) + 1
-                 ? spline.knots
-                 : ClampedUniform(n, p_);
+    knots_ = spline.knots.size() == n + static_cast<std::size_t>(p_) + 1 ? spline.knots : ClampedUniform(n, p_);
   }
 
   bool Valid() const {
@@ -48,9 +46,8 @@ class Curve {
     }
     if (!std::all_of(spline_.points.begin(), spline_.points.end(), Finite)) return false;
     if (!spline_.weights.empty() &&
-        (spline_.weights.size() != n ||
-         !std::all_of(spline_.weights.begin(), spline_.weights.end(),
-                      [](double w) { return std::isfinite(w) && w > 0.0; }))) {
+        (spline_.weights.size() != n || !std::all_of(spline_.weights.begin(), spline_.weights.end(),
+                                                     [](double w) { return std::isfinite(w) && w > 0.0; }))) {
       return false;
     }
     return knots_[static_cast<std::size_t>(p_)] < knots_[n];
@@ -95,8 +92,7 @@ class Curve {
 };
 
 // The t in [a, b] where the axis value (times sign) is largest, for a value with one peak.
-double Peak(const Curve& curve, std::size_t span, double Vec3::*axis, double sign, double a,
-            double b) {
+double Peak(const Curve& curve, std::size_t span, double Vec3::*axis, double sign, double a, double b) {
   constexpr double kRatio = 0.6180339887498949;
   const auto value = [&](double t) { return sign * (curve.At(span, t).*axis); };
   double c = b - kRatio * (b - a);
@@ -119,8 +115,7 @@ double Peak(const Curve& curve, std::size_t span, double Vec3::*axis, double sig
     }
   }
   const double ends[] = {a, b, (a + b) / 2.0};
-  return *std::max_element(std::begin(ends), std::end(ends),
-                           [&](double s, double t) { return value(s) < value(t); });
+  return *std::max_element(std::begin(ends), std::end(ends), [&](double s, double t) { return value(s) < value(t); });
 }
 
 }  // namespace
@@ -151,15 +146,13 @@ std::vector<Vec3> SplinePoints(const BSpline& spline) {
           const double before = i == 0 ? here : sign * (samples[i - 1].*axis);
           const double after = i == kSamplesPerSpan ? here : sign * (samples[i + 1].*axis);
           if (here < before || here < after || (here == before && here == after)) continue;
-          const double t = Peak(curve, span, axis, sign, ts[std::max(i - 1, 0)],
-                                ts[std::min(i + 1, kSamplesPerSpan)]);
+          const double t = Peak(curve, span, axis, sign, ts[std::max(i - 1, 0)], ts[std::min(i + 1, kSamplesPerSpan)]);
           points.emplace_back(t, curve.At(span, t));
         }
       }
     }
   }
-  std::stable_sort(points.begin(), points.end(),
-                   [](const auto& l, const auto& r) { return l.first < r.first; });
+  std::stable_sort(points.begin(), points.end(), [](const auto& l, const auto& r) { return l.first < r.first; });
   std::vector<Vec3> out;
   for (const auto& [t, p] : points) {
     if (out.empty() || !(out.back() == p)) out.push_back(p);
@@ -183,12 +176,10 @@ BSpline FitSpline(const std::vector<Vec3>& fitPoints, Vec3 startTangent, Vec3 en
     tangent[i] = (points[i] - points[i - 1]) * (h1 / (h0 + h1) / h0) +
                  (points[i + 1] - points[i]) * (h0 / (h0 + h1) / h1);
   }
-  tangent[0] = Length(startTangent) > 0.0
-                   ? Normalized(startTangent)
-                   : (points[1] - points[0]) * (2.0 / chord[0]) - tangent[1];
-  tangent[m - 1] = Length(endTangent) > 0.0
-                       ? Normalized(endTangent)
-                       : (points[m - 1] - points[m - 2]) * (2.0 / chord[m - 2]) - tangent[m - 2];
+  tangent[0] = Length(startTangent) > 0.0 ? Normalized(startTangent)
+                                          : (points[1] - points[0]) * (2.0 / chord[0]) - tangent[1];
+  tangent[m - 1] = Length(endTangent) > 0.0 ? Normalized(endTangent)
+                                            : (points[m - 1] - points[m - 2]) * (2.0 / chord[m - 2]) - tangent[m - 2];
   BSpline bezier;
   bezier.degree = 3;
   bezier.knots = {0.0, 0.0, 0.0, 0.0};

@@ -33,16 +33,13 @@ struct View {
 };
 
 View FitView(const std::optional<Box3>& extents, const SvgOptions& options) {
-  const Box2 drawn =
-      extents ? Box2{Xy(extents->min), Xy(extents->max)} : Box2{{0.0, 0.0}, {1.0, 1.0}};
+  const Box2 drawn = extents ? Box2{Xy(extents->min), Xy(extents->max)} : Box2{{0.0, 0.0}, {1.0, 1.0}};
   const double width = drawn.max.x - drawn.min.x;
   const double height = drawn.max.y - drawn.min.y;
   const double longer = std::max(width, height);
-  const double margin =
-      longer > 0.0 ? std::max(options.marginFraction, kLeastMarginFraction) * longer : 1.0;
+  const double margin = longer > 0.0 ? std::max(options.marginFraction, kLeastMarginFraction) * longer : 1.0;
   View view;
-  view.area = {{drawn.min.x - margin, drawn.min.y - margin},
-               {drawn.max.x + margin, drawn.max.y + margin}};
+  view.area = {{drawn.min.x - margin, drawn.min.y - margin}, {drawn.max.x + margin, drawn.max.y + margin}};
   const double viewWidth = width + 2.0 * margin;
   const double viewHeight = height + 2.0 * margin;
   view.unitsPerPx = std::max(viewWidth, viewHeight) / std::max(1, options.sizePx);
@@ -54,8 +51,7 @@ View FitView(const std::optional<Box3>& extents, const SvgOptions& options) {
 std::string Number(double value) {
   char buffer[32];
   const double unsignedZero = value + 0.0;  // -0 becomes 0
-  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), unsignedZero,
-                                    std::chars_format::general, 12);
+  const auto result = std::to_chars(std::begin(buffer), std::end(buffer), unsignedZero, std::chars_format::general, 12);
   return std::string(buffer, result.ptr);
 }
 
@@ -121,8 +117,7 @@ class PathWriter {
     const Vec2 u = Screen(conic.u);
     const Vec2 v = Screen(conic.v);
     const std::string shape = Number(Length(u)) + " " + Number(Length(v)) + " " +
-                              Number(std::atan2(u.y, u.x) * 180.0 / kPi) + " 0 " +
-                              (Cross(u, v) > 0.0 ? "1 " : "0 ");
+                              Number(std::atan2(u.y, u.x) * 180.0 / kPi) + " 0 " + (Cross(u, v) > 0.0 ? "1 " : "0 ");
     for (int i = 1; i <= parts; ++i) {
       const Vec2 end = PointAt(conic, conic.start + conic.sweep * i / parts);
       data_ += "A" + shape + Coordinates(end);
@@ -162,18 +157,15 @@ TextPlacement PlacementOf(const TextRun& text) {
 bool ShowsAsText(const TextRun& text) {
   const TextPlacement placement = PlacementOf(text);
   const double area = std::abs(Cross(placement.baseline, placement.up));
-  return !text.value.empty() && text.height > 0.0 &&
-         area > 1e-9 * Length(placement.baseline) * Length(placement.up);
+  return !text.value.empty() && text.height > 0.0 && area > 1e-9 * Length(placement.baseline) * Length(placement.up);
 }
 
 std::string TextElement(const TextRun& text) {
   const TextPlacement p = PlacementOf(text);
-  const std::string matrix = "matrix(" + Number(p.baseline.x) + " " + Number(p.baseline.y) + " " +
-                             Number(-p.up.x) + " " + Number(-p.up.y) + " " + Number(p.origin.x) +
-                             " " + Number(p.origin.y) + ")";
+  const std::string matrix = "matrix(" + Number(p.baseline.x) + " " + Number(p.baseline.y) + " " + Number(-p.up.x) +
+                             " " + Number(-p.up.y) + " " + Number(p.origin.x) + " " + Number(p.origin.y) + ")";
   return "<text" + Attribute("transform", matrix) + Attribute("font-size", Number(text.height)) +
-         " font-family=\"monospace\" fill=\"currentColor\" stroke=\"none\">" +
-         EscapeXml(text.value) + "</text>";
+         " font-family=\"monospace\" fill=\"currentColor\" stroke=\"none\">" + EscapeXml(text.value) + "</text>";
 }
 
 // A shape's markup: its path data, dots and texts. unitsPerPx is the size of a pixel in the
@@ -194,8 +186,7 @@ std::string ShapeMarkup(const WorldShape& shape, double unitsPerPx) {
   for (const Vec2 dot : writer.dots()) {
     const Vec2 at = Screen(dot);
     markup += "<circle" + Attribute("cx", Number(at.x)) + Attribute("cy", Number(at.y)) +
-              Attribute("r", Number(kDotRadiusPx * unitsPerPx)) +
-              " fill=\"currentColor\" stroke=\"none\"/>";
+              Attribute("r", Number(kDotRadiusPx * unitsPerPx)) + " fill=\"currentColor\" stroke=\"none\"/>";
   }
   return markup + texts;
 }
@@ -214,8 +205,8 @@ double PlaneScale(const Affine& map) {
 
 // The block's space to its parent's, in SVG's y-down coordinates on both sides.
 std::string UseTransform(const Affine& map) {
-  return "matrix(" + Number(map.x.x) + " " + Number(-map.x.y) + " " + Number(-map.y.x) + " " +
-         Number(map.y.y) + " " + Number(map.origin.x) + " " + Number(-map.origin.y) + ")";
+  return "matrix(" + Number(map.x.x) + " " + Number(-map.x.y) + " " + Number(-map.y.x) + " " + Number(map.y.y) + " " +
+         Number(map.origin.x) + " " + Number(-map.origin.y) + ")";
 }
 
 // Every block is drawn once per look (ordinary or highlighted) and per size at which it is
@@ -245,16 +236,14 @@ class BlockPictures {
   };
 
   // A placement inside a space that is seen at parentScale pixels' worth per unit pixel.
-  std::string Placement(std::size_t block, const Affine& map, double parentScale,
-                        bool highlighted) {
+  std::string Placement(std::size_t block, const Affine& map, double parentScale, bool highlighted) {
     if (!IsFlat(map)) return Expanded(block, map, parentScale);
     const double scale = parentScale * PlaneScale(map);
     if (!(scale > 0.0) || !std::isfinite(scale)) return {};
     const int step = static_cast<int>(std::lround(8.0 * std::log2(scale)));
     const std::string id = Define({block, step, highlighted});
     if (id.empty()) return {};
-    return "<use" + Attribute("xlink:href", "#" + id) + Attribute("transform", UseTransform(map)) +
-           "/>";
+    return "<use" + Attribute("xlink:href", "#" + id) + Attribute("transform", UseTransform(map)) + "/>";
   }
 
   std::string Expanded(std::size_t block, const Affine& map, double parentScale) {
@@ -299,9 +288,7 @@ class BlockPictures {
         if (IsFlat(child.toParent)) {
           const double childScale = scale * PlaneScale(child.toParent);
           if (childScale > 0.0 && std::isfinite(childScale)) {
-            const Key key{child.block,
-                          static_cast<int>(std::lround(8.0 * std::log2(childScale))),
-                          top.key.highlighted};
+            const Key key{child.block, static_cast<int>(std::lround(8.0 * std::log2(childScale))), top.key.highlighted};
             if (!ids_.contains(key)) {
               stack.push_back({key, 0, {}});
               descended = true;
@@ -319,11 +306,10 @@ class BlockPictures {
       if (!done.body.empty()) {
         id = "b" + std::to_string(done.key.block) + "s" + std::to_string(done.key.sizeStep) +
              (done.key.highlighted ? "h" : "");
-        const double width =
-            (done.key.highlighted ? options_.highlightWidthPx : options_.strokeWidthPx) *
-            view_.unitsPerPx / scale;
-        definitions_ += "<g" + Attribute("id", id) + Attribute("stroke-width", Number(width)) +
-                        ">" + done.body + "</g>\n";
+        const double width = (done.key.highlighted ? options_.highlightWidthPx : options_.strokeWidthPx) *
+                             view_.unitsPerPx / scale;
+        definitions_ += "<g" + Attribute("id", id) + Attribute("stroke-width", Number(width)) + ">" + done.body +
+                        "</g>\n";
       }
       ids_[done.key] = id;
     }
@@ -337,8 +323,8 @@ class BlockPictures {
   std::string definitions_;
 };
 
-std::string EntityMarkup(const Entity& entity, BlockGeometry& geometry, BlockPictures& blocks,
-                         const View& view, bool highlighted) {
+std::string EntityMarkup(const Entity& entity, BlockGeometry& geometry, BlockPictures& blocks, const View& view,
+                         bool highlighted) {
   std::string markup;
   if (const auto placed = geometry.PlacementOf(entity)) {
     markup = blocks.Reference(placed->block, placed->toParent, highlighted);
@@ -353,10 +339,9 @@ std::string EntityMarkup(const Entity& entity, BlockGeometry& geometry, BlockPic
 
 // Stroke widths in drawing units, sized for the picture as fitted: not every renderer knows
 // non-scaling strokes.
-std::string GroupStart(const char* name, const std::string& color, double widthPx,
-                       const View& view) {
-  return "<g" + Attribute("class", name) + Attribute("color", EscapeXml(color)) +
-         " stroke=\"currentColor\"" + Attribute("stroke-width", Number(widthPx * view.unitsPerPx)) +
+std::string GroupStart(const char* name, const std::string& color, double widthPx, const View& view) {
+  return "<g" + Attribute("class", name) + Attribute("color", EscapeXml(color)) + " stroke=\"currentColor\"" +
+         Attribute("stroke-width", Number(widthPx * view.unitsPerPx)) +
          " fill=\"none\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
 }
 
@@ -387,8 +372,7 @@ std::string EscapeXml(std::string_view text) {
   return escaped;
 }
 
-std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted,
-                    const SvgOptions& options) {
+std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted, const SvgOptions& options) {
   BlockGeometry geometry(drawing);
   const View view = FitView(DrawingExtents(geometry), options);
   BlockPictures blocks(geometry, view, options);
@@ -402,22 +386,16 @@ std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highl
   const std::string y = Number(-view.area.max.y);
   const std::string width = Number(view.area.max.x - view.area.min.x);
   const std::string height = Number(view.area.max.y - view.area.min.y);
-  const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\"" +
-                          (blocks.Definitions().empty()
-                               ? std::string()
-                               : std::string(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"")) +
-                          Attribute("width", Number(view.widthPx)) +
-                          Attribute("height", Number(view.heightPx)) +
-                          Attribute("viewBox", x + " " + y + " " + width + " " + height) + ">\n";
-  const std::string background = "<rect" + Attribute("x", x) + Attribute("y", y) +
-                                 Attribute("width", width) + Attribute("height", height) +
-                                 " fill=\"#ffffff\"/>\n";
-  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + background +
-         blocks.Definitions() +
-         GroupStart("entities", options.strokeColor, options.strokeWidthPx, view) + ordinary +
-         "</g>\n" +
-         GroupStart("highlighted", options.highlightColor, options.highlightWidthPx, view) +
-         marked + "</g>\n</svg>\n";
+  const std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\"" +
+      (blocks.Definitions().empty() ? std::string() : std::string(" xmlns:xlink=\"http://www.w3.org/1999/xlink\"")) +
+      Attribute("width", Number(view.widthPx)) + Attribute("height", Number(view.heightPx)) +
+      Attribute("viewBox", x + " " + y + " " + width + " " + height) + ">\n";
+  const std::string background = "<rect" + Attribute("x", x) + Attribute("y", y) + Attribute("width", width) +
+                                 Attribute("height", height) + " fill=\"#ffffff\"/>\n";
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + svg + background + blocks.Definitions() +
+         GroupStart("entities", options.strokeColor, options.strokeWidthPx, view) + ordinary + "</g>\n" +
+         GroupStart("highlighted", options.highlightColor, options.highlightWidthPx, view) + marked + "</g>\n</svg>\n";
 }
 
 }  // namespace zelm::simcad

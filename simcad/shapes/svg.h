@@ -28,8 +28,7 @@ struct SvgOptions {
 // seen at) in <defs>, so that a picture grows with the file, not with the expansion; a
 // reference turned out of the plane is drawn out in pieces (see BlockGeometry::Walk for its
 // budget). An empty drawing gives an empty picture of a unit square at the origin.
-std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted,
-                    const SvgOptions& options = {});
+std::string DrawSvg(const Drawing& drawing, const std::set<std::uint64_t>& highlighted, const SvgOptions& options = {});
 
 // Text for XML content and attribute values: markup characters as entities, control
 // characters XML cannot hold dropped, bytes that are not UTF-8 as U+FFFD.

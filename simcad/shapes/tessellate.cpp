@@ -48,8 +48,7 @@ int ChordCount(const Conic2& conic, double chordTolerance) {
   // a circle strays no more than the circle of its semi-major axis.
   const double step = 2.0 * std::acos(std::max(0.0, 1.0 - chordTolerance / radius));
   const double needed = std::ceil(conic.sweep / step);
-  return std::clamp(static_cast<int>(std::min(needed, double{kMaxChordsPerCurve})), fewest,
-                    kMaxChordsPerCurve);
+  return std::clamp(static_cast<int>(std::min(needed, double{kMaxChordsPerCurve})), fewest, kMaxChordsPerCurve);
 }
 
 std::vector<Vec2> ConicPoints(const Conic2& conic, double chordTolerance) {
@@ -59,8 +58,7 @@ std::vector<Vec2> ConicPoints(const Conic2& conic, double chordTolerance) {
   for (int i = 0; i < chords; ++i) {
     points.push_back(PointAt(conic, conic.start + conic.sweep * i / chords));
   }
-  points.push_back(conic.sweep >= kTwoPi ? points.front()
-                                         : PointAt(conic, conic.start + conic.sweep));
+  points.push_back(conic.sweep >= kTwoPi ? points.front() : PointAt(conic, conic.start + conic.sweep));
   return points;
 }
 
@@ -78,8 +76,7 @@ std::vector<Vec2> TessellatePath(const Path& path, double chordTolerance) {
   return chain.Take();
 }
 
-std::vector<std::vector<Vec2>> Tessellate(const Entity& entity, const Drawing& drawing,
-                                          double chordTolerance) {
+std::vector<std::vector<Vec2>> Tessellate(const Entity& entity, const Drawing& drawing, double chordTolerance) {
   std::vector<std::vector<Vec2>> polylines;
   for (const Path& path : Outline(ToWorld(entity, drawing))) {
     polylines.push_back(TessellatePath(path, chordTolerance));

@@ -26,7 +26,6 @@ std::vector<Vec2> TessellatePath(const Path& path, double chordTolerance);
 
 // Block references expanded in full (ExpansionLimit past kMaxExpandedPieces); texts as their
 // outline (see TextOutline).
-std::vector<std::vector<Vec2>> Tessellate(const Entity& entity, const Drawing& drawing,
-                                          double chordTolerance);
+std::vector<std::vector<Vec2>> Tessellate(const Entity& entity, const Drawing& drawing, double chordTolerance);
 
 }  // namespace zelm::simcad

@@ -10,9 +10,7 @@ using namespace shape_math;
 
 Vec3 MapPoint(const Affine& map, Vec3 point) { return map.origin + MapVector(map, point); }
 
-Vec3 MapVector(const Affine& map, Vec3 vector) {
-  return map.x * vector.x + map.y * vector.y + map.z * vector.z;
-}
+Vec3 MapVector(const Affine& map, Vec3 vector) { return map.x * vector.x + map.y * vector.y + map.z * vector.z; }
 
 Affine Compose(const Affine& outer, const Affine& inner) {
   return {MapVector(outer, inner.x), MapVector(outer, inner.y), MapVector(outer, inner.z),
@@ -23,8 +21,7 @@ Affine OcsToWorld(Vec3 normal) {
   constexpr double kArbitraryAxisLimit = 1.0 / 64.0;
   Vec3 az = Normalized(normal);
   if (az == Vec3{}) az = kWorldZ;
-  const bool nearWorldZ =
-      std::abs(az.x) < kArbitraryAxisLimit && std::abs(az.y) < kArbitraryAxisLimit;
+  const bool nearWorldZ = std::abs(az.x) < kArbitraryAxisLimit && std::abs(az.y) < kArbitraryAxisLimit;
   const Vec3 ax = Normalized(Cross(nearWorldZ ? Vec3{0.0, 1.0, 0.0} : kWorldZ, az));
   const Vec3 ay = Normalized(Cross(az, ax));
   return {ax, ay, az, {}};

@@ -35,8 +35,12 @@ Piece BulgePiece(Vec3 from, Vec3 to, double bulge) {
   const double centreOffset = chord * (1.0 - magnitude * magnitude) / (4.0 * magnitude);
   const Vec3 middle{(from.x + to.x) / 2.0, (from.y + to.y) / 2.0, from.z};
   const double halfSweep = 2.0 * std::atan(magnitude);
-  return Conic3{middle + left * (side * centreOffset), left * (-side * radius), along * radius,
-                -halfSweep, 2.0 * halfSweep, from};
+  return Conic3{middle + left * (side * centreOffset),
+                left * (-side * radius),
+                along * radius,
+                -halfSweep,
+                2.0 * halfSweep,
+                from};
 }
 
 Path MappedPath(const Path& path, const Affine& map) {
@@ -62,9 +66,7 @@ class OwnShapes {
     AddPath(Path{{Segment3{line.start, line.end}}}, toWorld);
   }
 
-  void AddShape(const Point& point, const Entity&, const Affine& toWorld) {
-    AddPath(Path{{point.position}}, toWorld);
-  }
+  void AddShape(const Point& point, const Entity&, const Affine& toWorld) { AddPath(Path{{point.position}}, toWorld); }
 
   void AddShape(const Circle& circle, const Entity& entity, const Affine& toWorld) {
     const Vec3 u{circle.radius, 0.0, 0.0};
@@ -83,12 +85,9 @@ class OwnShapes {
 
   void AddShape(const Ellipse& ellipse, const Entity& entity, const Affine& toWorld) {
     const Vec3 normal = OcsToWorld(entity.normal).z;  // normalized, world Z if missing
-    const Vec3 minor =
-        ellipse.ratio * Length(ellipse.majorAxis) * Normalized(Cross(normal, ellipse.majorAxis));
+    const Vec3 minor = ellipse.ratio * Length(ellipse.majorAxis) * Normalized(Cross(normal, ellipse.majorAxis));
     const double sweep = SweepBetween(ellipse.startParam, ellipse.endParam);
-    AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep,
-                         std::nullopt}}},
-            toWorld);
+    AddPath(Path{{Conic3{ellipse.center, ellipse.majorAxis, minor, ellipse.startParam, sweep, std::nullopt}}}, toWorld);
   }
 
   void AddShape(const LwPolyline& polyline, const Entity& entity, const Affine& toWorld) {
@@ -115,8 +114,7 @@ class OwnShapes {
   void AddShape(const Insert&, const Entity&, const Affine&) {}
 
   void AddShape(const Text& text, const Entity& entity, const Affine& toWorld) {
-    const Affine frame = Compose(
-        toWorld, Compose(OcsToWorld(entity.normal), PlaneFrame(text.position, text.rotation)));
+    const Affine frame = Compose(toWorld, Compose(OcsToWorld(entity.normal), PlaneFrame(text.position, text.rotation)));
     out_.texts.push_back({frame, text.height, text.value});
   }
 
@@ -143,15 +141,12 @@ Path BulgePath(const std::vector<OcsVertex>& vertices, bool closed) {
     path.pieces.push_back(BulgePiece(vertices[i].point, vertices[i + 1].point, vertices[i].bulge));
   }
   if (closed && vertices.size() > 1) {
-    path.pieces.push_back(
-        BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
+    path.pieces.push_back(BulgePiece(vertices.back().point, vertices.front().point, vertices.back().bulge));
   }
   return path;
 }
 
-void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out) {
-  OwnShapes(out).Add(entity, toWorld);
-}
+void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out) { OwnShapes(out).Add(entity, toWorld); }
 
 std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawing) {
   if (const std::string name = DimensionBlockName(entity); !name.empty()) {
@@ -192,8 +187,7 @@ WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pie
     AddOwnShape(*item.entity, item.toWorld, shape);
     pieces += PiecesSince(shape, paths, texts);
     if (pieces > pieceBudget) {
-      throw ExpansionLimit("the block reference expands to more than " +
-                           std::to_string(pieceBudget) + " pieces");
+      throw ExpansionLimit("the block reference expands to more than " + std::to_string(pieceBudget) + " pieces");
     }
     const std::optional<Placement> placement = PlacementOf(*item.entity, drawing);
     if (!placement || open[placement->block] > 0) continue;
@@ -215,12 +209,10 @@ double TextWidth(const TextRun& text) {
 Path TextOutline(const TextRun& text) {
   if (text.value.empty() || !(text.height > 0.0)) return Path{{text.frame.origin}};
   const double width = TextWidth(text);
-  const Vec3 corners[] = {
-      {0.0, 0.0, 0.0}, {width, 0.0, 0.0}, {width, text.height, 0.0}, {0.0, text.height, 0.0}};
+  const Vec3 corners[] = {{0.0, 0.0, 0.0}, {width, 0.0, 0.0}, {width, text.height, 0.0}, {0.0, text.height, 0.0}};
   Path box;
   for (std::size_t i = 0; i < 4; ++i) {
-    box.pieces.emplace_back(
-        Segment3{MapPoint(text.frame, corners[i]), MapPoint(text.frame, corners[(i + 1) % 4])});
+    box.pieces.emplace_back(Segment3{MapPoint(text.frame, corners[i]), MapPoint(text.frame, corners[(i + 1) % 4])});
   }
   return box;
 }

@@ -65,8 +65,7 @@ std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawin
 // for a boundary). A reference to a block that is already being expanded further up (a block
 // that contains itself) adds nothing. Raises ExpansionLimit past pieceBudget pieces (texts
 // count one each).
-WorldShape ToWorld(const Entity& entity, const Drawing& drawing,
-                   std::size_t pieceBudget = kMaxExpandedPieces);
+WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pieceBudget = kMaxExpandedPieces);
 
 // Text is measured simply: 0.6·height per character (one per code point) by height, from the
 // insertion point along the baseline. An empty text or one without height is its insertion

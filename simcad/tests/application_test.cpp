@@ -200,8 +200,8 @@ TEST_F(StandIn, SetsHoldEachEntityOnceInTheOrderAdded) {
 
 // A drawing whose blocks nest `levels` deep: each block holds a line and the next block.
 std::filesystem::path WriteNestedBlocks(int levels) {
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("zelm_simcad_nested_" + std::to_string(levels) + ".dxf");
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("zelm_simcad_nested_" + std::to_string(levels) + ".dxf");
   std::ofstream out(path);
   const auto insert = [&](int i, double x) {
     out << "0\nINSERT\n8\n0\n2\nN" << i << "\n10\n" << x << "\n20\n0\n30\n0\n";
@@ -287,8 +287,8 @@ TEST_F(StandIn, ScriptedUserAnswersPromptsInOrder) {
   EXPECT_TRUE(RaisesCancel([&] { utility.Call("GetPoint", Variant::Missing(), "empty queue"); }));
 
   utility.Call("Prompt", "done");
-  EXPECT_EQ(cad->Prompts(), (std::vector<std::string>{"閉じたポリラインを指示 : ", "again", "where",
-                                                      "empty queue", "done"}));
+  EXPECT_EQ(cad->Prompts(),
+            (std::vector<std::string>{"閉じたポリラインを指示 : ", "again", "where", "empty queue", "done"}));
 }
 
 TEST_F(StandIn, AnswerOfTheWrongKindIsAClearError) {
@@ -314,8 +314,7 @@ TEST_F(StandIn, EscapeCancelsTheCommandLineFromTextOrKeyboard) {
   desktop.SetForegroundWindow(app.Get("HWND").ToInt64());
   desktop.PressEscape();
   EXPECT_EQ(cad->ActiveDocument().CommandLine(), "");
-  EXPECT_EQ(cad->ActiveDocument().SentCommands(),
-            (std::vector<std::string>{"-BOUNDARY\r", "\x1b\x1b", "(princ)"}));
+  EXPECT_EQ(cad->ActiveDocument().SentCommands(), (std::vector<std::string>{"-BOUNDARY\r", "\x1b\x1b", "(princ)"}));
 }
 
 TEST_F(StandIn, ZoomHistoryVariablesAndState) {
@@ -356,8 +355,8 @@ TEST(UserAnswers, ParsedFormsAndClearErrors) {
   EXPECT_EQ(ParseUserAnswer("pick -1.5,2e3").points[0], (Vec3{-1.5, 2000, 0}));
   EXPECT_EQ(ParseUserAnswer("cancel").kind, Kind::Cancel);
 
-  for (const char* bad : {"", "pick", "pick 1", "pick 1,2,3,4", "pick x,y", "select window 0,0",
-                          "select handles zz", "select sideways", "point nan,1", "click 1,2"}) {
+  for (const char* bad : {"", "pick", "pick 1", "pick 1,2,3,4", "pick x,y", "select window 0,0", "select handles zz",
+                          "select sideways", "point nan,1", "click 1,2"}) {
     try {
       ParseUserAnswer(bad);
       ADD_FAILURE() << "accepted: " << bad;
@@ -373,6 +372,7 @@ TEST(WcMatch, AutoLispWildcards) {
     const char* pattern;
     bool match;
   };
+  // clang-format off
   const Case cases[] = {
       {"LINE", "CIRCLE,LINE,LWPOLYLINE", true}, {"LWPOLYLINE", "*LINE", true},
       {"ARC", "*LINE", false},                   {"line", "LINE", true},
@@ -383,6 +383,7 @@ TEST(WcMatch, AutoLispWildcards) {
       {"BRC", "[A-C]RC", true},                  {"A,B", "A`,B", true},
       {"", "*", true},                           {"X", "", false},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(WcMatch(c.text, c.pattern), c.match) << c.text << " ~ " << c.pattern;
 }
 

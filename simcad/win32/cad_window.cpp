@@ -125,8 +125,8 @@ CadWindow::CadWindow() {
   wc.lpszClassName = kClassName;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
-  hwnd_ = CreateWindowExW(0, kClassName, L"SimCad", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
-                          800, 600, nullptr, nullptr, instance, this);
+  hwnd_ = CreateWindowExW(0, kClassName, L"SimCad", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
+                          nullptr, nullptr, instance, this);
   if (!hwnd_) throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the window");
 }
 
@@ -178,11 +178,8 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       break;
-    case WM_SIZE:
-      InvalidateRect(hwnd_, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;  // the paint covers everything, off screen first
+    case WM_SIZE: InvalidateRect(hwnd_, nullptr, FALSE); return 0;
+    case WM_ERASEBKGND: return 1;  // the paint covers everything, off screen first
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
@@ -191,10 +188,8 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC memory = CreateCompatibleDC(dc);
       HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
       HGDIOBJ old = SelectObject(memory, bitmap);
-      if (cad_)
-        PaintCadView(memory, client, *cad_);
-      else
-        Fill(memory, client, kBackground);
+      if (cad_) PaintCadView(memory, client, *cad_);
+      else Fill(memory, client, kBackground);
       BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(bitmap);
@@ -207,8 +202,7 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }

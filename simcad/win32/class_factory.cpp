@@ -4,9 +4,7 @@
 
 namespace zelm::simcad {
 
-ApplicationFactory::ApplicationFactory(IUnknown* application) : application_(application) {
-  application_->AddRef();
-}
+ApplicationFactory::ApplicationFactory(IUnknown* application) : application_(application) { application_->AddRef(); }
 
 ApplicationFactory::~ApplicationFactory() { application_->Release(); }
 

@@ -99,8 +99,8 @@ int Serve(const ServerOptions& options) {
   if (options.retryLaterSeconds > 0.0)
     application = ComRef<IDispatch>(
         RetryLaterGate::Create(application.get(), static_cast<DWORD>(options.retryLaterSeconds * 1000.0)));
-  const ComRef<ServerMessageFilter> filter(new ServerMessageFilter(
-      hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0)));
+  const ComRef<ServerMessageFilter> filter(
+      new ServerMessageFilter(hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0)));
   const MessageFilterRegistration filterRegistration(filter.get());
   const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
   const CLSID clsid = ClsidFromString(SimCadApplication::kClassId);

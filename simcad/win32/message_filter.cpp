@@ -32,13 +32,9 @@ DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DW
   return SERVERCALL_ISHANDLED;
 }
 
-DWORD STDMETHODCALLTYPE ServerMessageFilter::RetryRejectedCall(HTASK, DWORD, DWORD) {
-  return static_cast<DWORD>(-1);
-}
+DWORD STDMETHODCALLTYPE ServerMessageFilter::RetryRejectedCall(HTASK, DWORD, DWORD) { return static_cast<DWORD>(-1); }
 
-DWORD STDMETHODCALLTYPE ServerMessageFilter::MessagePending(HTASK, DWORD, DWORD) {
-  return PENDINGMSG_WAITDEFPROCESS;
-}
+DWORD STDMETHODCALLTYPE ServerMessageFilter::MessagePending(HTASK, DWORD, DWORD) { return PENDINGMSG_WAITDEFPROCESS; }
 
 MessageFilterRegistration::MessageFilterRegistration(IMessageFilter* filter) {
   const HRESULT hr = CoRegisterMessageFilter(filter, &previous_);

@@ -15,9 +15,8 @@ constexpr const wchar_t* kDescription = L"SimCad Application";
 constexpr const wchar_t* kUserClasses = L"Software\\Classes\\";
 
 void SetDefaultValue(HKEY root, const std::wstring& key, const std::wstring& value) {
-  const LSTATUS status =
-      RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
-                      static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  const LSTATUS status = RegSetKeyValueW(root, key.c_str(), nullptr, REG_SZ, value.c_str(),
+                                         static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
   if (status != ERROR_SUCCESS)
     throw AutomationError(HRESULT_FROM_WIN32(status), "Cannot write registry key " + Utf8FromWide(key));
 }
@@ -44,8 +43,7 @@ void RemoveKeys(HKEY root, const std::wstring& prefix) {
 bool ProgIdResolves() {
   CLSID found{};
   const std::wstring progId = WideFromUtf8(SimCadApplication::kProgId);
-  return SUCCEEDED(CLSIDFromProgID(progId.c_str(), &found)) &&
-         found == ClsidFromString(SimCadApplication::kClassId);
+  return SUCCEEDED(CLSIDFromProgID(progId.c_str(), &found)) && found == ClsidFromString(SimCadApplication::kClassId);
 }
 
 }  // namespace
@@ -58,9 +56,8 @@ void RegisterServer(const std::wstring& executablePath) {
   RemoveKeys(HKEY_CURRENT_USER, kUserClasses);
   WriteKeys(HKEY_CLASSES_ROOT, L"", executablePath);
   if (!ProgIdResolves())
-    throw AutomationError(hresult::kInvalidClassString,
-                          std::string("ProgID '") + SimCadApplication::kProgId +
-                              "' does not resolve after registering it");
+    throw AutomationError(hresult::kInvalidClassString, std::string("ProgID '") + SimCadApplication::kProgId +
+                                                            "' does not resolve after registering it");
 }
 
 void UnregisterServer() {

@@ -4,9 +4,7 @@ namespace zelm::simcad {
 
 IDispatch* RetryLaterGate::Create(IDispatch* inner, DWORD busyMs) { return new RetryLaterGate(inner, busyMs); }
 
-RetryLaterGate::RetryLaterGate(IDispatch* inner, DWORD busyMs) : inner_(inner), busyMs_(busyMs) {
-  inner_->AddRef();
-}
+RetryLaterGate::RetryLaterGate(IDispatch* inner, DWORD busyMs) : inner_(inner), busyMs_(busyMs) { inner_->AddRef(); }
 
 RetryLaterGate::~RetryLaterGate() { inner_->Release(); }
 
@@ -46,9 +44,8 @@ HRESULT STDMETHODCALLTYPE RetryLaterGate::GetIDsOfNames(REFIID iid, LPOLESTR* na
   return inner_->GetIDsOfNames(iid, names, count, locale, ids);
 }
 
-HRESULT STDMETHODCALLTYPE RetryLaterGate::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
-                                                 DISPPARAMS* params, VARIANT* result, EXCEPINFO* exception,
-                                                 UINT* argError) {
+HRESULT STDMETHODCALLTYPE RetryLaterGate::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params,
+                                                 VARIANT* result, EXCEPINFO* exception, UINT* argError) {
   if (Busy()) return RPC_E_SERVERCALL_RETRYLATER;
   return inner_->Invoke(id, iid, locale, flags, params, result, exception, argError);
 }

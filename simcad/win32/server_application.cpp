@@ -74,10 +74,8 @@ void ServerApplication::WriteReport(std::ostream& out, const std::optional<std::
   json.Key("commands").Strings(doc.SentCommands());
   json.Key("command_line").Strings(CommandLineLines(doc.CommandLine()));
   json.Key("error");
-  if (error)
-    json.String(*error);
-  else
-    json.Null();
+  if (error) json.String(*error);
+  else json.Null();
   json.EndObject();
   out << "\n";
 }

@@ -37,8 +37,8 @@ double Seconds(const std::string& option, const std::string& text) {
 }
 
 bool TakesValue(const std::string& option) {
-  return option == "--drawing" || option == "--input" || option == "--save-on-exit" ||
-         option == "--report" || option == "--retry-later" || option == "--delay-calls";
+  return option == "--drawing" || option == "--input" || option == "--save-on-exit" || option == "--report" ||
+         option == "--retry-later" || option == "--delay-calls";
 }
 
 }  // namespace

@@ -140,12 +140,9 @@ Run Measure(const fs::path& work, const fs::path& simcad, const char* command, i
 
   ComCalls() = {};
   const auto start = std::chrono::steady_clock::now();
-  if (zElmar)
-    form.Button23Click();
-  else if (std::string(command) == "OUTLINE-2")
-    form.Button32Click();
-  else
-    form.Button30Click();
+  if (zElmar) form.Button23Click();
+  else if (std::string(command) == "OUTLINE-2") form.Button32Click();
+  else form.Button30Click();
   run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   run.tally = ComCalls();
   run.sleptMs = desktop.slept_ms;
@@ -171,9 +168,10 @@ int Bench(const std::vector<int>& sizes) {
   const fs::path simcad = HereFolder() / "simcad.exe";
   const fs::path work = HereFolder() / "com-call-bench";
   fs::create_directories(work);
-  if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0) throw std::runtime_error("simcad.exe /RegServer failed");
-  std::printf("%-10s %7s %-9s %10s %9s %9s %8s %6s  %s\n", "command", "size", "of", "wall ms", "sleep ms",
-              "calls", "lookups", "added", "most called");
+  if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0)
+    throw std::runtime_error("simcad.exe /RegServer failed");
+  std::printf("%-10s %7s %-9s %10s %9s %9s %8s %6s  %s\n", "command", "size", "of", "wall ms", "sleep ms", "calls",
+              "lookups", "added", "most called");
   bool allMade = true;
   for (const char* command : {"E_RECT", "Z_ELMAR", "OUTLINE-2"}) {
     for (const int size : sizes) {

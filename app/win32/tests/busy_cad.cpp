@@ -28,7 +28,8 @@ int Serve(int argc, char** argv) {
   for (int i = 4; i < argc; ++i) cad->Script().Push(argv[i]);
   zelm::ComRef<IDispatch> application(zelm::DispatchAdapter::Create(cad));
   const DWORD busyMs = static_cast<DWORD>(std::strtoul(argv[2], nullptr, 10));
-  if (busyMs > 0) application = zelm::ComRef<IDispatch>(zelm::simcad::RetryLaterGate::Create(application.get(), busyMs));
+  if (busyMs > 0)
+    application = zelm::ComRef<IDispatch>(zelm::simcad::RetryLaterGate::Create(application.get(), busyMs));
   const zelm::ActiveObjectRegistration registration(clsid, application.get());
   const ULONGLONG end = GetTickCount64() + kLifetimeMs;
   for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {

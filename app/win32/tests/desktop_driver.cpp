@@ -143,10 +143,12 @@ BOOL CALLBACK Visit(HWND window, LPARAM param) {
 HWND FindWindowOf(DWORD processId, const std::wstring& className, std::chrono::milliseconds timeout,
                   const std::wstring& title) {
   Search search{processId, &className, &title};
-  WaitFor([&] {
-    EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  }, timeout);
+  WaitFor(
+      [&] {
+        EnumWindows(Visit, reinterpret_cast<LPARAM>(&search));
+        return search.found != nullptr;
+      },
+      timeout);
   return search.found;
 }
 
@@ -171,9 +173,7 @@ HWND FindMessageBox(DWORD processId, std::chrono::milliseconds timeout) {
 
 std::string MessageBoxText(HWND box) { return TextOf(GetDlgItem(box, 0xFFFF)); }
 
-IconicWatch::IconicWatch(HWND window) : window_(window) {
-  thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr);
-}
+IconicWatch::IconicWatch(HWND window) : window_(window) { thread_ = CreateThread(nullptr, 0, Run, this, 0, nullptr); }
 
 IconicWatch::~IconicWatch() {
   InterlockedExchange(&stop_, 1);

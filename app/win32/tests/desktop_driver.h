@@ -81,8 +81,7 @@ class IconicWatch {
 
 // A command run by a click: waits until the strip was minimised and came back. False when
 // it never went away within `start` or did not come back within `finish`.
-bool ClickAndWaitForCommand(HWND strip, HWND button, std::chrono::milliseconds start,
-                            std::chrono::milliseconds finish);
+bool ClickAndWaitForCommand(HWND strip, HWND button, std::chrono::milliseconds start, std::chrono::milliseconds finish);
 
 struct Screenshot {
   int width = 0;

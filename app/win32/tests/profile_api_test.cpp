@@ -64,11 +64,13 @@ TEST_F(ProfileApiTest, WritesReadBackAlikeByBoth) {
     const char* key;
     const char* value;
   };
+  // clang-format off
   const Write writes[] = {
       {"Form", "Left", "-12"},    {"Form", "Top", "0x20"},      {"TargetCad", "ProgId", "SimCad.Application"},
       {"ZELM", "dist", ""},       {"ZELM", "deg", "2.5"},       {"zelm", "DIST", "7"},
       {"ZELM", "Check3", "1"},    {"form", "left", "99"},       {"Other", "name", "a=b"},
   };
+  // clang-format on
   const std::string start = "; kept\r\n[Form]\r\nColour=red\r\n\r\n[Extra]\r\nk = v\r\n";
   const fs::path ours = dir / "ours.ini";
   const fs::path platform = dir / "platform.ini";
@@ -79,10 +81,12 @@ TEST_F(ProfileApiTest, WritesReadBackAlikeByBoth) {
     ini.WriteString(w.section, w.key, w.value);
     PlatformWrite(platform, w.section, w.key, w.value);
   }
+  // clang-format off
   const std::pair<const char*, const char*> keys[] = {
       {"Form", "Left"}, {"Form", "Top"}, {"Form", "Colour"}, {"TargetCad", "ProgId"}, {"ZELM", "dist"},
       {"ZELM", "deg"},  {"ZELM", "Check3"}, {"Extra", "k"}, {"Other", "name"}, {"ZELM", "none"},
   };
+  // clang-format on
   for (const auto& [section, key] : keys) {
     const std::string expected = PlatformRead(platform, section, key);
     EXPECT_EQ(PlatformRead(ours, section, key), expected) << section << "." << key;
@@ -95,8 +99,8 @@ TEST_F(ProfileApiTest, AFreshFileWrittenByBothIsTheSame) {
   const fs::path ours = dir / "ours.ini";
   const fs::path platform = dir / "platform.ini";
   ProfileFile ini(ours);
-  for (const auto& [section, key, value] : {std::tuple{"Form", "Left", "1"}, std::tuple{"Form", "Top", "2"},
-                                            std::tuple{"ZELM", "dist", "3"}}) {
+  for (const auto& [section, key, value] :
+       {std::tuple{"Form", "Left", "1"}, std::tuple{"Form", "Top", "2"}, std::tuple{"ZELM", "dist", "3"}}) {
     ini.WriteString(section, key, value);
     PlatformWrite(platform, section, key, value);
   }

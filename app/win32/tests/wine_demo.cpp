@@ -62,20 +62,22 @@ int Demo(const std::string& hostOutput) {
   fs::copy_file(HereFolder() / "zelm3.exe", strip / "zelm3.exe");
   WriteFile(strip / "TargetCAD_APIVersion.txt", "SimCad (stand-in)\tSimCad.Application\r\n");
 
-  if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0) throw std::runtime_error("simcad.exe /RegServer failed");
+  if (RunHostProgram("\"" + simcad.string() + "\" /RegServer") != 0)
+    throw std::runtime_error("simcad.exe /RegServer failed");
   Program cad(simcad,
               {"--drawing", FromHostPath(ZELM_EXAMPLE_DRAWING).string(), "--input", "select all", "--input",
                "pick 60,0", "--input", "select handles 34", "--input", "select handles 35", "--save-on-exit",
                (out / "drawing.dxf").string(), "--report", (out / "report.json").string()},
               out);
-  if (!WaitFor([] { return IsObjectRunning("SimCad.Application"); }, 30s)) throw std::runtime_error("simcad.exe did not start");
+  if (!WaitFor([] { return IsObjectRunning("SimCad.Application"); }, 30s))
+    throw std::runtime_error("simcad.exe did not start");
   HWND cadWindow = FindWindowOf(cad.Id(), L"", 10s);
   RECT cadRect{};
   GetWindowRect(cadWindow, &cadRect);
 
   // The strip to the right of the CAD window.
-  WriteFile(strip / "zelm3.ini", "[Form]\r\nLeft=" + std::to_string(cadRect.right + 8) + "\r\nTop=" +
-                                     std::to_string(cadRect.top) +
+  WriteFile(strip / "zelm3.ini", "[Form]\r\nLeft=" + std::to_string(cadRect.right + 8) +
+                                     "\r\nTop=" + std::to_string(cadRect.top) +
                                      "\r\n[TargetCad]\r\nProgId=SimCad.Application\r\n[ZELM]\r\ndist=5\r\ndeg=10\r\n");
   Program zelm3(strip / "zelm3.exe", {}, strip);
   HWND main = FindWindowOf(zelm3.Id(), L"TZELM_Form", 30s);

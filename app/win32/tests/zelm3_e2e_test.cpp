@@ -38,6 +38,7 @@ struct Designed {
 };
 
 // The strip as designed at 96 dpi.
+// clang-format off
 constexpr Designed kStrip[] = {
     {strip::kButton23, 0, 3, 125, 23, "Z_ELMAR"},
     {strip::kLabel1, 8, 31, 24, 13, "距離"},
@@ -52,6 +53,7 @@ constexpr Designed kStrip[] = {
     {strip::kButton30, 295, 3, 51, 23, "E_RECT"},
     {strip::kButton1, 295, 27, 51, 23, "CAD"},
 };
+// clang-format on
 
 struct Polyline {
   bool closed = false;
@@ -94,7 +96,8 @@ RECT ClientRectOf(HWND child) {
 
 class Zelm3Test : public ::testing::Test {
  protected:
-  fs::path folder = HereFolder() / ("e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::path folder = HereFolder() /
+                    ("e2e-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   fs::path exe = folder / "zelm3.exe";
   fs::path ini = folder / "zelm3.ini";
   fs::path targets = folder / "TargetCAD_APIVersion.txt";
@@ -190,9 +193,9 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
     at = GetNextDlgTabItem(strip, at, FALSE);
     if (at == Control(strip::kButton23)) break;
   }
-  const std::vector<int> stripOrder = {strip::kButton23, strip::kEdit1, strip::kCheckBox4, strip::kButton28,
-                                       strip::kCheckBox3, strip::kButton32, strip::kEdit2, strip::kCheckBox5,
-                                       strip::kButton30, strip::kButton1};
+  const std::vector<int> stripOrder = {strip::kButton23,  strip::kEdit1,    strip::kCheckBox4, strip::kButton28,
+                                       strip::kCheckBox3, strip::kButton32, strip::kEdit2,     strip::kCheckBox5,
+                                       strip::kButton30,  strip::kButton1};
   ASSERT_GE(order.size(), stripOrder.size() + 32);
   EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 10), stripOrder);
   EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
@@ -234,14 +237,13 @@ class DisplayDpi {
  public:
   explicit DisplayDpi(DWORD dpi) {
     DWORD size = sizeof old_;
-    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) == ERROR_SUCCESS;
+    had_ = RegGetValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old_, &size) ==
+           ERROR_SUCCESS;
     RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
   }
   ~DisplayDpi() {
-    if (had_)
-      RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &old_, sizeof old_);
-    else
-      RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
+    if (had_) RegSetKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels", REG_DWORD, &old_, sizeof old_);
+    else RegDeleteKeyValueW(HKEY_CURRENT_USER, kKey, L"LogPixels");
   }
   DisplayDpi(const DisplayDpi&) = delete;
   DisplayDpi& operator=(const DisplayDpi&) = delete;
@@ -324,16 +326,17 @@ TEST_F(Zelm3Test, TargetDialogChangesTheTargetAndTheCaption) {
   EXPECT_EQ(addPlace.left, 8 + 220);
   EXPECT_EQ(addPlace.top, 151 + 21);
   const Screenshot shot = CaptureClient(dialog, HereFolder() / "screenshots" / "target-dialog.png");
-  EXPECT_EQ(shot.At(8 + 5, 8 + 60), kFieldBlack);      // the list below its entries
-  EXPECT_EQ(shot.At(80 + 3, 271 + 3), kButtonFace);     // OK
-  EXPECT_EQ(shot.At(228 + 3, 172 + 3), kButtonFace);    // add
+  EXPECT_EQ(shot.At(8 + 5, 8 + 60), kFieldBlack);     // the list below its entries
+  EXPECT_EQ(shot.At(80 + 3, 271 + 3), kButtonFace);   // OK
+  EXPECT_EQ(shot.At(228 + 3, 172 + 3), kButtonFace);  // add
 
   // Add an entry, then change it with Enter in the ProgID edit.
   SetTextOf(GetDlgItem(dialog, strip::kTargetEdit1), "Other");
   SetTextOf(GetDlgItem(dialog, strip::kTargetEdit2), "Other.App");
   Click(GetDlgItem(dialog, strip::kTargetSpeedButton1));
   ASSERT_TRUE(WaitFor([&] { return ReadFile(targets).find("Other\tOther.App") != std::string::npos; }, 10s));
-  EXPECT_EQ(ReadFile(targets), "Brics\tBricscadApp.AcadApplication\r\nOther\tOther.App\r\nSimCad\tSimCad.Application\r\n");
+  EXPECT_EQ(ReadFile(targets),
+            "Brics\tBricscadApp.AcadApplication\r\nOther\tOther.App\r\nSimCad\tSimCad.Application\r\n");
   EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
   HWND progIdEdit = GetDlgItem(dialog, strip::kTargetEdit2);
   SetTextOf(progIdEdit, "Other.App.2");
@@ -449,8 +452,8 @@ class Zelm3WithCadTest : public Zelm3Test {
   }
 
   void StartCad(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--drawing", drawing.string(), "--save-on-exit", saved.string(), "--report",
-                               report.string()});
+    args.insert(args.begin(),
+                {"--drawing", drawing.string(), "--save-on-exit", saved.string(), "--report", report.string()});
     cad = std::make_unique<Program>(simcad, args, folder);
     ASSERT_TRUE(WaitFor([] { return IsObjectRunning(kProgId); }, 30s)) << "simcad.exe did not come up";
   }

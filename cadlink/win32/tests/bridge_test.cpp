@@ -16,8 +16,8 @@
 namespace zelm {
 namespace {
 
-using ::testing::HasSubstr;
 using test::U8;
+using ::testing::HasSubstr;
 
 class BridgeTest : public ::testing::Test {
  protected:
@@ -90,6 +90,7 @@ TEST_F(BridgeTest, PropertiesWithIndexesAndAnyLetterCase) {
 }
 
 TEST_F(BridgeTest, ErrorsArriveIntact) {
+  // clang-format off
   const struct {
     const char* name;
     std::function<void()> call;
@@ -105,6 +106,7 @@ TEST_F(BridgeTest, ErrorsArriveIntact) {
       {"missing item", [&] { object.Get("Item", "none"); }, hresult::kBadIndex, "No item none"},
       {"wrong count", [&] { object.Call("Echo"); }, hresult::kBadParamCount, "Echo"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {

@@ -43,8 +43,8 @@ class BusyDispatch final : public IDispatch {
     ids[0] = 1;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result,
-                                   EXCEPINFO*, UINT*) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
     if (++calls <= busyCalls_) return answer_;
     result->vt = VT_I4;
     result->lVal = 42;

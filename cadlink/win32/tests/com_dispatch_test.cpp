@@ -13,9 +13,9 @@
 namespace zelm {
 namespace {
 
+using test::U8;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using test::U8;
 
 // An IDispatch that records how it was called and answers as a test tells it to.
 #pragma GCC diagnostic push
@@ -59,8 +59,8 @@ class FakeServer final : public IDispatch {
     ids[0] = static_cast<DISPID>(lookups.size()) + 100;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD how, DISPPARAMS* params,
-                                   VARIANT* result, EXCEPINFO* exception, UINT* argError) override {
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID, WORD how, DISPPARAMS* params, VARIANT* result,
+                                   EXCEPINFO* exception, UINT* argError) override {
     invokedId = id;
     flags = how;
     namedArgs.assign(params->rgdispidNamedArgs, params->rgdispidNamedArgs + params->cNamedArgs);
@@ -98,8 +98,7 @@ TEST(ComDispatch, CallsGoOutAsBasicLateBindingSendsThem) {
     EXPECT_EQ(server.namedArgs, c.named);
     EXPECT_EQ(server.resultAsked, c.resultAsked);
     // Last first; an omitted argument by value, all others by reference.
-    EXPECT_THAT(server.wireTypes,
-                ElementsAre(VT_BYREF | VT_VARIANT, VT_ERROR, VT_BYREF | VT_VARIANT));
+    EXPECT_THAT(server.wireTypes, ElementsAre(VT_BYREF | VT_VARIANT, VT_ERROR, VT_BYREF | VT_VARIANT));
     EXPECT_THAT(server.wireValues, ElementsAre(Variant("x"), Variant::Missing(), Variant(1)));
   }
 }
@@ -145,6 +144,7 @@ FakeServer::Answer Raising(HRESULT hr, const std::function<void(EXCEPINFO&)>& fi
 }
 
 TEST(ComDispatch, FailuresRaiseWithCodeAndText) {
+  // clang-format off
   const struct {
     const char* name;
     FakeServer::Answer answer;
@@ -168,6 +168,7 @@ TEST(ComDispatch, FailuresRaiseWithCodeAndText) {
        "argument 3"},
       {"plain failure", Raising(E_NOTIMPL, [](EXCEPINFO&) {}), hresult::Code(E_NOTIMPL), "Open"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeServer server;

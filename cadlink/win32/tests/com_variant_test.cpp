@@ -23,6 +23,7 @@ struct RoundTripCase {
 };
 
 TEST(ComVariant, EveryKindRoundTrips) {
+  // clang-format off
   const RoundTripCase cases[] = {
       {"empty", Variant(), VT_EMPTY},
       {"null", Variant::Null(), VT_NULL},
@@ -46,6 +47,7 @@ TEST(ComVariant, EveryKindRoundTrips) {
                                5),
        VT_ARRAY | VT_VARIANT},
   };
+  // clang-format on
   for (const RoundTripCase& c : cases) {
     SCOPED_TRACE(c.name);
     const ComVariant v = ToComVariant(c.value);
@@ -124,6 +126,7 @@ TEST(ComVariant, OtherKindsReadAsTheNearestKind) {
   VariantInit(&decimal);
   decimal.decVal = dec;
   decimal.vt = VT_DECIMAL;
+  // clang-format off
   const ReadCase cases[] = {
       {"i1", Raw(VT_I1, [](VARIANT& v) { v.cVal = -5; }), Variant(std::int16_t{-5})},
       {"ui1", Raw(VT_UI1, [](VARIANT& v) { v.bVal = 200; }), Variant(std::int16_t{200})},
@@ -146,6 +149,7 @@ TEST(ComVariant, OtherKindsReadAsTheNearestKind) {
       {"byref variant", Raw(VT_BYREF | VT_VARIANT, [&](VARIANT& v) { v.pvarVal = &inner.get(); }),
        Variant(u8"内側")},
   };
+  // clang-format on
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(FromComVariant(c.in), c.expected);
@@ -199,6 +203,7 @@ TEST(ComVariant, WhatHasNoCounterpartRaises) {
 }
 
 TEST(ComVariant, ValuesThatDoNotFitRaise) {
+  // clang-format off
   const struct {
     const char* name;
     Variant value;
@@ -214,6 +219,7 @@ TEST(ComVariant, ValuesThatDoNotFitRaise) {
        Variant::VariantArrayOf({1, Variant(VariantArray{VarType::Int16, 0, {Variant(1e9)}})}),
        hresult::kOverflow},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {

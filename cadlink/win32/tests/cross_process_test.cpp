@@ -21,8 +21,8 @@
 namespace zelm {
 namespace {
 
-using ::testing::HasSubstr;
 using test::U8;
+using ::testing::HasSubstr;
 
 constexpr DWORD kStartTimeoutMs = 30000;
 constexpr DWORD kExitTimeoutMs = 30000;
@@ -59,8 +59,7 @@ Handle StartServer(const CLSID& clsid) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process))
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     throw std::runtime_error("cannot start the test server, error " + std::to_string(GetLastError()));
   CloseHandle(process.hThread);
   return Handle(process.hProcess);

@@ -14,8 +14,8 @@
 namespace zelm {
 namespace {
 
-using ::testing::HasSubstr;
 using test::U8;
+using ::testing::HasSubstr;
 
 // Calls straight through IDispatch, with the arguments already in DISPPARAMS order.
 struct RawCall {
@@ -44,10 +44,9 @@ DISPID IdOf(IDispatch* object, const wchar_t* name) {
 
 void Call(RawCall& call, IDispatch* object, const wchar_t* name, std::vector<VARIANTARG>& wire,
           WORD flags = DISPATCH_METHOD, std::vector<DISPID> named = {}) {
-  DISPPARAMS params{wire.data(), named.data(), static_cast<UINT>(wire.size()),
-                    static_cast<UINT>(named.size())};
-  call.hr = object->Invoke(IdOf(object, name), IID_NULL, 0, flags, &params, &call.result.get(),
-                           &call.exception, &call.argError);
+  DISPPARAMS params{wire.data(), named.data(), static_cast<UINT>(wire.size()), static_cast<UINT>(named.size())};
+  call.hr = object->Invoke(IdOf(object, name), IID_NULL, 0, flags, &params, &call.result.get(), &call.exception,
+                           &call.argError);
 }
 
 class DispatchAdapterTest : public ::testing::Test {
@@ -71,6 +70,7 @@ TEST_F(DispatchAdapterTest, NamesGetStableIdsWhateverTheirCase) {
 }
 
 TEST_F(DispatchAdapterTest, WritesIntoTypedReferences) {
+  // clang-format off
   const struct {
     const char* name;
     VARTYPE type;
@@ -92,6 +92,7 @@ TEST_F(DispatchAdapterTest, WritesIntoTypedReferences) {
       {"variant", VT_VARIANT, Variant(5), Variant::DoubleArray({1, 2, 3}),
        Variant::DoubleArray({1, 2, 3})},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ComVariant target = ToComVariant(c.initial);
@@ -102,8 +103,7 @@ TEST_F(DispatchAdapterTest, WritesIntoTypedReferences) {
     std::vector<VARIANTARG> wire(2);
     wire[0] = value.get();
     wire[1].vt = static_cast<VARTYPE>(VT_BYREF | c.type);
-    wire[1].byref = c.type == VT_VARIANT ? static_cast<void*>(&target.get())
-                                         : static_cast<void*>(&target.get().llVal);
+    wire[1].byref = c.type == VT_VARIANT ? static_cast<void*>(&target.get()) : static_cast<void*>(&target.get().llVal);
     RawCall call;
     Call(call, adapter.get(), L"Store", wire);
     ASSERT_EQ(call.hr, S_OK) << call.description();
@@ -145,6 +145,7 @@ TEST_F(DispatchAdapterTest, AValueThatDoesNotFitTheReferenceRaises) {
 }
 
 TEST_F(DispatchAdapterTest, FailuresArriveAsExceptionInfo) {
+  // clang-format off
   const struct {
     const char* name;
     const wchar_t* member;
@@ -159,6 +160,7 @@ TEST_F(DispatchAdapterTest, FailuresArriveAsExceptionInfo) {
       {"unknown member", L"NoSuchMember", {}, DISP_E_MEMBERNOTFOUND, "NoSuchMember"},
       {"not a failure code", L"Fail", {Variant(0), Variant("odd")}, E_FAIL, "odd"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<ComVariant> values;
@@ -178,8 +180,8 @@ TEST_F(DispatchAdapterTest, FailuresArriveAsExceptionInfo) {
 
 TEST_F(DispatchAdapterTest, WithoutExceptionInfoTheCodeIsReturned) {
   DISPPARAMS none{nullptr, nullptr, 0, 0};
-  EXPECT_EQ(adapter->Invoke(IdOf(adapter.get(), L"Cancel"), IID_NULL, 0, DISPATCH_METHOD, &none,
-                            nullptr, nullptr, nullptr),
+  EXPECT_EQ(adapter->Invoke(IdOf(adapter.get(), L"Cancel"), IID_NULL, 0, DISPATCH_METHOD, &none, nullptr, nullptr,
+                            nullptr),
             E_ABORT);
 }
 

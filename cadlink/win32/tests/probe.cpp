@@ -90,9 +90,7 @@ Variant Probe::CallBack(std::span<Variant> args) {
   return args[0].ToObject()->Invoke(args[1].ToString(), InvokeKind::Method, args.subspan(2));
 }
 
-Variant Probe::ProcessId(std::span<Variant>) {
-  return Variant(static_cast<long long>(GetCurrentProcessId()));
-}
+Variant Probe::ProcessId(std::span<Variant>) { return Variant(static_cast<long long>(GetCurrentProcessId())); }
 
 Variant Probe::Quit(std::span<Variant>) {
   quit_ = true;

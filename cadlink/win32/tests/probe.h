@@ -30,8 +30,8 @@ class Probe : public Dispatch, public std::enable_shared_from_this<Probe> {
   Variant Same(std::span<Variant> args);       // whether both arguments are one object
   Variant Fail(std::span<Variant> args);       // raises (code, text)
   Variant Cancel(std::span<Variant> args);
-  Variant Crash(std::span<Variant> args);      // throws something other than AutomationError
-  Variant CallBack(std::span<Variant> args);   // calls (object, member, args...) in turn
+  Variant Crash(std::span<Variant> args);     // throws something other than AutomationError
+  Variant CallBack(std::span<Variant> args);  // calls (object, member, args...) in turn
   Variant ProcessId(std::span<Variant> args);
   Variant Quit(std::span<Variant> args);
   Variant GetItem(std::span<Variant> args);

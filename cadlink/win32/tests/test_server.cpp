@@ -43,8 +43,7 @@ int Serve(const char* clsidText) {
     }
     return 0;
   } catch (const zelm::AutomationError& e) {
-    std::fprintf(stderr, "test server: %s (0x%08lX)\n", e.what(),
-                 static_cast<unsigned long>(e.code()));
+    std::fprintf(stderr, "test server: %s (0x%08lX)\n", e.what(), static_cast<unsigned long>(e.code()));
     return 1;
   }
 }

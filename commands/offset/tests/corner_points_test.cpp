@@ -32,8 +32,9 @@ Result RunStages(const PolylineReading& polyline, double distance) {
   Result r;
   DevelopmentLog earlier;
   r.outline = OffsetAndResolve(polyline, distance, earlier);
-  r.points = OffsetPolylinePoints(r.outline, distance, r.log,
-                                  [&r](const FPoint2d& c, double radius) { r.circles.push_back({c, radius}); });
+  r.points = OffsetPolylinePoints(r.outline, distance, r.log, [&r](const FPoint2d& c, double radius) {
+    r.circles.push_back({c, radius});
+  });
   return r;
 }
 
@@ -59,6 +60,7 @@ TEST(OffsetCornerPoints, OffsetPolylinesOfTheBasicShapes) {
     double distance;
     std::vector<Expected> points;
   };
+  // clang-format off
   const Case cases[] = {
       {"rectangle",
        Rectangle20x10(),
@@ -86,6 +88,7 @@ TEST(OffsetCornerPoints, OffsetPolylinesOfTheBasicShapes) {
        {{0, -2, 0}, {30, -2, kQuarter}, {32, 0, 0}, {32, 20, kQuarter}, {30, 22, 0}, {20, 22, kQuarter},
         {18, 20, -1}, {12, 20, kQuarter}, {10, 22, 0}, {0, 22, kQuarter}, {-2, 20, 0}, {-2, 0, kQuarter}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Result r = RunStages(c.polyline, c.distance);
     ExpectPoints(r.points, c.points, c.name);
@@ -159,8 +162,8 @@ TEST(OffsetCornerPoints, JoinBetweenArcsTurnsWithTheOutline) {
 TEST(OffsetCornerPoints, PointsMeetingTheNextOneAreDropped) {
   const auto point = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, false, bulge}; };
   // A run of three coincident points keeps its last one; the last point meeting the first goes.
-  const std::vector<FLWPoint> kept = RemoveCoincidentPoints({point(0, 0, 1), point(5, 0, 2), point(5, 5e-10, 3),
-                                                             point(5, 0, 4), point(5, 5, 5), point(0, 0, 6)});
+  const std::vector<FLWPoint> kept = RemoveCoincidentPoints(
+      {point(0, 0, 1), point(5, 0, 2), point(5, 5e-10, 3), point(5, 0, 4), point(5, 5, 5), point(0, 0, 6)});
   std::vector<double> bulges;
   for (const FLWPoint& p : kept) bulges.push_back(p.bulge);
   EXPECT_EQ(bulges, (std::vector<double>{1, 4, 5}));
@@ -171,6 +174,7 @@ TEST(OffsetCornerPoints, PointsMeetingTheNextOneAreDropped) {
 TEST(OffsetCornerPoints, RoundedJoinsOnlyAboutAVertexBothPointsCameFrom) {
   const auto line = [](double x, double y, double kx, double ky) { return FLWPoint{{x, y}, {kx, ky}, false, 0}; };
   const auto arc = [](double x, double y, double bulge) { return FLWPoint{{x, y}, {0, 0}, true, bulge}; };
+  // clang-format off
   std::vector<FLWPoint> points = {
       line(0, -1, 0, 0),  line(10, -1, 10, 0),  // a line; its own two points get no join
       arc(11, 0, 0.5),    arc(11, 5, 0),        // an arc keeps its bulge; joins about (10, 0) and (10, 5)
@@ -276,6 +280,7 @@ TEST(OffsetCornerPoints, JoinsBetweenArcsTurnAboutTheVertexSharedInWalkingOrder)
     PolylineReading polyline;
     double distance;
   };
+  // clang-format on
   const Case cases[] = {
       // Two arcs share both vertices, so both join cases match at each tip.
       {"lens", Polyline({{0, 0, 0.5}, {10, 0, 0.5}}), 1},

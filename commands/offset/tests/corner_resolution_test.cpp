@@ -38,6 +38,7 @@ TEST(OffsetCorners, LogsEveryPairByItsKinds) {
     PolylineReading polyline;
     DevelopmentLog log;
   };
+  // clang-format off
   const Case cases[] = {
       {"rectangle", Rectangle20x10(), {"0:L-L", "1:L-L", "2:L-L", "3:L-L", "オフセット処理終了"}},
       {"slot", Slot(), {"0:L-A", "1:A-L", "2:L-A", "3:A-L", "オフセット処理終了"}},
@@ -46,6 +47,7 @@ TEST(OffsetCorners, LogsEveryPairByItsKinds) {
       {"repeated vertex", Polyline({{0, 0}, {20, 0}, {20, 10}, {20, 10}, {0, 10}}),
        {"0:L-L", "1:L-L", "2:L-L", "3:L-L", "オフセット処理終了"}},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Resolve(c.polyline, 2).log, c.log) << c.name;
 }
 
@@ -91,8 +93,7 @@ TEST(OffsetCorners, CrossingArcsAreCutUnlessBothShrink) {
   }
   // Two inward arcs at an inner corner: both shrink; their offsets cross, and stay as they are.
   {
-    const Resolved r =
-        Resolve(Polyline({{0, 0}, {20, 0}, {20, 10, -0.1}, {10, 10, -0.1}, {10, 20}, {0, 20}}), 2);
+    const Resolved r = Resolve(Polyline({{0, 0}, {20, 0}, {20, 10, -0.1}, {10, 10, -0.1}, {10, 20}, {0, 20}}), 2);
     ASSERT_EQ(r.after.arcs.size(), 2u);
     for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_LT(r.after.arcs[i].hankei1, r.after.arcs[i].hankei0);

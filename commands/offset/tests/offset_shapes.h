@@ -21,9 +21,9 @@ PolylineReading Reversed(const PolylineReading& polyline);
 
 // Counter-clockwise unless reversed.
 PolylineReading Rectangle20x10();
-PolylineReading LShape();                 // six lines, one inner corner at (10, 10)
-PolylineReading Slot();                   // line, half-circle, line, half-circle
-PolylineReading NotchedBlock();           // a half-circle notch of radius 5 bitten into the top side
+PolylineReading LShape();        // six lines, one inner corner at (10, 10)
+PolylineReading Slot();          // line, half-circle, line, half-circle
+PolylineReading NotchedBlock();  // a half-circle notch of radius 5 bitten into the top side
 PolylineReading ArcPair(double firstBulge, double secondBulge);  // top side of two arcs meeting at (10, 10)
 
 // A closed, star-shaped polyline of 3 to 12 segments whose arcs all bulge outward; its segments are

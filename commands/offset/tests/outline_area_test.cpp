@@ -101,12 +101,14 @@ TEST(OffsetOutlineArea, NonConvexPolygonsMatchTheRoundBuffer) {
     const char* pick;
     double d;
   };
+  // clang-format off
   const Case cases[] = {
       {"L-shape", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, "pick 5,0", 2},
       {"U-shape, gap narrower than twice the distance", {{0, 0}, {30, 0}, {30, 20}, {17, 20}, {17, 5}, {13, 5}, {13, 20}, {0, 20}},
        "pick 5,0", 3},
       {"arrow", {{0, 0}, {40, 10}, {0, 20}, {10, 10}}, "pick 0,20", 1.5},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const double expected = BufferOuterArea(c.xy, c.d);
     const double got = Outline(RunZElmar(c.xy, c.pick, c.d));

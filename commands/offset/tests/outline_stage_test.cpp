@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "commands/offset/z_elmar.h"
-#include "commands/testing/command_host.h"
 #include "commands/staged_boundary.h"
+#include "commands/testing/command_host.h"
 #include "commands/tests/failing_cad.h"
 
 namespace zelm {
@@ -49,9 +49,9 @@ TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
   EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
   const std::vector<double> frame = FrameCorners(Box{-2, -2, 22, 12});
   const std::vector<std::string> sent = s.host.doc().SentCommands();
-  EXPECT_EQ(sent, (std::vector<std::string>{"\x1b\x1b", "\x1b", FenceText(frame), kFenceEraseText, "\x1b",
-                                            "-BOUNDARY\r-2.6,-2.35\r\r", "\x1b", kFenceRestoreText,
-                                            "\x1b\x1b\x1b\x1b"}));
+  EXPECT_EQ(sent,
+            (std::vector<std::string>{"\x1b\x1b", "\x1b", FenceText(frame), kFenceEraseText, "\x1b",
+                                      "-BOUNDARY\r-2.6,-2.35\r\r", "\x1b", kFenceRestoreText, "\x1b\x1b\x1b\x1b"}));
   EXPECT_EQ(s.host.form.Memo1.Lines.back(), "アウトライン化終了");
   EXPECT_FALSE(s.HasFrame(*log));
   EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]);
@@ -60,7 +60,8 @@ TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
 
 TEST(OffsetOutlineStage, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
-      "_erase", [](testing::CommandHost& host) { host.Run(kZElmarFrame, ZElmar); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+      "_erase", [](testing::CommandHost& host) { host.Run(kZElmarFrame, ZElmar); },
+      [](Scene& s, const testing::CallLog& log, const std::string& at) {
         ASSERT_TRUE(s.host.LastDiscardedError()) << at;
         EXPECT_FALSE(s.HasFrame(log)) << at;
         EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]) << at;

@@ -29,8 +29,8 @@ TEST(OffsetSegments, DistanceIsTheDecimalNumberInEdit1Or10) {
     const char* text;
     double distance;
   };
-  const Case cases[] = {{"2", 2},     {"2.5", 2.5}, {" 4 ", 4},     {"-3", -3},  {"1e1", 10}, {"abc", 10},
-                        {"", 10},     {"nan", 10},  {"inf", 10},    {"0x10", 10}, {"1e400", 10}, {"1,5", 10}};
+  const Case cases[] = {{"2", 2}, {"2.5", 2.5}, {" 4 ", 4},  {"-3", -3},   {"1e1", 10},   {"abc", 10},
+                        {"", 10}, {"nan", 10},  {"inf", 10}, {"0x10", 10}, {"1e400", 10}, {"1,5", 10}};
   for (const Case& c : cases) EXPECT_EQ(OffsetDistance(c.text), c.distance) << '"' << c.text << '"';
 }
 
@@ -86,9 +86,11 @@ TEST(OffsetSegments, ArcsGrowWhenTheyBulgeOutAndShrinkWhenTheyBulgeIn) {
       EXPECT_EQ(a.dist, c.distance) << c.name;
       EXPECT_EQ(a.stang1, a.stang0) << c.name;
       EXPECT_EQ(a.edang1, a.edang0) << c.name;
-      ExpectNear(a.stpt1, {a.center[0] + c.radii[i] * std::cos(a.stang0), a.center[1] + c.radii[i] * std::sin(a.stang0)},
+      ExpectNear(a.stpt1,
+                 {a.center[0] + c.radii[i] * std::cos(a.stang0), a.center[1] + c.radii[i] * std::sin(a.stang0)},
                  c.name);
-      ExpectNear(a.edpt1, {a.center[0] + c.radii[i] * std::cos(a.edang0), a.center[1] + c.radii[i] * std::sin(a.edang0)},
+      ExpectNear(a.edpt1,
+                 {a.center[0] + c.radii[i] * std::cos(a.edang0), a.center[1] + c.radii[i] * std::sin(a.edang0)},
                  c.name);
       EXPECT_EQ(a.stpt2, a.stpt1) << c.name;
       EXPECT_EQ(a.edpt2, a.edpt1) << c.name;

@@ -81,6 +81,7 @@ TEST(OffsetCommand, DrawsTheRoundedOffsetPolyline) {
     const char* distance;
     std::vector<V> expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"rectangle", kRectangle, "pick 5,0", "2",
        {{0, -2, 0}, {20, -2, kQuarter}, {22, 0, 0}, {22, 10, kQuarter},
@@ -99,6 +100,7 @@ TEST(OffsetCommand, DrawsTheRoundedOffsetPolyline) {
        {{0, -10, 0}, {20, -10, kQuarter}, {30, 0, 0}, {30, 10, kQuarter},
         {20, 20, 0}, {0, 20, kQuarter}, {-10, 10, 0}, {-10, 0, kQuarter}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZElmarRun run(c.polyline, c.pick, c.distance);
     run.Click();
@@ -126,6 +128,7 @@ TEST(OffsetCommand, LogIsClearedAndFilledLineByLine) {
     const char* distance;
     std::vector<std::string> log;
   };
+  // clang-format off
   const Case cases[] = {
       {"rectangle", kRectangle, "2",
        {"取得終了", "オフセット終了", "円弧半径の変更終了", "", "0:L-L", "1:L-L", "2:L-L", "3:L-L",
@@ -138,6 +141,7 @@ TEST(OffsetCommand, LogIsClearedAndFilledLineByLine) {
        {"取得終了", "オフセット終了", "円弧半径の変更終了", "", "0:L-L", "1:L-A", "2:A-A", "3:A-L", "4:L-L",
         "オフセット処理終了", "2A", "2E", "N=1", "D", "2A", "LWP変換終了", "重複点削除終了"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZElmarRun run(c.polyline, "pick 5,0", c.distance);
     run.host.form.Memo1.Lines = {"from an earlier run"};
@@ -277,6 +281,7 @@ TEST(OffsetCommand, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
     const char* distance;
     bool drawn;
   };
+  // clang-format off
   const Case cases[] = {
       {"all vertices on one spot", Outline({{3, 3, 0}, {3, 3, 0}, {3, 3, 0}}), "pick 3,3", "2", false},
       {"only zero-length segments", Outline({{3, 3, 0}, {3 + 5e-11, 3, 0}, {3, 3 + 5e-11, 0}}), "pick 3,3", "2", false},
@@ -291,6 +296,7 @@ TEST(OffsetCommand, BadAndOddInputsEndCleanlyAndLeaveThePickedPolylineAlone) {
       {"an infinite coordinate", Outline({{0, 0, 0}, {20, 0, 0}, {inf, 10, 0}, {0, 10, 0}}), "pick 5,0", "2", false},
       {"a NaN bulge", Outline({{0, 0, 0}, {20, 0, nan}, {20, 10, 0}, {0, 10, 0}}), "pick 5,0", "2", false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ZElmarRun run(c.polyline, c.pick, c.distance);
     run.Click();

@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/testing/command_host.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/tessellation.h"
+#include "commands/testing/command_host.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ struct Workload {
 
 struct Result {
   double seconds = 0;
-  double build = 0;  // of seconds: the segment graph
-  double cpu = 0;    // processor time of the run, which a busy machine inflates less
+  double build = 0;           // of seconds: the segment graph
+  double cpu = 0;             // processor time of the run, which a busy machine inflates less
   std::vector<double> areas;  // of the outer contours, sorted
 };
 
@@ -115,7 +115,8 @@ Result RunGeos(const std::vector<TLineEnt>& chords) {
     GEOSCoordSeq_setXY_r(h, seq, 1, s.ed.x, s.ed.y);
     lines.push_back(GEOSGeom_createLineString_r(h, seq));
   }
-  GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(), static_cast<unsigned>(lines.size()));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, lines.data(),
+                                                  static_cast<unsigned>(lines.size()));
   GEOSGeometry* noded = GEOSUnaryUnion_r(h, all);  // nodes the lines at every crossing
   const GEOSGeometry* nodedPtr = noded;
   GEOSGeometry* faces = GEOSPolygonize_r(h, &nodedPtr, 1);
@@ -170,8 +171,8 @@ double RunGeosCircleUnion(const Workload& w, const std::vector<TLineEnt>& chords
     }
     polygons.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0));
   }
-  GEOSGeometry* all =
-      GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(), static_cast<unsigned>(polygons.size()));
+  GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_MULTIPOLYGON, polygons.data(),
+                                                  static_cast<unsigned>(polygons.size()));
   GEOSGeometry* merged = GEOSUnaryUnion_r(h, all);
   const double seconds = Seconds(start);
   if (merged != nullptr) GEOSGeom_destroy_r(h, merged);
@@ -271,16 +272,18 @@ int main(int argc, char** argv) {
     for (const int n : {10, 100, 1000}) workloads.push_back(Circles(n, 10));
     for (const int n : {10, 100, 300, 1000, 3000}) workloads.push_back(Circles(n, 1));
   }
-  const std::filesystem::path drawing =
-      !args.empty() ? std::filesystem::path(args[0])
-                    : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
+  const std::filesystem::path drawing = !args.empty() ? std::filesystem::path(args[0])
+                                                      : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" /
+                                                            "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
   Workload real;
   if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
 
-  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s %9s  %s\n", "workload", "segments", "literal s", "fast s", "cpu s",
-              "build s", "trace s", "GEOS s", "GEOS/fast", "union s", "agrees with GEOS (contours, worst area error)");
-  std::printf("(GEOS s: node, polygonize, union of the faces, outer rings; union s: GEOS's union of the circles as "
-              "polygons)\n");
+  std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s %9s  %s\n", "workload", "segments", "literal s", "fast s",
+              "cpu s", "build s", "trace s", "GEOS s", "GEOS/fast", "union s",
+              "agrees with GEOS (contours, worst area error)");
+  std::printf(
+      "(GEOS s: node, polygonize, union of the faces, outer rings; union s: GEOS's union of the circles as "
+      "polygons)\n");
   double at100 = 0, at3000 = 0;
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
@@ -306,6 +309,7 @@ int main(int argc, char** argv) {
     if (w.name == "3000 circles r=50 at 1 deg") at3000 = fast.seconds;
   }
   if (at100 > 0 && at3000 > 0)
-    std::printf("\ngrowth of the fast pipeline from 100 to 3000 circles at 1 deg: n^%.2f\n", std::log(at3000 / at100) / std::log(30.0));
+    std::printf("\ngrowth of the fast pipeline from 100 to 3000 circles at 1 deg: n^%.2f\n",
+                std::log(at3000 / at100) / std::log(30.0));
   return 0;
 }

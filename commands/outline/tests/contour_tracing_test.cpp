@@ -38,6 +38,7 @@ Traced Pass(std::vector<TLineEnt> work) {
 
 TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatItEncloses) {
   const TLineEnt bottom = Seg(0, 0, 1, 0), right = Seg(1, 0, 1, 1), top = Seg(1, 1, 0, 1), left = Seg(0, 1, 0, 0);
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<TLineEnt> work;
@@ -59,6 +60,7 @@ TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatI
       {"a lone segment: the walk turns back and closes on nothing", {Seg(0, 0, 3, 0)}, false, {}, {Seg(0, 0, 3, 0)}},
       {"nothing at all", {}, false, {}, {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const Traced lit = Pass<LiteralSteps>(c.work);
     const Traced fst = Pass<FastSteps>(c.work);
@@ -88,6 +90,7 @@ TEST(OutlineContourTracing, PointInContour) {
   OutlineLists l;
   l.LineEnts = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
   const fast::ContourIndex index(l.LineEnts, 100, kTol);
+  // clang-format off
   struct Case {
     TAcadPoint p;
     bool inside;
@@ -103,6 +106,7 @@ TEST(OutlineContourTracing, PointInContour) {
       {{0.5, -0.2, 0}, false},
       {{1e-7, 1e-7, 0}, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(literal::PointInContour(l, c.p, kSpan, kTol), c.inside) << c.p.x << "," << c.p.y;
     EXPECT_EQ(fast::PointInContour(index, c.p, kSpan), c.inside) << c.p.x << "," << c.p.y;

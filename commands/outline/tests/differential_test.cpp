@@ -121,7 +121,9 @@ TEST(OutlineDifferential, MergeOverlapsOnOverlappingChains) {
       }
       // Runs of the chain out of order.
       for (std::size_t k = 0; k + 8 < pieces.size(); k += 8)
-        if (unit(rng) < 0.3) std::reverse(pieces.begin() + static_cast<std::ptrdiff_t>(k), pieces.begin() + static_cast<std::ptrdiff_t>(k + 8));
+        if (unit(rng) < 0.3)
+          std::reverse(pieces.begin() + static_cast<std::ptrdiff_t>(k),
+                       pieces.begin() + static_cast<std::ptrdiff_t>(k + 8));
       lists.LineEnts.insert(lists.LineEnts.end(), pieces.begin(), pieces.end());
     }
     OutlineLists a = lists, b = lists;

@@ -95,6 +95,7 @@ TEST_F(OutlineReader, CallsTheMembersInTheirOrder) {
   host.Add(Polyline{false, {{{0, 0, 0}, 0}, {{1, 1, 0}, 0}}, true, 0});
   host.Add(Polyline{true, {{{0, 0, 0}, 0}}, false, 0});
   ReadAll();
+  // clang-format off
   const std::vector<std::string> expected = {
       "Count", "Item(0)", "EntityName", "StartPoint", "EndPoint", "Thickness", "Normal",
       "Item(1)", "EntityName", "Center", "Radius", "Thickness", "StartAngle", "EndAngle", "Normal",
@@ -108,6 +109,7 @@ TEST_F(OutlineReader, CallsTheMembersInTheirOrder) {
       "Item(4)", "EntityName", "Coordinates", "Handle", "Closed",
       "Handle", "Coordinate(0)", "Coordinate(0)", "Coordinate(0)",
   };
+  // clang-format on
   EXPECT_EQ(log, expected);
 }
 

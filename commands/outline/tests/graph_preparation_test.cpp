@@ -26,6 +26,7 @@ void BothForms(const OutlineLists& input, Op op, const std::vector<TLineEnt>& ex
 }
 
 TEST(OutlineGraphPreparation, MergeOverlaps) {
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<TLineEnt> in, out;
@@ -53,11 +54,13 @@ TEST(OutlineGraphPreparation, MergeOverlaps) {
        {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}, {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}},
       {"an overlap just longer than the tolerance merges", {Seg(0, 0, 1, 0), Seg(1 - 4e-9, 0, 2, 0)}, {Seg(0, 0, 2, 0)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OutlineLists in;
     in.LineEnts = c.in;
-    BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
-              c.out, &OutlineLists::LineEnts, c.name);
+    BothForms(
+        in, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
+        c.out, &OutlineLists::LineEnts, c.name);
   }
 }
 
@@ -70,8 +73,10 @@ TEST(OutlineGraphPreparation, MergeOverlapsKeepsEveryChordOfAFineCircle) {
       lists.CircleEnts.push_back({{radius / 3, -radius, 0}, radius, 0, {0, 0, 1}});
       CirclesToLines(lists, deg);
       const std::size_t chords = lists.LineEnts.size();
-      BothForms(lists, [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
-                lists.LineEnts, &OutlineLists::LineEnts, "circle");
+      BothForms(
+          lists,
+          [](OutlineLists& l, bool lit) { lit ? literal::MergeOverlaps(l, 1e-9) : fast::MergeOverlaps(l, 1e-9); },
+          lists.LineEnts, &OutlineLists::LineEnts, "circle");
       EXPECT_EQ(chords, deg == 1.0 ? 359u : 719u) << radius;
     }
   }
@@ -96,6 +101,7 @@ TEST(OutlineGraphPreparation, MaxSpanPairsOnlyEndsOfDifferentSegments) {
 }
 
 TEST(OutlineGraphPreparation, SplitAtCrossings) {
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<TLineEnt> in, out;
@@ -107,6 +113,7 @@ TEST(OutlineGraphPreparation, SplitAtCrossings) {
        {Seg(0, 0, 10, 0), Seg(5, 0, 5, 5)}, {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(5, 0, 5, 5)}},
       {"apart", {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}, {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OutlineLists in;
     in.LineEnts = c.in;
@@ -128,8 +135,8 @@ TEST(OutlineGraphPreparation, SortByDistanceKeepsTheSelectionSortsOrderOfTies) {
   OutlineLists a;
   // (1,0) and (-1,0) lie equally far from the origin; the selection sort's swaps put
   // them in an order a stable sort would not.
-  for (const TAcadPoint& p : {TAcadPoint{3, 0, 0}, TAcadPoint{1, 0, 0}, TAcadPoint{2, 0, 0}, TAcadPoint{-1, 0, 0},
-                              TAcadPoint{0.5, 0, 0}})
+  for (const TAcadPoint& p :
+       {TAcadPoint{3, 0, 0}, TAcadPoint{1, 0, 0}, TAcadPoint{2, 0, 0}, TAcadPoint{-1, 0, 0}, TAcadPoint{0.5, 0, 0}})
     a.TempPoints.emplace_back().pt = p;
   OutlineLists b = a;
   literal::SortByDistance(a, {0, 0, 0});
@@ -144,8 +151,9 @@ TEST(OutlineGraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
   OutlineLists in;
   in.WorkLines = {Seg(0, 0, 1, 0), Seg(5, 5, 6, 6), Seg(1, 0, 0, 0), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)};
   in.LineEnts = {Seg(9, 9, 9, 9)};
-  BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::RemoveDuplicates(l, 1e-9) : fast::RemoveDuplicates(l, 1e-9); },
-            {Seg(5, 5, 6, 6), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)}, &OutlineLists::WorkLines, "duplicates");
+  BothForms(
+      in, [](OutlineLists& l, bool lit) { lit ? literal::RemoveDuplicates(l, 1e-9) : fast::RemoveDuplicates(l, 1e-9); },
+      {Seg(5, 5, 6, 6), Seg(0, 0, 1, 1e-10), Seg(7, 7, 8, 8)}, &OutlineLists::WorkLines, "duplicates");
   OutlineLists after = in;
   fast::RemoveDuplicates(after, 1e-9);
   EXPECT_TRUE(after.LineEnts.empty());
@@ -153,6 +161,7 @@ TEST(OutlineGraphPreparation, RemoveDuplicatesKeepsTheLastOfEachGroup) {
 
 TEST(OutlineGraphPreparation, PruneDanglingRemovesFreeEndsOneRoundAtATime) {
   const std::vector<TLineEnt> square = {Seg(0, 0, 1, 0), Seg(1, 0, 1, 1), Seg(1, 1, 0, 1), Seg(0, 1, 0, 0)};
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<TLineEnt> in, out;
@@ -163,11 +172,13 @@ TEST(OutlineGraphPreparation, PruneDanglingRemovesFreeEndsOneRoundAtATime) {
       {"ends within the tolerance link", {Seg(0, 0, 1, 0), Seg(1 + 5e-10, 0, 0, 5e-10)},
        {Seg(0, 0, 1, 0), Seg(1 + 5e-10, 0, 0, 5e-10)}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     OutlineLists in;
     in.WorkLines = c.in;
-    BothForms(in, [](OutlineLists& l, bool lit) { lit ? literal::PruneDangling(l, 1e-9) : fast::PruneDangling(l, 1e-9); },
-              c.out, &OutlineLists::WorkLines, c.name);
+    BothForms(
+        in, [](OutlineLists& l, bool lit) { lit ? literal::PruneDangling(l, 1e-9) : fast::PruneDangling(l, 1e-9); },
+        c.out, &OutlineLists::WorkLines, c.name);
   }
 }
 

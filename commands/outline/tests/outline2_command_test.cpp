@@ -5,11 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "commands/testing/command_host.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/tessellation.h"
 #include "commands/outline/tests/test_support.h"
+#include "commands/testing/command_host.h"
 
 namespace zelm {
 namespace {
@@ -142,6 +142,7 @@ TEST(Outline2, FinerAnglesGiveFinerOutlinesAtEveryRadius) {
 }
 
 TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
+  // clang-format off
   struct Case {
     const char* text;
     const char* message;
@@ -152,6 +153,7 @@ TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
       {"0.00001", outline2_text::kAngleTooSmall},
       {"1e-300", outline2_text::kAngleTooSmall},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testing::CommandHost host;
     host.Add(Circle{{0, 0, 0}, 10});
@@ -167,6 +169,7 @@ TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
 }
 
 TEST(Outline2, SelectionsThatEndEarly) {
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<Shape> shapes;
@@ -189,6 +192,7 @@ TEST(Outline2, SelectionsThatEndEarly) {
       {"an open polyline and an arc", {LwPolyline{{{0, 0}, {5, 0}, {5, 5}}, false}, Arc{{20, 0, 0}, 3, 0, 3}},
        "select all", false, {}, {outline2_text::kSelectPrompt, outline2_text::kSelected}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testing::CommandHost host;
     for (const Shape& s : c.shapes) host.Add(s);

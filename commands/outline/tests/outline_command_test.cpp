@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <numbers>
 
-#include "commands/testing/command_host.h"
 #include "commands/staged_boundary.h"
+#include "commands/testing/command_host.h"
 #include "commands/tests/failing_cad.h"
 #include "simcad/shapes/area.h"
 
@@ -21,7 +21,8 @@ using namespace zelm::simcad;
 LwPolyline Rectangle(double x0, double y0, double x1, double y1) {
   LwPolyline p;
   p.closed = true;
-  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) p.vertices.push_back(LwVertex{x, y, 0, 0, 0});
+  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+    p.vertices.push_back(LwVertex{x, y, 0, 0, 0});
   return p;
 }
 
@@ -52,8 +53,8 @@ TEST(OutlineCommand, TypesTheStagingTextsInOrderAndCleansUp) {
   EXPECT_FALSE(s.host.LastDiscardedError()) << *s.host.LastDiscardedError();
   const std::vector<double> frame = FrameCorners(Box{0, 0, 10, 20});
   EXPECT_EQ(s.host.doc().SentCommands(),
-            (std::vector<std::string>{"\x1b\x1b", FenceText(frame), kFenceEraseText, "\x1b", "-BOUNDARY\r-0.25,-0.5\r\r",
-                                      "\x1b", kFenceRestoreText, "\x1b\x1b\x1b\x1b"}));
+            (std::vector<std::string>{"\x1b\x1b", FenceText(frame), kFenceEraseText, "\x1b",
+                                      "-BOUNDARY\r-0.25,-0.5\r\r", "\x1b", kFenceRestoreText, "\x1b\x1b\x1b\x1b"}));
   EXPECT_FALSE(s.HasFrame(*log));
   EXPECT_EQ(s.host.doc().View(), view);
   EXPECT_EQ(s.host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0);
@@ -76,7 +77,8 @@ TEST(OutlineCommand, NothingSelectedLeavesTheDrawingAlone) {
 
 TEST(OutlineCommand, AFailureAfterTheFenceEraseRestoresTheDrawing) {
   testing::ForEachFailureFrom<Scene>(
-      "_erase", [](testing::CommandHost& host) { host.Run(kOutlineFrame, OutlineCommand); }, [](Scene& s, const testing::CallLog& log, const std::string& at) {
+      "_erase", [](testing::CommandHost& host) { host.Run(kOutlineFrame, OutlineCommand); },
+      [](Scene& s, const testing::CallLog& log, const std::string& at) {
         ASSERT_TRUE(s.host.LastDiscardedError()) << at;
         EXPECT_FALSE(s.HasFrame(log)) << at;
         for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i)
@@ -161,8 +163,9 @@ TEST(OutlineCommand, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
 // stops at its bounding box, as in the CAD, before anything in the drawing changed.
 TEST(OutlineCommand, SampleDrawingsWithEverythingSelected) {
   const char* override = std::getenv("ZELM_DXF_SAMPLES");
-  const std::filesystem::path folder =
-      override ? std::filesystem::path(override) : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  const std::filesystem::path folder = override
+                                           ? std::filesystem::path(override)
+                                           : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
   int completed = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {

@@ -21,6 +21,7 @@ TArcEnt ArcOf(double stdeg, double eddeg, double radius = 10) {
 double AngleDeg(const TAcadPoint& p) { return RadToDeg(std::atan2(p.y, p.x)); }
 
 TEST(OutlineTessellation, ArcChordsEndOnTheExactEndAngle) {
+  // clang-format off
   struct Case {
     double st, ed, deg;
     std::size_t chords;
@@ -30,6 +31,7 @@ TEST(OutlineTessellation, ArcChordsEndOnTheExactEndAngle) {
       {30, 60, 7, 5, 58},
       {350, 10, 5, 5, 10},   // the running angle 370 deg lands on the end angle 10 deg
   };
+  // clang-format on
   for (const Case& c : cases) {
     OutlineLists lists;
     lists.ArcEnts.push_back(ArcOf(c.st, c.ed));
@@ -50,7 +52,7 @@ TEST(OutlineTessellation, ThickArcGetsATopChainAndVerticalEdges) {
   lists.ArcEnts.push_back(arc);
   ArcsToLines(lists, 25);  // chords 0-25, 25-50, 50-75, 75-90
   ASSERT_EQ(lists.LineEnts.size(), 4u + 4u + 4u + 1u);
-  EXPECT_EQ(lists.LineEnts[4].st.z, 2.0);       // top chain
+  EXPECT_EQ(lists.LineEnts[4].st.z, 2.0);                 // top chain
   EXPECT_EQ(lists.LineEnts[8].st, lists.LineEnts[0].st);  // edge at the first chord's start
   EXPECT_EQ(lists.LineEnts[8].ed.z, 2.0);
   EXPECT_EQ(lists.LineEnts[12].st, lists.LineEnts[3].ed);  // edge at the arc's end
@@ -67,7 +69,8 @@ TEST(OutlineTessellation, CircleVertexCountDependsOnTheAngle) {
     CirclesToLines(lists, c.deg);
     ASSERT_EQ(lists.LineEnts.size(), c.chords) << c.deg;
     if (c.chords == 0) continue;
-    EXPECT_NEAR(AngleDeg({lists.LineEnts[0].st.x - 5, lists.LineEnts[0].st.y - 5, 0}), c.deg > 180 ? c.deg - 360 : c.deg, 1e-9);
+    EXPECT_NEAR(AngleDeg({lists.LineEnts[0].st.x - 5, lists.LineEnts[0].st.y - 5, 0}),
+                c.deg > 180 ? c.deg - 360 : c.deg, 1e-9);
     EXPECT_EQ(lists.LineEnts.back().ed, lists.LineEnts[0].st);  // closed
   }
 }
@@ -142,8 +145,11 @@ TEST(OutlineTessellation, PolylinesExplodeIntoLinesAndArcsInBothForms) {
   OutlineLists lists;
   lists.LwpEnts.push_back({"A1", 1, 0, 0, 0, {0, 0, 1}});
   lists.LwpEnts.push_back({"B2", 0, 0, 0, 3, {0, 0, 1}});
-  lists.LwpEles = {{"A1", {0, 0, 0}, 0}, {"B2", {50, 0, 0}, 0}, {"A1", {10, 0, 0}, 1},
-                   {"B2", {60, 0, 0}, 0}, {"A1", {10, 10, 0}, 0}};
+  lists.LwpEles = {{"A1", {0, 0, 0}, 0},
+                   {"B2", {50, 0, 0}, 0},
+                   {"A1", {10, 0, 0}, 1},
+                   {"B2", {60, 0, 0}, 0},
+                   {"A1", {10, 10, 0}, 0}};
   OutlineLists other = lists;
   literal::ExplodePolylines(lists);
   fast::ExplodePolylines(other);

@@ -31,9 +31,9 @@ inline ::testing::AssertionResult SameBits(const std::vector<TLineEnt>& a, const
   if (a.size() != b.size()) return ::testing::AssertionFailure() << "sizes " << a.size() << " and " << b.size();
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!SameBits(a[i], b[i]))
-      return ::testing::AssertionFailure() << "segment " << i << ": (" << a[i].st.x << "," << a[i].st.y << ")-("
-                                           << a[i].ed.x << "," << a[i].ed.y << ") and (" << b[i].st.x << ","
-                                           << b[i].st.y << ")-(" << b[i].ed.x << "," << b[i].ed.y << ")";
+      return ::testing::AssertionFailure()
+             << "segment " << i << ": (" << a[i].st.x << "," << a[i].st.y << ")-(" << a[i].ed.x << "," << a[i].ed.y
+             << ") and (" << b[i].st.x << "," << b[i].st.y << ")-(" << b[i].ed.x << "," << b[i].ed.y << ")";
   return ::testing::AssertionSuccess();
 }
 

@@ -25,6 +25,7 @@ std::vector<LwVertex> Corners(const Rect& r) {
 }
 
 TEST(EnclosingRectangle, DrawsTheClosedBoxOfTheSelection) {
+  // clang-format off
   const Case cases[] = {
       {"one circle", {Circle{{5, 5, 0}, 2}}, "select all", Rect{3, 3, 7, 7}},
       {"two shapes far apart", {Circle{{5, 5, 0}, 2}, Line{{100, 50, 0}, {120, 60, 0}}}, "select all",
@@ -40,6 +41,7 @@ TEST(EnclosingRectangle, DrawsTheClosedBoxOfTheSelection) {
       {"selection cancelled", {Circle{{5, 5, 0}, 2}}, "cancel", std::nullopt},
       {"only texts selected", {Text{{0, 0, 0}, 5, 0, "a"}}, "select all", std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     testing::CommandHost host;
     for (const Shape& s : c.shapes) host.Add(s);

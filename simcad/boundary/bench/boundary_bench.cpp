@@ -183,8 +183,7 @@ std::pair<double, std::size_t> GeosUnion(GEOSContextHandle_t h, const Workload& 
 double GeosOutlineArea(GEOSContextHandle_t h, const Workload& w) {
   GEOSGeometry* polygon = Polygon(h, w.polygon);
   GEOSGeometry* buffer = GEOSBuffer_r(h, polygon, w.d, 256);
-  GEOSGeometry* shell = GEOSGeom_createPolygon_r(
-      h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, buffer)), nullptr, 0);
+  GEOSGeometry* shell = GEOSGeom_createPolygon_r(h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, buffer)), nullptr, 0);
   double area = 0;
   GEOSArea_r(h, shell, &area);
   GEOSGeom_destroy_r(h, shell);
@@ -202,8 +201,8 @@ double ThreadSeconds() {
 // About `segments` segments in the offset polyline: its convex corners add an arc each.
 Workload MakeWithSegments(int segments) {
   Workload w = Make(segments * 2 / 3);
-  const auto sides = static_cast<int>(std::lround(static_cast<double>(segments) * w.polygon.size() /
-                                                  static_cast<double>(w.polyline.size())));
+  const auto sides = static_cast<int>(
+      std::lround(static_cast<double>(segments) * w.polygon.size() / static_cast<double>(w.polyline.size())));
   return Make(sides);
 }
 
@@ -222,8 +221,8 @@ int main(int argc, char** argv) {
   GEOSContext_setNoticeHandler_r(h, Quiet);
   GEOSContext_setErrorHandler_r(h, Quiet);
 
-  std::printf("%9s %8s %5s %11s %10s %10s %14s %10s  %s\n", "polyline", "pieces", "runs", "ours ms",
-              "ours cpu", "GEOS ms", "GEOS vertices", "GEOS/ours", "island area vs GEOS buffer (rel.)");
+  std::printf("%9s %8s %5s %11s %10s %10s %14s %10s  %s\n", "polyline", "pieces", "runs", "ours ms", "ours cpu",
+              "GEOS ms", "GEOS vertices", "GEOS/ours", "island area vs GEOS buffer (rel.)");
   for (const int segments : sizes) {
     const Workload w = MakeWithSegments(segments);
     const int runs = segments <= 10000 ? 9 : 3;
@@ -243,13 +242,12 @@ int main(int argc, char** argv) {
     if (traced && traced->islands.size() == 1) {
       const double expected = GeosOutlineArea(h, w);
       std::snprintf(check, sizeof check, "%.2e (%zu loop vertices)",
-                    std::abs(LoopArea(traced->islands[0]) - expected) / expected,
-                    traced->islands[0].size());
+                    std::abs(LoopArea(traced->islands[0]) - expected) / expected, traced->islands[0].size());
     } else if (traced) {
       std::snprintf(check, sizeof check, "%zu islands", traced->islands.size());
     }
-    std::printf("%9zu %8zu %5d %11.2f %10.2f %10.1f %14zu %10.1f  %s\n", w.polyline.size(), w.pieces.size(),
-                runs, ours * 1e3, Median(cpu) * 1e3, geos * 1e3, geos_vertices, geos / ours, check);
+    std::printf("%9zu %8zu %5d %11.2f %10.2f %10.1f %14zu %10.1f  %s\n", w.polyline.size(), w.pieces.size(), runs,
+                ours * 1e3, Median(cpu) * 1e3, geos * 1e3, geos_vertices, geos / ours, check);
     std::fflush(stdout);
   }
   GEOS_finish_r(h);

@@ -50,8 +50,7 @@ class Geos {
     std::vector<GEOSGeometry*> shells;
     for (int i = 0; i < GEOSGetNumGeometries_r(h_, geometry); ++i) {
       const GEOSGeometry* part = GEOSGetGeometryN_r(h_, geometry, i);
-      shells.push_back(GEOSGeom_createPolygon_r(
-          h_, GEOSGeom_clone_r(h_, GEOSGetExteriorRing_r(h_, part)), nullptr, 0));
+      shells.push_back(GEOSGeom_createPolygon_r(h_, GEOSGeom_clone_r(h_, GEOSGetExteriorRing_r(h_, part)), nullptr, 0));
     }
     std::vector<double> areas;
     for (std::size_t i = 0; i < shells.size(); ++i) {
@@ -126,8 +125,8 @@ TEST(BoundaryGeos, RoundedOffsetOfNonConvexPolygon) {
     star.push_back({r * std::cos(kPi * i / 7), r * std::sin(kPi * i / 7)});
   }
   // A cavity with a narrow mouth: the offset closes the mouth and leaves a hole inside.
-  const std::vector<Vec2> cavity{{0, 0}, {10, 0}, {10, 10}, {5.5, 10}, {5.5, 8}, {8, 8},
-                                 {8, 2},  {2, 2},  {2, 8},   {4.5, 8},  {4.5, 10}, {0, 10}};
+  const std::vector<Vec2> cavity{{0, 0}, {10, 0}, {10, 10}, {5.5, 10}, {5.5, 8},  {8, 8},
+                                 {8, 2}, {2, 2},  {2, 8},   {4.5, 8},  {4.5, 10}, {0, 10}};
   for (const auto& [polygon, d] : {std::pair{star, 0.8}, std::pair{star, 3.0}, std::pair{cavity, 1.0}}) {
     SCOPED_TRACE(d);
     Pieces pieces;
@@ -193,8 +192,10 @@ TEST(BoundaryGeos, RandomLinesAgreeWithPolygonize) {
       add_line(b, d);
       add_line(d, a);
     }
-    for (const auto& [a, b] : {std::pair<Vec2, Vec2>{{-10, -10}, {110, -10}}, {{110, -10}, {110, 110}},
-                               {{110, 110}, {-10, 110}}, {{-10, 110}, {-10, -10}}}) {
+    for (const auto& [a, b] : {std::pair<Vec2, Vec2>{{-10, -10}, {110, -10}},
+                               {{110, -10}, {110, 110}},
+                               {{110, 110}, {-10, 110}},
+                               {{-10, 110}, {-10, -10}}}) {
       add_line(a, b);
     }
     GEOSGeometry* all = GEOSGeom_createCollection_r(geos.h(), GEOS_MULTILINESTRING, lines.data(),
@@ -216,8 +217,9 @@ TEST(BoundaryGeos, RandomLinesAgreeWithPolygonize) {
       ASSERT_NE(face, nullptr);
       const auto traced = TraceBoundary(pieces, p);
       ASSERT_TRUE(traced.has_value());
-      GEOSGeometry* shell =
-          GEOSGeom_createPolygon_r(geos.h(), GEOSGeom_clone_r(geos.h(), GEOSGetExteriorRing_r(geos.h(), face)), nullptr, 0);
+      GEOSGeometry* shell = GEOSGeom_createPolygon_r(geos.h(),
+                                                     GEOSGeom_clone_r(geos.h(), GEOSGetExteriorRing_r(geos.h(), face)),
+                                                     nullptr, 0);
       double shell_area = 0;
       GEOSArea_r(geos.h(), shell, &shell_area);
       GEOSGeom_destroy_r(geos.h(), shell);

@@ -44,16 +44,14 @@ Pieces TouchingCircles() { return Framed({CircleAt(0, 0, 1), CircleAt(2, 0, 1)})
 
 // A rectangle whose sides come in overlapping parts, one side three times.
 Pieces OverlappingSquare() {
-  return {Seg(0, 0, 6, 0),   Seg(4, 0, 10, 0),  Seg(10, 0, 10, 10), Seg(10, 0, 10, 10),
-          Seg(10, 0, 10, 4), Seg(10, 10, 3, 10), Seg(7, 10, 0, 10), Seg(0, 10, 0, 0),
-          Seg(0, 2, 0, 8)};
+  return {Seg(0, 0, 6, 0),    Seg(4, 0, 10, 0),  Seg(10, 0, 10, 10), Seg(10, 0, 10, 10), Seg(10, 0, 10, 4),
+          Seg(10, 10, 3, 10), Seg(7, 10, 0, 10), Seg(0, 10, 0, 0),   Seg(0, 2, 0, 8)};
 }
 
 // A stadium: straight sides y = ±1 from x = 0 to 4 and half circles at the ends; its top side
 // drawn as a longer line that runs on past both tangent points.
 Pieces Stadium() {
-  return {Seg(-3, 1, 7, 1), Seg(0, -1, 4, -1), ArcAt(4, 0, 1, -kPi / 2, kPi),
-          ArcAt(0, 0, 1, kPi / 2, kPi)};
+  return {Seg(-3, 1, 7, 1), Seg(0, -1, 4, -1), ArcAt(4, 0, 1, -kPi / 2, kPi), ArcAt(0, 0, 1, kPi / 2, kPi)};
 }
 
 // A small circle on a line that bends up at the circle's bottom point by so little that the
@@ -68,6 +66,7 @@ Pieces GrazedCircle() {
 
 TEST(Boundary, RegionsAndIslands) {
   const double lens = 2 * (kPi / 3 - std::sqrt(3.0) / 4);  // two unit circles 1 apart
+  // clang-format off
   const RegionCase cases[] = {
       {"nested: between the first two squares", Nested(), {1, 1}, 100, {36}, 4},
       {"nested: between the inner two", Nested(), {3, 3}, 36, {4}, 4},
@@ -143,6 +142,7 @@ TEST(Boundary, RegionsAndIslands) {
          return p;
        }(), {10, 0}, 9, {}, 4},
   };
+  // clang-format on
   for (const RegionCase& c : cases) {
     SCOPED_TRACE(c.name);
     const auto traced = TraceBoundary(c.pieces, c.point);
@@ -160,6 +160,7 @@ TEST(Boundary, RegionsAndIslands) {
 }
 
 TEST(Boundary, NoRegion) {
+  // clang-format off
   const struct {
     std::string name;
     Pieces pieces;
@@ -179,6 +180,7 @@ TEST(Boundary, NoRegion) {
          return p;
        }(), {-0.25, 0}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(TraceBoundary(c.pieces, c.point).has_value());
@@ -219,8 +221,7 @@ TEST(Boundary, LoopShapes) {
 // its own vertices and bulges, and a circle seen from below (normal -Z, so its parameter runs
 // clockwise) as a counter-clockwise island of two half-circle bulges.
 TEST(Boundary, PolylineWithBulgesComesBackExactly) {
-  const std::vector<LwVertex> vertices{
-      {-5, -3, 0}, {5, -3, 0.5}, {5, 3, 0}, {1, 3, -0.4}, {-5, 3, 0}};
+  const std::vector<LwVertex> vertices{{-5, -3, 0}, {5, -3, 0.5}, {5, 3, 0}, {1, 3, -0.4}, {-5, 3, 0}};
   const Entity polyline = MakeLwPolyline(vertices, true);
   const Entity circle = MakeEntity(simcad::Circle{{0, 0, 0}, 1}, {0, 0, -1});
   const Drawing drawing;

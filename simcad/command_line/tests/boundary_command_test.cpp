@@ -13,7 +13,8 @@ namespace {
 LwPolyline Square(double x0, double y0, double x1, double y1) {
   LwPolyline p;
   p.closed = true;
-  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}) p.vertices.push_back(LwVertex{x, y, 0, 0, 0});
+  for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
+    p.vertices.push_back(LwVertex{x, y, 0, 0, 0});
   return p;
 }
 

@@ -86,7 +86,9 @@ TEST_F(CommandLine, FenceEraseAndOopsRestoreTheCrossingEntitiesUnchanged) {
   const std::uint64_t crossing2 = AddLine(-1, 5, 3, 5);
   const Drawing before = sim.drawing();
 
-  Send("(setq ssf (ssget \"_F\" (list (list -0.5 -1)(list 10.5 -1)(list 10.5 21)(list -0.5 21)(list -0.5 -1))))(princ)\r");
+  Send(
+      "(setq ssf (ssget \"_F\" (list (list -0.5 -1)(list 10.5 -1)(list 10.5 21)(list -0.5 21)(list -0.5 "
+      "-1))))(princ)\r");
   Send("(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r");
   EXPECT_TRUE(sim.Find(inside) && sim.Find(outside));
   EXPECT_FALSE(sim.Find(crossing) || sim.Find(crossing2));
@@ -136,8 +138,8 @@ TEST_F(CommandLine, JoinSequenceMakesOnePolylineWithBulges) {
 TEST(JoinShapes, FollowsTheRulesOfEachKind) {
   auto entity = [](Shape s) { return Entity{0, DxfTypeOf(s), "0", 256, 0.0, kWorldZ, std::move(s)}; };
   // Collinear lines, apart and overlapping: one line over all of them.
-  auto groups = JoinShapes({entity(Line{{2, 2, 0}, {3, 3, 0}}), entity(Line{{5, 5, 0}, {4, 4, 0}}),
-                            entity(Line{{0, 0, 0}, {1, 1, 0}})});
+  auto groups = JoinShapes(
+      {entity(Line{{2, 2, 0}, {3, 3, 0}}), entity(Line{{5, 5, 0}, {4, 4, 0}}), entity(Line{{0, 0, 0}, {1, 1, 0}})});
   ASSERT_EQ(groups.size(), 1u);
   EXPECT_EQ(std::get<Line>(groups[0].shape), (Line{{0, 0, 0}, {5, 5, 0}}));
   // Arcs of one circle that cover it: the circle; with a gap: the arc without the widest gap.

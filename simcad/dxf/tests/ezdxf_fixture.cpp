@@ -56,35 +56,63 @@ class Json {
 };
 
 void WriteShape(Json& j, const Line& s) {
-  j.Key("start"); j.Point(s.start); j.out() << ',';
-  j.Key("end"); j.Point(s.end);
+  j.Key("start");
+  j.Point(s.start);
+  j.out() << ',';
+  j.Key("end");
+  j.Point(s.end);
 }
 
 void WriteShape(Json& j, const Circle& s) {
-  j.Key("center"); j.Point(s.center); j.out() << ',';
-  j.Key("radius"); j.Number(s.radius);
+  j.Key("center");
+  j.Point(s.center);
+  j.out() << ',';
+  j.Key("radius");
+  j.Number(s.radius);
 }
 
 void WriteShape(Json& j, const Arc& s) {
-  j.Key("center"); j.Point(s.center); j.out() << ',';
-  j.Key("radius"); j.Number(s.radius); j.out() << ',';
-  j.Key("start_angle"); j.Degrees(s.startAngle); j.out() << ',';
-  j.Key("end_angle"); j.Degrees(s.endAngle);
+  j.Key("center");
+  j.Point(s.center);
+  j.out() << ',';
+  j.Key("radius");
+  j.Number(s.radius);
+  j.out() << ',';
+  j.Key("start_angle");
+  j.Degrees(s.startAngle);
+  j.out() << ',';
+  j.Key("end_angle");
+  j.Degrees(s.endAngle);
 }
 
 void WriteShape(Json& j, const Ellipse& s) {
-  j.Key("center"); j.Point(s.center); j.out() << ',';
-  j.Key("major_axis"); j.Point(s.majorAxis); j.out() << ',';
-  j.Key("ratio"); j.Number(s.ratio); j.out() << ',';
-  j.Key("start_param"); j.Number(s.startParam); j.out() << ',';
-  j.Key("end_param"); j.Number(s.endParam);
+  j.Key("center");
+  j.Point(s.center);
+  j.out() << ',';
+  j.Key("major_axis");
+  j.Point(s.majorAxis);
+  j.out() << ',';
+  j.Key("ratio");
+  j.Number(s.ratio);
+  j.out() << ',';
+  j.Key("start_param");
+  j.Number(s.startParam);
+  j.out() << ',';
+  j.Key("end_param");
+  j.Number(s.endParam);
 }
 
 void WriteShape(Json& j, const LwPolyline& s) {
-  j.Key("closed"); j.out() << (s.closed ? "true" : "false") << ',';
-  j.Key("elevation"); j.Number(s.elevation); j.out() << ',';
-  j.Key("const_width"); j.Number(s.constantWidth); j.out() << ',';
-  j.Key("points"); j.out() << '[';
+  j.Key("closed");
+  j.out() << (s.closed ? "true" : "false") << ',';
+  j.Key("elevation");
+  j.Number(s.elevation);
+  j.out() << ',';
+  j.Key("const_width");
+  j.Number(s.constantWidth);
+  j.out() << ',';
+  j.Key("points");
+  j.out() << '[';
   for (std::size_t i = 0; i < s.vertices.size(); ++i) {
     const LwVertex& v = s.vertices[i];
     const double values[] = {v.x, v.y, v.startWidth, v.endWidth, v.bulge};
@@ -99,10 +127,15 @@ void WriteShape(Json& j, const LwPolyline& s) {
 }
 
 void WriteShape(Json& j, const Polyline& s) {
-  j.Key("is_3d"); j.out() << (s.is3d ? "true" : "false") << ',';
-  j.Key("closed"); j.out() << (s.closed ? "true" : "false") << ',';
-  j.Key("elevation"); j.Number(s.elevation); j.out() << ',';
-  j.Key("vertices"); j.out() << '[';
+  j.Key("is_3d");
+  j.out() << (s.is3d ? "true" : "false") << ',';
+  j.Key("closed");
+  j.out() << (s.closed ? "true" : "false") << ',';
+  j.Key("elevation");
+  j.Number(s.elevation);
+  j.out() << ',';
+  j.Key("vertices");
+  j.out() << '[';
   for (std::size_t i = 0; i < s.vertices.size(); ++i) {
     j.out() << (i ? ",[" : "[");
     j.Point(s.vertices[i].point);
@@ -114,35 +147,62 @@ void WriteShape(Json& j, const Polyline& s) {
 }
 
 void WriteShape(Json& j, const Insert& s) {
-  j.Key("name"); j.String(s.blockName); j.out() << ',';
-  j.Key("insert"); j.Point(s.position); j.out() << ',';
-  j.Key("scale"); j.Point(s.scale); j.out() << ',';
-  j.Key("rotation"); j.Degrees(s.rotation);
+  j.Key("name");
+  j.String(s.blockName);
+  j.out() << ',';
+  j.Key("insert");
+  j.Point(s.position);
+  j.out() << ',';
+  j.Key("scale");
+  j.Point(s.scale);
+  j.out() << ',';
+  j.Key("rotation");
+  j.Degrees(s.rotation);
 }
 
 void WriteShape(Json& j, const Text& s) {
-  j.Key("insert"); j.Point(s.position); j.out() << ',';
-  j.Key("height"); j.Number(s.height); j.out() << ',';
-  j.Key("rotation"); j.Degrees(s.rotation); j.out() << ',';
-  j.Key("text"); j.String(s.value);
+  j.Key("insert");
+  j.Point(s.position);
+  j.out() << ',';
+  j.Key("height");
+  j.Number(s.height);
+  j.out() << ',';
+  j.Key("rotation");
+  j.Degrees(s.rotation);
+  j.out() << ',';
+  j.Key("text");
+  j.String(s.value);
 }
 
 void WriteShape(Json& j, const Point& s) {
-  j.Key("location"); j.Point(s.position);
+  j.Key("location");
+  j.Point(s.position);
 }
 
 void WriteShape(Json& j, const OtherEntity&) {
-  j.Key("other"); j.out() << "true";
+  j.Key("other");
+  j.out() << "true";
 }
 
 void WriteEntity(Json& j, const Entity& e) {
   j.out() << '{';
-  j.Key("type"); j.String(e.dxfType); j.out() << ',';
-  j.Key("handle"); j.String(dxf::FormatHandle(e.handle)); j.out() << ',';
-  j.Key("layer"); j.String(e.layer); j.out() << ',';
-  j.Key("color"); j.out() << e.color << ',';
-  j.Key("thickness"); j.Number(e.thickness); j.out() << ',';
-  j.Key("extrusion"); j.Point(e.normal); j.out() << ',';
+  j.Key("type");
+  j.String(e.dxfType);
+  j.out() << ',';
+  j.Key("handle");
+  j.String(dxf::FormatHandle(e.handle));
+  j.out() << ',';
+  j.Key("layer");
+  j.String(e.layer);
+  j.out() << ',';
+  j.Key("color");
+  j.out() << e.color << ',';
+  j.Key("thickness");
+  j.Number(e.thickness);
+  j.out() << ',';
+  j.Key("extrusion");
+  j.Point(e.normal);
+  j.out() << ',';
   std::visit([&](const auto& shape) { WriteShape(j, shape); }, e.shape);
   j.out() << '}';
 }
@@ -158,27 +218,41 @@ void WriteEntities(Json& j, const std::vector<Entity>& entities) {
 
 void WriteDrawing(Json& j, const Drawing& d) {
   j.out() << '{';
-  j.Key("code_page"); j.String(d.codePage); j.out() << ',';
-  j.Key("utf8"); j.out() << (d.utf8 ? "true" : "false") << ',';
-  j.Key("layers"); j.out() << '[';
+  j.Key("code_page");
+  j.String(d.codePage);
+  j.out() << ',';
+  j.Key("utf8");
+  j.out() << (d.utf8 ? "true" : "false") << ',';
+  j.Key("layers");
+  j.out() << '[';
   for (std::size_t i = 0; i < d.layers.size(); ++i) {
     j.out() << (i ? ",{" : "{");
-    j.Key("name"); j.String(d.layers[i].name); j.out() << ',';
-    j.Key("color"); j.out() << d.layers[i].color << '}';
+    j.Key("name");
+    j.String(d.layers[i].name);
+    j.out() << ',';
+    j.Key("color");
+    j.out() << d.layers[i].color << '}';
   }
   j.out() << "],";
-  j.Key("blocks"); j.out() << '[';
+  j.Key("blocks");
+  j.out() << '[';
   bool first = true;
   for (const auto& [name, block] : d.blocks) {
     j.out() << (first ? "{" : ",{");
     first = false;
-    j.Key("name"); j.String(name); j.out() << ',';
-    j.Key("base_point"); j.Point(block.basePoint); j.out() << ',';
-    j.Key("entities"); WriteEntities(j, block.entities);
+    j.Key("name");
+    j.String(name);
+    j.out() << ',';
+    j.Key("base_point");
+    j.Point(block.basePoint);
+    j.out() << ',';
+    j.Key("entities");
+    WriteEntities(j, block.entities);
     j.out() << '}';
   }
   j.out() << "],";
-  j.Key("modelspace"); WriteEntities(j, d.modelSpace);
+  j.Key("modelspace");
+  WriteEntities(j, d.modelSpace);
   j.out() << "}\n";
 }
 

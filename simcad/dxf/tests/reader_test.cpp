@@ -12,6 +12,10 @@
 #include "simcad/dxf/tests/dxf_text.h"
 #include "simcad/dxf/text_codec.h"
 
+// The DXF group lists here are laid out one record per line, as a drawing file holds them,
+// which the formatter would break up.
+// clang-format off
+
 namespace zelm::simcad {
 namespace {
 
@@ -497,3 +501,4 @@ TEST(DxfRead, ReadingStopsAtTheLargestInput) {
 
 }  // namespace
 }  // namespace zelm::simcad
+// clang-format on

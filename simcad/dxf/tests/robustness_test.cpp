@@ -93,8 +93,7 @@ void CheckVariants(const std::string& name, const std::string& text) {
   const std::size_t stride = std::max<std::size_t>(1, original.size() / kVariantsPerMutation);
   for (const Mutation& mutation : kMutations) {
     for (std::size_t index = 0; index + 1 < original.size(); index += stride) {
-      Check(Mutated(original, index, mutation),
-            name + ", " + mutation.name + " at line " + std::to_string(index + 1));
+      Check(Mutated(original, index, mutation), name + ", " + mutation.name + " at line " + std::to_string(index + 1));
     }
   }
 }

@@ -5,6 +5,10 @@
 #include <random>
 #include <string>
 
+// The DXF group lists here are laid out one record per line, as a drawing file holds them,
+// which the formatter would break up.
+// clang-format off
+
 namespace zelm::simcad::dxf_test {
 namespace {
 
@@ -214,3 +218,4 @@ Drawing RandomDrawing(std::uint64_t seed) {
 }
 
 }  // namespace zelm::simcad::dxf_test
+// clang-format on

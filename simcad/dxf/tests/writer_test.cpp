@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <bit>
-#include <cmath>
 #include <numbers>
 #include <random>
 #include <set>
@@ -15,6 +15,10 @@
 #include "simcad/dxf/numbers.h"
 #include "simcad/dxf/tests/dxf_text.h"
 #include "simcad/dxf/tests/test_drawings.h"
+
+// The DXF group lists here are laid out one record per line, as a drawing file holds them,
+// which the formatter would break up.
+// clang-format off
 
 namespace zelm::simcad {
 namespace {
@@ -289,3 +293,4 @@ TEST(DxfNumbers, ParsingRefusesAnythingButANumber) {
 
 }  // namespace
 }  // namespace zelm::simcad
+// clang-format on

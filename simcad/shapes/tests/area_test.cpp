@@ -25,11 +25,10 @@ struct AreaCase {
 
 TEST(ShapeArea, CurvesAndPolylines) {
   const double s2 = std::sqrt(2.0);
-  const Polyline old2d{
-      false, {{{0, 0, 0}, 0}, {{4, 0, 0}, 1}, {{4, 2, 0}, 0}, {{0, 2, 0}, 0}}, true, 5.0};
+  const Polyline old2d{false, {{{0, 0, 0}, 0}, {{4, 0, 0}, 1}, {{4, 2, 0}, 0}, {{0, 2, 0}, 0}}, true, 5.0};
   // A 2 by 2·√2 rectangle standing on the x axis, tilted 45° about it.
-  const Polyline tilted{
-      true, {{{0, 0, 0}, 0}, {{2, 0, 0}, 0}, {{2, 2, 2}, 0}, {{0, 2, 2}, 0}}, true, 0.0};
+  const Polyline tilted{true, {{{0, 0, 0}, 0}, {{2, 0, 0}, 0}, {{2, 2, 2}, 0}, {{0, 2, 2}, 0}}, true, 0.0};
+  // clang-format off
   const AreaCase cases[] = {
       {"circle", MakeEntity(Circle{{5, 5, 0}, 2}), 4 * kPi},
       {"circle, normal -Z", MakeEntity(Circle{{5, 5, 0}, 2}, {0, 0, -1}), 4 * kPi},
@@ -57,6 +56,7 @@ TEST(ShapeArea, CurvesAndPolylines) {
       {"old-style 2-D polyline", MakeEntity(old2d), 8 + kPi / 2},
       {"tilted 3-D polyline", MakeEntity(tilted), 4 * s2},
   };
+  // clang-format on
   for (const AreaCase& c : cases) {
     const auto area = Area(c.entity);
     ASSERT_TRUE(area) << c.name;

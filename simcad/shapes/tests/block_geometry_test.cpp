@@ -35,8 +35,7 @@ Drawing Doubling(int levels, double turn = 0.0) {
                                  MakeInsert(Level(i + 1), {1, 0.5, 0}, {1, 1, 1}, turn * (i + 1))}));
   }
   AddBlock(drawing, MakeBlock(Level(levels), {0, 0, 0},
-                              {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}),
-                               MakeEntity(Circle{{0, 0, 0}, 0.25})}));
+                              {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeEntity(Circle{{0, 0, 0}, 0.25})}));
   drawing.modelSpace = {MakeInsert(Level(0), {0, 0, 0})};
   drawing.modelSpace[0].handle = 0x100;
   return drawing;
@@ -47,8 +46,7 @@ Drawing Chain(int levels) {
   Drawing drawing;
   for (int i = 0; i < levels; ++i) {
     AddBlock(drawing, MakeBlock(Level(i), {0, 0, 0},
-                                {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}),
-                                 MakeInsert(Level(i + 1), {1, 0, 0})}));
+                                {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeInsert(Level(i + 1), {1, 0, 0})}));
   }
   AddBlock(drawing, MakeBlock(Level(levels), {0, 0, 0}, {MakeEntity(Point{{0, 1, 0}})}));
   drawing.modelSpace = {MakeInsert(Level(0), {0, 0, 0})};
@@ -128,8 +126,7 @@ TEST(ShapeBlocks, TooManyDirectionsGiveABoxThatStillHoldsEverything) {
   // Copies along the all-second-placement road, expanded by hand.
   Affine map;
   for (int i = 0; i < 24; ++i) {
-    map = Compose(map, InsertToParent(Insert{Level(i + 1), {1, 0.5, 0}, {1, 1, 1}, 0.1 * (i + 1)},
-                                      kWorldZ, {0, 0, 0}));
+    map = Compose(map, InsertToParent(Insert{Level(i + 1), {1, 0.5, 0}, {1, 1, 1}, 0.1 * (i + 1)}, kWorldZ, {0, 0, 0}));
     const Vec3 p = MapPoint(map, {0, 0, 0});
     EXPECT_LE(box->min.x, p.x);
     EXPECT_LE(box->min.y, p.y);
@@ -142,8 +139,7 @@ TEST(ShapeBlocks, EmptyMissingAndSelfHoldingBlocks) {
   Drawing drawing;
   AddBlock(drawing, MakeBlock("EMPTY", {0, 0, 0}, {}));
   AddBlock(drawing, MakeBlock("HOLDS_EMPTY", {0, 0, 0}, {MakeInsert("EMPTY", {1, 1, 0})}));
-  AddBlock(drawing, MakeBlock("SELF", {0, 0, 0},
-                              {MakeInsert("SELF", {1, 0, 0}), MakeEntity(Point{{2, 2, 0}})}));
+  AddBlock(drawing, MakeBlock("SELF", {0, 0, 0}, {MakeInsert("SELF", {1, 0, 0}), MakeEntity(Point{{2, 2, 0}})}));
   BlockGeometry geometry(drawing);
   EXPECT_FALSE(BoundingBox(MakeInsert("HOLDS_EMPTY", {0, 0, 0}), geometry));
   EXPECT_FALSE(BoundingBox(MakeInsert("MISSING", {0, 0, 0}), geometry));

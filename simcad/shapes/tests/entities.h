@@ -19,8 +19,8 @@ inline Entity MakeEntity(Shape shape, Vec3 normal = kWorldZ, std::uint64_t handl
   return entity;
 }
 
-inline Entity MakeLwPolyline(std::vector<LwVertex> vertices, bool closed = false,
-                             Vec3 normal = kWorldZ, double elevation = 0.0) {
+inline Entity MakeLwPolyline(std::vector<LwVertex> vertices, bool closed = false, Vec3 normal = kWorldZ,
+                             double elevation = 0.0) {
   LwPolyline polyline;
   polyline.vertices = std::move(vertices);
   polyline.closed = closed;
@@ -28,8 +28,8 @@ inline Entity MakeLwPolyline(std::vector<LwVertex> vertices, bool closed = false
   return MakeEntity(polyline, normal);
 }
 
-inline Entity MakeInsert(std::string block, Vec3 position, Vec3 scale = {1.0, 1.0, 1.0},
-                         double rotation = 0.0, Vec3 normal = kWorldZ) {
+inline Entity MakeInsert(std::string block, Vec3 position, Vec3 scale = {1.0, 1.0, 1.0}, double rotation = 0.0,
+                         Vec3 normal = kWorldZ) {
   return MakeEntity(Insert{std::move(block), position, scale, rotation}, normal);
 }
 

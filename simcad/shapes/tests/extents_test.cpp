@@ -22,8 +22,7 @@ using testing::MakeLwPolyline;
 constexpr double kPi = std::numbers::pi;
 constexpr Vec3 kMinusZ{0.0, 0.0, -1.0};
 
-void ExpectBoxNear(const Box3& actual, const Box3& expected, double tolerance,
-                   const std::string& name) {
+void ExpectBoxNear(const Box3& actual, const Box3& expected, double tolerance, const std::string& name) {
   EXPECT_NEAR(actual.min.x, expected.min.x, tolerance) << name;
   EXPECT_NEAR(actual.min.y, expected.min.y, tolerance) << name;
   EXPECT_NEAR(actual.min.z, expected.min.z, tolerance) << name;
@@ -42,8 +41,8 @@ TEST(ShapeExtents, ExactForEachKind) {
   const double r2 = std::sqrt(2.0);
   const double r5 = std::sqrt(5.0);
   Polyline bulged2d{false, {{{0.0, 0.0, 0.0}, -1.0}, {{0.0, 2.0, 0.0}, 0.0}}, false, 1.0};
-  Polyline spatial{
-      true, {{{0.0, 0.0, 0.0}, 0.0}, {{1.0, 2.0, 3.0}, 0.0}, {{-1.0, 5.0, -2.0}, 0.0}}, false, 0.0};
+  Polyline spatial{true, {{{0.0, 0.0, 0.0}, 0.0}, {{1.0, 2.0, 3.0}, 0.0}, {{-1.0, 5.0, -2.0}, 0.0}}, false, 0.0};
+  // clang-format off
   const BoxCase cases[] = {
       {"line", MakeEntity(Line{{1, 5, -2}, {4, 2, 3}}), {{1, 2, -2}, {4, 5, 3}}},
       {"point", MakeEntity(Point{{1, 2, 3}}), {{1, 2, 3}, {1, 2, 3}}},
@@ -85,6 +84,7 @@ TEST(ShapeExtents, ExactForEachKind) {
        MakeEntity(Text{{1, 2, 0}, 2, 0, ""}),
        {{1, 2, 0}, {1, 2, 0}}},
   };
+  // clang-format on
   const Drawing drawing;
   for (const BoxCase& c : cases) {
     const auto box = BoundingBox(c.entity, drawing);
@@ -99,8 +99,7 @@ TEST(ShapeExtents, NearlyStraightBulgesWidenTheChordBoxByTheirSagitta) {
   for (const double bulge : {1e-4, 1e-8, 1e-14, 1e-20, 1e-50, 1e-100, 1e-300}) {
     for (const double sign : {1.0, -1.0}) {
       const double b = sign * bulge;
-      const Entity square =
-          MakeLwPolyline({{0, 0, b}, {10, 0, b}, {10, 10, b}, {0, 10, b}}, true);
+      const Entity square = MakeLwPolyline({{0, 0, b}, {10, 0, b}, {10, 10, b}, {0, 10, b}}, true);
       const auto box = BoundingBox(square, Drawing{});
       ASSERT_TRUE(box.has_value());
       const double sagitta = 5.0 * bulge * (sign > 0.0 ? 1.0 : 0.0);
@@ -147,8 +146,7 @@ std::function<Vec3(double)> Conic(Vec3 center, Vec3 u, Vec3 v) {
   return [=](double t) {
     const double c = std::cos(t);
     const double s = std::sin(t);
-    return Vec3{center.x + u.x * c + v.x * s, center.y + u.y * c + v.y * s,
-                center.z + u.z * c + v.z * s};
+    return Vec3{center.x + u.x * c + v.x * s, center.y + u.y * c + v.y * s, center.z + u.z * c + v.z * s};
   };
 }
 
@@ -179,8 +177,7 @@ TEST(ShapeExtents, EllipsesAndScaledArcsMatchDenseSampling) {
                    Conic({0, 1, 2}, {2, -1, -1}, {0, h3, -h3}),
                    5.0,
                    1.0 + 2 * kPi});
-  cases.push_back({"arc under non-uniform scale", scaled,
-                   MakeInsert("ARC", {3, 4, 0}, {2, 0.5, 1}, kPi / 6),
+  cases.push_back({"arc under non-uniform scale", scaled, MakeInsert("ARC", {3, 4, 0}, {2, 0.5, 1}, kPi / 6),
                    Conic({3, 4, 0}, {2 * c30, 2 * s30, 0}, {-0.5 * s30, 0.5 * c30, 0}), 0.2, 2.5});
   for (const SampledCase& c : cases) {
     const auto box = BoundingBox(c.entity, c.drawing);
@@ -192,11 +189,9 @@ TEST(ShapeExtents, EllipsesAndScaledArcsMatchDenseSampling) {
 Drawing BlockDrawing() {
   Drawing drawing;
   AddBlock(drawing,
-           MakeBlock("B", {1, 0, 0},
-                     {MakeEntity(Line{{1, 0, 0}, {4, 0, 0}}), MakeEntity(Circle{{2, 1, 0}, 1})}));
+           MakeBlock("B", {1, 0, 0}, {MakeEntity(Line{{1, 0, 0}, {4, 0, 0}}), MakeEntity(Circle{{2, 1, 0}, 1})}));
   AddBlock(drawing, MakeBlock("OUTER", {0, 0, 0},
-                              {MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2),
-                               MakeEntity(Point{{0, 0, 4}})}));
+                              {MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2), MakeEntity(Point{{0, 0, 4}})}));
   AddBlock(drawing, MakeBlock("EMPTY", {0, 0, 0}, {}));
   AddBlock(drawing, MakeBlock("OTHER", {0, 0, 0}, {MakeEntity(OtherEntity{{{2, "HATCH"}}})}));
   return drawing;
@@ -205,6 +200,7 @@ Drawing BlockDrawing() {
 TEST(ShapeExtents, BlockReferencesTransformTheirEntities) {
   // In B: the line becomes (10,20)-(10,26); the circle an ellipse about (7,22) of semi-axes 3
   // and 2.
+  // clang-format off
   const BoxCase cases[] = {
       {"rotated, non-uniform scale",
        MakeInsert("B", {10, 20, 0}, {2, 3, 1}, kPi / 2),
@@ -216,6 +212,7 @@ TEST(ShapeExtents, BlockReferencesTransformTheirEntities) {
        MakeInsert("OUTER", {100, 0, 0}, {0.5, 0.5, 0.5}),
        {{100, 0, 0}, {105, 13, 2}}},
   };
+  // clang-format on
   const Drawing drawing = BlockDrawing();
   for (const BoxCase& c : cases) {
     const auto box = BoundingBox(c.entity, drawing);
@@ -237,8 +234,7 @@ TEST(ShapeExtents, NoExtentWithoutGeometry) {
 
 TEST(ShapeExtents, DrawingExtentsJoinModelSpace) {
   Drawing drawing = BlockDrawing();
-  drawing.modelSpace = {MakeEntity(Circle{{5, 5, 0}, 2}), MakeEntity(OtherEntity{}),
-                        MakeEntity(Point{{-1, 0, 9}})};
+  drawing.modelSpace = {MakeEntity(Circle{{5, 5, 0}, 2}), MakeEntity(OtherEntity{}), MakeEntity(Point{{-1, 0, 9}})};
   const auto box = DrawingExtents(drawing);
   ASSERT_TRUE(box);
   EXPECT_EQ(*box, (Box3{{-1, 0, 0}, {7, 7, 9}}));
@@ -248,13 +244,9 @@ TEST(ShapeExtents, BlockThatContainsItselfStops) {
   // SELF holds itself; A and LOOP hold each other. What is drawn before the cycle still counts.
   Drawing drawing;
   AddBlock(drawing,
-           MakeBlock("SELF", {0, 0, 0},
-                     {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeInsert("SELF", {5, 5, 0})}));
-  AddBlock(drawing,
-           MakeBlock("A", {0, 0, 0},
-                     {MakeEntity(Line{{0, 0, 0}, {0, 1, 0}}), MakeInsert("LOOP", {0, 0, 0})}));
-  AddBlock(drawing, MakeBlock("LOOP", {0, 0, 0},
-                              {MakeInsert("A", {1, 1, 0}), MakeEntity(Point{{0, 3, 0}})}));
+           MakeBlock("SELF", {0, 0, 0}, {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeInsert("SELF", {5, 5, 0})}));
+  AddBlock(drawing, MakeBlock("A", {0, 0, 0}, {MakeEntity(Line{{0, 0, 0}, {0, 1, 0}}), MakeInsert("LOOP", {0, 0, 0})}));
+  AddBlock(drawing, MakeBlock("LOOP", {0, 0, 0}, {MakeInsert("A", {1, 1, 0}), MakeEntity(Point{{0, 3, 0}})}));
   drawing.modelSpace = {MakeInsert("SELF", {0, 0, 0}), MakeInsert("A", {0, 0, 0})};
   const auto self = BoundingBox(drawing.modelSpace[0], drawing);
   ASSERT_TRUE(self);

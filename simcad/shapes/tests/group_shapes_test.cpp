@@ -12,6 +12,10 @@
 #include "simcad/shapes/hit_test.h"
 #include "simcad/shapes/tests/entities.h"
 
+// The DXF group lists here are laid out one record per line, as a drawing file holds them,
+// which the formatter would break up.
+// clang-format off
+
 namespace zelm::simcad {
 namespace {
 
@@ -144,3 +148,4 @@ TEST(ShapeGroupKinds, MTextLinesLeaveFormattingOut) {
 
 }  // namespace
 }  // namespace zelm::simcad
+// clang-format on

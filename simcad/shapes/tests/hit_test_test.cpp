@@ -39,6 +39,7 @@ TEST(ShapeHits, DistanceToPoint) {
     double expected;
     double tolerance;
   };
+  // clang-format off
   const Case cases[] = {
       {"beside a line", kLine, {5, 3}, 3, 0},
       {"beyond a line's end", kLine, {13, 4}, 5, 0},
@@ -59,6 +60,7 @@ TEST(ShapeHits, DistanceToPoint) {
       {"block reference, scaled", MakeInsert("RING", {10, 0, 0}, {3, 3, 1}), {10, 0}, 3, 1e-12},
       {"no extent", MakeEntity(OtherEntity{}), {0, 0}, std::numeric_limits<double>::infinity(), 0},
   };
+  // clang-format on
   const Drawing drawing = BlockDrawing();
   for (const Case& c : cases) {
     const double distance = DistanceToPoint(c.entity, drawing, c.p);
@@ -90,6 +92,7 @@ TEST(ShapeHits, WindowAndCrossingSelection) {
     bool inside;
     bool crosses;
   };
+  // clang-format off
   const Case cases[] = {
       {"line half inside", kLine, {{5, -1}, {20, 1}}, false, true},
       {"line inside", kLine, {{-1, -1}, {11, 1}}, true, true},
@@ -122,6 +125,7 @@ TEST(ShapeHits, WindowAndCrossingSelection) {
        true},
       {"nothing to select", MakeEntity(OtherEntity{}), {{-100, -100}, {100, 100}}, false, false},
   };
+  // clang-format on
   const Drawing drawing;
   for (const Case& c : cases) {
     EXPECT_EQ(InsideWindow(c.entity, drawing, c.window), c.inside) << c.name;
@@ -136,6 +140,7 @@ TEST(ShapeHits, FenceSelection) {
     std::vector<Vec2> fence;
     bool crosses;
   };
+  // clang-format off
   const Case cases[] = {
       {"across a circle", kCircle, {{-10, 0}, {10, 0}}, true},
       {"past a circle", kCircle, {{-10, 6}, {10, 6}}, false},
@@ -162,6 +167,7 @@ TEST(ShapeHits, FenceSelection) {
        {{10, 0}, {13.1, 0}},
        true},
   };
+  // clang-format on
   const Drawing drawing = BlockDrawing();
   for (const Case& c : cases) {
     EXPECT_EQ(CrossesFence(c.entity, drawing, c.fence), c.crosses) << c.name;
@@ -173,8 +179,7 @@ TEST(ShapeHits, FenceSelection) {
 TEST(ShapeHits, NearlyStraightBulgesArePickedWhereTheyAre) {
   const Drawing drawing;
   for (const double bulge : {1e-14, -1e-100}) {
-    const Entity square =
-        MakeLwPolyline({{0, 0, bulge}, {10, 0, bulge}, {10, 10, bulge}, {0, 10, bulge}}, true);
+    const Entity square = MakeLwPolyline({{0, 0, bulge}, {10, 0, bulge}, {10, 10, bulge}, {0, 10, bulge}}, true);
     const std::string name = "bulge " + std::to_string(bulge);
     EXPECT_NEAR(DistanceToPoint(square, drawing, {5, -1e-3}), 1e-3, 1e-12) << name;
     EXPECT_NEAR(DistanceToPoint(square, drawing, {5, 2e-3}), 2e-3, 1e-12) << name;

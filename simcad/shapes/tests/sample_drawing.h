@@ -17,11 +17,10 @@ inline Drawing SampleDrawing() {
   Drawing drawing;
   drawing.layers = {{"0", 7}};
   AddBlock(drawing, MakeBlock("LEAF", {0, 0, 0},
-                              {MakeEntity(Arc{{0, 0, 0}, 1, 0, kPi}),
-                               MakeEntity(Text{{0, 0, 0}, 0.5, 0, "leaf"})}));
-  AddBlock(drawing, MakeBlock("TREE", {0, 0, 0},
-                              {MakeInsert("LEAF", {0, 0, 0}, {2, 1, 1}, kPi / 6),
-                               MakeEntity(Line{{0, -3, 0}, {0, 0, 0}})}));
+                              {MakeEntity(Arc{{0, 0, 0}, 1, 0, kPi}), MakeEntity(Text{{0, 0, 0}, 0.5, 0, "leaf"})}));
+  AddBlock(drawing,
+           MakeBlock("TREE", {0, 0, 0},
+                     {MakeInsert("LEAF", {0, 0, 0}, {2, 1, 1}, kPi / 6), MakeEntity(Line{{0, -3, 0}, {0, 0, 0}})}));
   const auto add = [&](Entity entity) {
     entity.handle = drawing.NewHandle();
     drawing.modelSpace.push_back(entity);
@@ -36,10 +35,7 @@ inline Drawing SampleDrawing() {
   add(MakeInsert("TREE", {35, 40, 0}, {1.5, 1.5, 1.5}));
   add(MakeEntity(Text{{2, -5, 0}, 2, 0.2, kSampleText}));
   add(MakeEntity(
-      Text{{20, -5, 0},
-           1.5,
-           0,
-           "\xE5\x9B\xB3\xE9\x9D\xA2\x01\xFF"}));  // "図面", a control byte, a stray byte
+      Text{{20, -5, 0}, 1.5, 0, "\xE5\x9B\xB3\xE9\x9D\xA2\x01\xFF"}));  // "図面", a control byte, a stray byte
   add(MakeEntity(Text{{30, -5, 0}, 1, 0, "mirrored"}, {0, 0, -1}));
   add(MakeEntity(Text{{45, -5, 0}, 1, 0, ""}));
   add(MakeEntity(Point{{45, 0, 0}}));

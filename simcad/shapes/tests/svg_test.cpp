@@ -91,11 +91,7 @@ Drawing DrawingOf(std::vector<Entity> entities) {
 TEST(ShapeSvg, WellFormedForEveryKind) {
   const std::string svg = DrawSvg(testing::SampleDrawing(), {testing::kSampleHighlight});
   EXPECT_EQ(XmlProblem(svg), "");
-  EXPECT_EQ(
-      svg.rfind(
-          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"",
-          0),
-      0u);
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   const std::string empty = DrawSvg(Drawing{}, {});
   EXPECT_EQ(XmlProblem(empty), "");
   EXPECT_NE(empty.find(" viewBox=\""), std::string::npos);
@@ -109,16 +105,14 @@ TEST(ShapeSvg, FitsTheExtentsWithYUp) {
   EXPECT_EQ(Between(svg, " width=\"", "\""), "800");
   EXPECT_EQ(Between(svg, " height=\"", "\""), "436");
   EXPECT_EQ(Between(svg, " d=\"", "\""), "M0 0L10 -5");
-  EXPECT_NE(svg.find("<rect x=\"-0.5\" y=\"-5.5\" width=\"11\" height=\"6\" fill=\"#ffffff\"/>"),
-            std::string::npos);
+  EXPECT_NE(svg.find("<rect x=\"-0.5\" y=\"-5.5\" width=\"11\" height=\"6\" fill=\"#ffffff\"/>"), std::string::npos);
 }
 
 TEST(ShapeSvg, HighlightedEntitiesComeLastInTheirColour) {
   SvgOptions options;
   options.highlightColor = "#ff00aa";
-  const Drawing drawing =
-      DrawingOf({MakeEntity(Line{{0, 0, 0}, {10, 0, 0}}), MakeEntity(Circle{{5, 5, 0}, 2}),
-                 MakeEntity(Point{{1, 1, 0}})});
+  const Drawing drawing = DrawingOf(
+      {MakeEntity(Line{{0, 0, 0}, {10, 0, 0}}), MakeEntity(Circle{{5, 5, 0}, 2}), MakeEntity(Point{{1, 1, 0}})});
   const std::string svg = DrawSvg(drawing, {0x100}, options);
   const std::size_t highlightGroup = svg.find("<g class=\"highlighted\" color=\"#ff00aa\"");
   ASSERT_NE(highlightGroup, std::string::npos);
@@ -134,29 +128,26 @@ TEST(ShapeSvg, CurvesAsArcsWhileTheirAxesStayPerpendicular) {
   const std::string circle = DrawSvg(DrawingOf({MakeEntity(Circle{{5, 5, 0}, 2})}), {});
   EXPECT_EQ(Between(circle, " d=\"", "\""), "M7 -5A2 2 0 0 0 3 -5A2 2 0 0 0 7 -5");
   // Counter-clockwise about -Z: clockwise from above, from west to north of (-10, 10).
-  const std::string arc = DrawSvg(
-      DrawingOf({MakeEntity(Arc{{10, 10, 0}, 1, 0, std::numbers::pi / 2}, {0, 0, -1})}), {});
+  const std::string arc = DrawSvg(DrawingOf({MakeEntity(Arc{{10, 10, 0}, 1, 0, std::numbers::pi / 2}, {0, 0, -1})}),
+                                  {});
   EXPECT_EQ(Between(arc, " d=\"", "\""), "M-11 -10A1 1 -180 0 1 -10 -11");
   // From above a tilted circle is an ellipse on its own axes, still an SVG arc.
-  const std::string tiltedCircle =
-      Between(DrawSvg(DrawingOf({MakeEntity(Circle{{0, 0, 0}, 2}, {1, 1, 1})}), {}), " d=\"", "\"");
+  const std::string tiltedCircle = Between(DrawSvg(DrawingOf({MakeEntity(Circle{{0, 0, 0}, 2}, {1, 1, 1})}), {}),
+                                           " d=\"", "\"");
   EXPECT_EQ(std::count(tiltedCircle.begin(), tiltedCircle.end(), 'A'), 2);
   // This ellipse's axes do not stay perpendicular from above: chords.
-  const std::string tiltedEllipse = DrawSvg(
-      DrawingOf(
-          {MakeEntity(Ellipse{{0, 1, 2}, {2, -1, -1}, 0.5, 0, 2 * std::numbers::pi}, {1, 1, 1})}),
-      {});
+  const std::string tiltedEllipse =
+      DrawSvg(DrawingOf({MakeEntity(Ellipse{{0, 1, 2}, {2, -1, -1}, 0.5, 0, 2 * std::numbers::pi}, {1, 1, 1})}), {});
   const std::string data = Between(tiltedEllipse, " d=\"", "\"");
   EXPECT_EQ(data.find('A'), std::string::npos);
   EXPECT_GT(std::count(data.begin(), data.end(), 'L'), 16);
 }
 
 TEST(ShapeSvg, TextsUprightAndEscaped) {
-  const Drawing drawing = DrawingOf({MakeEntity(Text{{1, 2, 0}, 2, 0, "a<b & c"}),
-                                     MakeEntity(Text{{1, 2, 0}, 2, 0, "edge-on"}, {1, 0, 0})});
+  const Drawing drawing = DrawingOf(
+      {MakeEntity(Text{{1, 2, 0}, 2, 0, "a<b & c"}), MakeEntity(Text{{1, 2, 0}, 2, 0, "edge-on"}, {1, 0, 0})});
   const std::string svg = DrawSvg(drawing, {});
-  EXPECT_NE(svg.find("<text transform=\"matrix(1 0 0 1 1 -2)\" font-size=\"2\""),
-            std::string::npos);
+  EXPECT_NE(svg.find("<text transform=\"matrix(1 0 0 1 1 -2)\" font-size=\"2\""), std::string::npos);
   EXPECT_NE(svg.find(">a&lt;b &amp; c</text>"), std::string::npos);
   EXPECT_EQ(svg.find("edge-on"), std::string::npos);  // seen edge-on: its outline instead
   EXPECT_NE(Between(svg, "data-handle=\"101\"><path d=\"", "\""), "");

@@ -26,8 +26,7 @@ double DistanceToPolyline(const std::vector<Vec2>& polyline, Vec2 p) {
   for (std::size_t i = 0; i + 1 < polyline.size(); ++i) {
     const Vec2 a = polyline[i];
     const Vec2 d{polyline[i + 1].x - a.x, polyline[i + 1].y - a.y};
-    const double t =
-        std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / (d.x * d.x + d.y * d.y), 0.0, 1.0);
+    const double t = std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / (d.x * d.x + d.y * d.y), 0.0, 1.0);
     nearest = std::min(nearest, std::hypot(a.x + d.x * t - p.x, a.y + d.y * t - p.y));
   }
   return nearest;
@@ -42,6 +41,7 @@ struct CurveCase {
 TEST(ShapeTessellate, ChordsStayWithinTheTolerance) {
   const double c30 = std::cos(kPi / 6);
   const double s30 = std::sin(kPi / 6);
+  // clang-format off
   const CurveCase cases[] = {
       {"circle", MakeEntity(Circle{{1, 2, 0}, 10}),
        [](double t) {
@@ -68,6 +68,7 @@ TEST(ShapeTessellate, ChordsStayWithinTheTolerance) {
          return Vec2{2 + 2.5 * std::cos(angle), 1.5 + 2.5 * std::sin(angle)};
        }},
   };
+  // clang-format on
   constexpr double kTolerance = 0.01;
   constexpr int kSamples = 20000;
   for (const CurveCase& c : cases) {
@@ -114,8 +115,7 @@ TEST(ShapeTessellate, ChordCountIsBounded) {
 
 TEST(ShapeTessellate, PolylinesStayOneChainThroughTheirVertices) {
   // Bulges on the second and the closing segment: vertices meet computed arc ends.
-  const auto polylines =
-      Tessellate(MakeLwPolyline({{0, 0}, {2, 0, 0.3}, {2, 2}, {0, 2, 0.5}}, true), Drawing{}, 0.01);
+  const auto polylines = Tessellate(MakeLwPolyline({{0, 0}, {2, 0, 0.3}, {2, 2}, {0, 2, 0.5}}, true), Drawing{}, 0.01);
   ASSERT_EQ(polylines.size(), 1u);
   const auto& chain = polylines.front();
   EXPECT_EQ(chain.front(), (Vec2{0, 0}));
@@ -129,11 +129,8 @@ TEST(ShapeTessellate, PolylinesStayOneChainThroughTheirVertices) {
 
 TEST(ShapeTessellate, PointsTextsAndBlocks) {
   Drawing drawing;
-  AddBlock(drawing,
-           MakeBlock("B", {0, 0, 0},
-                     {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeEntity(Point{{0, 1, 0}})}));
-  EXPECT_EQ(Tessellate(MakeEntity(Point{{1, 2, 3}}), drawing, 0.1),
-            (std::vector<std::vector<Vec2>>{{{1, 2}}}));
+  AddBlock(drawing, MakeBlock("B", {0, 0, 0}, {MakeEntity(Line{{0, 0, 0}, {1, 0, 0}}), MakeEntity(Point{{0, 1, 0}})}));
+  EXPECT_EQ(Tessellate(MakeEntity(Point{{1, 2, 3}}), drawing, 0.1), (std::vector<std::vector<Vec2>>{{{1, 2}}}));
   EXPECT_EQ(Tessellate(MakeEntity(Text{{1, 1, 0}, 2, 0, "AB"}), drawing, 0.1),
             (std::vector<std::vector<Vec2>>{{{1, 1}, {3.4, 1}, {3.4, 3}, {1, 3}, {1, 1}}}));
   EXPECT_EQ(Tessellate(MakeInsert("B", {5, 5, 0}, {2, 2, 2}), drawing, 0.1),

@@ -15,8 +15,8 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-constexpr std::uint32_t kStroke = 0xE6E6E6;            // RGB(230, 230, 230) as a DIB pixel
-constexpr std::uint32_t kPanelBackground = 0x14181C;   // RGB(20, 24, 28)
+constexpr std::uint32_t kStroke = 0xE6E6E6;           // RGB(230, 230, 230) as a DIB pixel
+constexpr std::uint32_t kPanelBackground = 0x14181C;  // RGB(20, 24, 28)
 
 class Picture {
  public:
@@ -44,9 +44,7 @@ class Picture {
     PaintCadView(dc_, RECT{0, 0, kWidth, kHeight}, cad);
     GdiFlush();
   }
-  std::uint32_t At(int x, int y) const {
-    return static_cast<const std::uint32_t*>(bits_)[y * kWidth + x] & 0xFFFFFF;
-  }
+  std::uint32_t At(int x, int y) const { return static_cast<const std::uint32_t*>(bits_)[y * kWidth + x] & 0xFFFFFF; }
   bool StrokeNear(int x, int y) const {
     for (int dy = -1; dy <= 1; ++dy)
       for (int dx = -1; dx <= 1; ++dx)
@@ -92,13 +90,13 @@ TEST(CadView, DrawsTheViewFittedAboveThePromptsAndTheCommandLine) {
 
   const int middle = (top + bottom) / 2;
   const auto at = [&](double fraction) { return left + static_cast<int>(fraction * width + 0.5); };
-  EXPECT_TRUE(picture.StrokeNear(left, middle));       // the line's start
-  EXPECT_TRUE(picture.StrokeNear(at(0.2), middle));    // along the line
-  EXPECT_FALSE(picture.StrokeNear(at(0.5), middle));   // between line and circle
-  EXPECT_TRUE(picture.StrokeNear(at(0.6), middle));    // the circle's left
-  EXPECT_FALSE(picture.StrokeNear(at(0.8), middle));   // the circle's centre
-  EXPECT_TRUE(picture.StrokeNear(at(0.8), top));       // the circle's top
-  EXPECT_TRUE(picture.StrokeNear(right, middle));      // the circle's right
+  EXPECT_TRUE(picture.StrokeNear(left, middle));      // the line's start
+  EXPECT_TRUE(picture.StrokeNear(at(0.2), middle));   // along the line
+  EXPECT_FALSE(picture.StrokeNear(at(0.5), middle));  // between line and circle
+  EXPECT_TRUE(picture.StrokeNear(at(0.6), middle));   // the circle's left
+  EXPECT_FALSE(picture.StrokeNear(at(0.8), middle));  // the circle's centre
+  EXPECT_TRUE(picture.StrokeNear(at(0.8), top));      // the circle's top
+  EXPECT_TRUE(picture.StrokeNear(right, middle));     // the circle's right
 
   // The panel shows text: its last lines are not all background.
   int text = 0;

@@ -57,8 +57,7 @@ Handle Start(const std::vector<std::string>& args) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     throw std::runtime_error("cannot start simcad.exe, error " + std::to_string(GetLastError()));
   CloseHandle(process.hThread);
   return Handle(process.hProcess);
@@ -182,8 +181,8 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
   const std::string in = WriteDrawing();
   const std::string out = File(test::U8(u8"出力.dxf"));
   const std::string report = File(test::U8(u8"報告.json"));
-  const Handle process = Start({"--drawing", in, "--input", "pick 5,0", "--input", "point 7,8",
-                                "--save-on-exit", out, "--report", report});
+  const Handle process = Start(
+      {"--drawing", in, "--input", "pick 5,0", "--input", "point 7,8", "--save-on-exit", out, "--report", report});
   Variant app = Connect(process.get());
   ASSERT_TRUE(app.IsObject());
 
@@ -242,13 +241,15 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
   EXPECT_EQ(saved.At(1).handle, added);
   EXPECT_EQ(std::get<Line>(saved.At(1).shape), (Line{{0, 10, 0}, {30, 10, 0}}));
 
-  EXPECT_EQ(ReadFile(report),
-            "{\"created\":[{\"handle\":\"" + HandleText(added) + "\",\"type\":\"LINE\"}],"
-            "\"deleted\":[\"" + HandleText(line_) + "\"],"
-            "\"prompts\":[\"Select a line: \",\"Base point: \",\"Select again: \"],"
-            "\"commands\":[\"_LINE\\r1,1\\r\"],"
-            "\"command_line\":[\"_LINE\",\"1,1\"],"
-            "\"error\":null}\n");
+  EXPECT_EQ(ReadFile(report), "{\"created\":[{\"handle\":\"" + HandleText(added) +
+                                  "\",\"type\":\"LINE\"}],"
+                                  "\"deleted\":[\"" +
+                                  HandleText(line_) +
+                                  "\"],"
+                                  "\"prompts\":[\"Select a line: \",\"Base point: \",\"Select again: \"],"
+                                  "\"commands\":[\"_LINE\\r1,1\\r\"],"
+                                  "\"command_line\":[\"_LINE\",\"1,1\"],"
+                                  "\"error\":null}\n");
 }
 
 TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
