@@ -7,6 +7,7 @@
 
 #include "cli/runner.h"
 #include "cli/stand_in_host.h"
+#include "commands/testing/sample_drawings.h"
 #include "devpanel/panel.h"
 
 namespace zelm::cli {
@@ -18,28 +19,17 @@ using namespace zelm::simcad;
 // The sample drawings: OUTLINE-2 over the whole of each draws its contours. A drawing the
 // reader refuses is the reader's business, tested with the runner's exit codes.
 TEST(RunnerCommands, Outline2OnEverySampleDrawing) {
-  const fs::path folder = fs::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  const fs::path folder = testing::SampleDrawingsFolder(ZELM_SOURCE_DIR);
   if (!fs::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
   int ran = 0;
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() != ".dxf") continue;
-    const std::string name = entry.path().filename().string();
-    {
-      StandInHost probe;
-      try {
-        probe.doc().Open(entry.path());
-      } catch (const std::exception&) {
-        continue;
-      }
-    }
+  testing::ForEachSampleDrawing(folder, [&](const fs::path& drawing, testing::CommandHost&) {
     std::ostringstream out, err;
-    const int code =
-        Main({"run", "OUTLINE-2", "--drawing", entry.path().string(), "--input", "select all", "--deg", "1", "--json"},
-             out, err);
-    EXPECT_EQ(code, 0) << name << ": " << err.str();
-    EXPECT_NE(out.str().find("\"created\""), std::string::npos) << name;
+    const int code = Main(
+        {"run", "OUTLINE-2", "--drawing", drawing.string(), "--input", "select all", "--deg", "1", "--json"}, out, err);
+    EXPECT_EQ(code, 0) << drawing << ": " << err.str();
+    EXPECT_NE(out.str().find("\"created\""), std::string::npos) << drawing;
     ++ran;
-  }
+  });
   EXPECT_GT(ran, 5);
 }
 

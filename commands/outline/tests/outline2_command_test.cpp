@@ -10,6 +10,7 @@
 #include "commands/outline/tessellation.h"
 #include "commands/outline/tests/test_support.h"
 #include "commands/testing/command_host.h"
+#include "commands/testing/sample_drawings.h"
 
 namespace zelm {
 namespace {
@@ -276,18 +277,11 @@ TEST(Outline2, ErrorsBeforeTheSelectionReachTheErrorBox) {
 
 // The sample drawings: the literal and the fast form agree on each to the bit.
 TEST(Outline2, SampleDrawings) {
-  const std::filesystem::path folder = std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  const std::filesystem::path folder = testing::SampleDrawingsFolder(ZELM_SOURCE_DIR);
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
   int compared = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".dxf") continue;
-    const std::string name = entry.path().filename().string();
-    testing::CommandHost host;
-    try {
-      host.doc().Open(entry.path());
-    } catch (const std::exception&) {
-      continue;  // the reader's business, not this command's
-    }
+  testing::ForEachSampleDrawing(folder, [&](const std::filesystem::path& drawing, testing::CommandHost& host) {
+    const std::string name = drawing.filename().string();
     host.Answer("select all");
     Variant set = host.app().Get("ActiveDocument").Get("SelectionSets").Call("Add", "probe");
     set.Call("SelectOnScreen");
@@ -310,7 +304,7 @@ TEST(Outline2, SampleDrawings) {
       EXPECT_TRUE(outline_test::SameBits(a.WorkLines, b.WorkLines)) << name;
       ++compared;
     }
-  }
+  });
   EXPECT_GT(compared, 5);
 }
 

@@ -10,6 +10,7 @@
 
 #include "commands/staged_boundary.h"
 #include "commands/testing/command_host.h"
+#include "commands/testing/sample_drawings.h"
 #include "commands/tests/failing_cad.h"
 #include "simcad/shapes/area.h"
 
@@ -162,32 +163,21 @@ TEST(OutlineCommand, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
 // reference that has no extent (an empty block, or one of kinds the stand-in draws nothing for)
 // stops at its bounding box, as in the CAD, before anything in the drawing changed.
 TEST(OutlineCommand, SampleDrawingsWithEverythingSelected) {
-  const char* override = std::getenv("ZELM_DXF_SAMPLES");
-  const std::filesystem::path folder = override
-                                           ? std::filesystem::path(override)
-                                           : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" / "dxf-samples";
+  const std::filesystem::path folder = testing::SampleDrawingsFolder(ZELM_SOURCE_DIR);
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
   int completed = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().extension() != ".dxf") continue;
-    const std::string name = entry.path().filename().string();
-    testing::CommandHost host;
-    try {
-      host.doc().Open(entry.path());
-    } catch (const std::exception&) {
-      continue;  // the reader's business, not this command's
-    }
+  testing::ForEachSampleDrawing(folder, [&](const std::filesystem::path& drawing, testing::CommandHost& host) {
     const Drawing before = host.doc().drawing();
     host.Answer("select all");
     host.Run(kOutlineFrame, OutlineCommand);
     if (!host.LastDiscardedError()) {
       ++completed;
-      continue;
+      return;
     }
     const std::string& error = *host.LastDiscardedError();
-    EXPECT_EQ(error, "Unable to compute the extents of AcDbBlockReference") << name;
-    EXPECT_EQ(host.doc().drawing(), before) << name;
-  }
+    EXPECT_EQ(error, "Unable to compute the extents of AcDbBlockReference") << drawing;
+    EXPECT_EQ(host.doc().drawing(), before) << drawing;
+  });
   EXPECT_GT(completed, 0);
 }
 
