@@ -4,26 +4,6 @@
 
 namespace zelm {
 
-Box BoundingBoxOf(const std::vector<Variant>& objects) {
-  Box box{0, 0, 0, 0};
-  Variant lower = AutomationPoint();
-  Variant upper = AutomationPoint();
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    objects[i].Call("GetBoundingBox", Ref(lower), Ref(upper));
-    const double lx = lower[0].ToDouble(), ly = lower[1].ToDouble();
-    const double ux = upper[0].ToDouble(), uy = upper[1].ToDouble();
-    if (i == 0) {
-      box = Box{lx, ly, ux, uy};
-      continue;
-    }
-    if (box.minX > lx) box.minX = lx;
-    if (box.minY > ly) box.minY = ly;
-    if (box.maxX < ux) box.maxX = ux;
-    if (box.maxY < uy) box.maxY = uy;
-  }
-  return box;
-}
-
 std::vector<double> FrameCorners(const Box& box) {
   const double m = 0.05;
   const double dx = box.Width(), dy = box.Height();

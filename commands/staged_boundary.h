@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "commands/command_context.h"
+#include "commands/object_extents.h"
 #include "geometry/box.h"
 
 namespace zelm {
-
-// The box of the bounding boxes of the objects, the first one setting all four bounds; all
-// four are 0 for no objects.
-Box BoundingBoxOf(const std::vector<Variant>& objects);
 
 // x0, y0 to x3, y3: lower left, lower right, upper right, upper left of the box widened by
 // 0.05 of its width and height on each side.
