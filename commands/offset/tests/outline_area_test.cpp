@@ -48,19 +48,21 @@ double Outline(const Entity& e) {
   return Area(e).value_or(0.0);
 }
 
+// A closed polygon, the pick on its outline and the offset distance.
+struct PolygonCase {
+  const char* name;
+  XY xy;
+  const char* pick;
+  double d;
+};
+
 TEST(OffsetOutlineArea, ConvexPolygonsGrowByPerimeterAndOneCircle) {
-  struct Case {
-    const char* name;
-    XY xy;
-    const char* pick;
-    double d;
-  };
-  const Case cases[] = {
+  const PolygonCase cases[] = {
       {"rectangle", {{0, 0}, {20, 0}, {20, 10}, {0, 10}}, "pick 5,0", 2},
       {"pentagon", {{0, 0}, {30, -4}, {41, 17}, {18, 33}, {-6, 20}}, "pick 15,-2", 3.5},
       {"triangle, clockwise", {{0, 0}, {5, 40}, {60, 1}}, "pick 2.5,20", 1.25},
   };
-  for (const Case& c : cases) {
+  for (const PolygonCase& c : cases) {
     double area = 0, perimeter = 0;
     for (std::size_t i = 0; i < c.xy.size(); ++i) {
       const auto [x0, y0] = c.xy[i];
@@ -95,21 +97,15 @@ double BufferOuterArea(const XY& xy, double d) {
 }
 
 TEST(OffsetOutlineArea, NonConvexPolygonsMatchTheRoundBuffer) {
-  struct Case {
-    const char* name;
-    XY xy;
-    const char* pick;
-    double d;
-  };
   // clang-format off
-  const Case cases[] = {
+  const PolygonCase cases[] = {
       {"L-shape", {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 20}, {0, 20}}, "pick 5,0", 2},
       {"U-shape, gap narrower than twice the distance", {{0, 0}, {30, 0}, {30, 20}, {17, 20}, {17, 5}, {13, 5}, {13, 20}, {0, 20}},
        "pick 5,0", 3},
       {"arrow", {{0, 0}, {40, 10}, {0, 20}, {10, 10}}, "pick 0,20", 1.5},
   };
   // clang-format on
-  for (const Case& c : cases) {
+  for (const PolygonCase& c : cases) {
     const double expected = BufferOuterArea(c.xy, c.d);
     const double got = Outline(RunZElmar(c.xy, c.pick, c.d));
     EXPECT_NEAR(got / expected, 1.0, 1e-6) << c.name << ": " << got << " vs " << expected;
