@@ -388,12 +388,13 @@ void EarlyBoundaryOutline(Probe& p) {
     added.push_back(modelSpace.Call("Item", i));
     areas.push_back(added.back().Get("Area").ToDouble());
   }
-  const int keep = ChooseBoundary(areas, box.Area()).keep;
-  if (keep >= 0)
+  const int keep = ChooseBoundary(areas, box).keep;
+  // The shapes go only where an outline of them stays; the frame's boundary is none.
+  if (keep >= 0) {
     for (int i = static_cast<int>(added.size()) - 1; i >= 0; --i)
       if (i != keep) added[static_cast<std::size_t>(i)].Call("Delete");
-  if (!added.empty())
     for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) it->Call("Delete");
+  }
   frame.Call("Delete");
   p.document.Call("Regen", 0);
 }

@@ -25,7 +25,7 @@ void OutlineSelection(CommandContext& ctx, const Variant& selection) {
   if (made.added > 0) {
     ctx.desktop.SetForegroundWindow(ctx.desktop.MainWindow());
     // Only with an outline left in their place: the user's shapes are never deleted for nothing.
-    if (ctx.form.CheckBox3.Checked && made.kept > 0) {
+    if (ctx.form.CheckBox3.Checked && made.outlined) {
       for (std::int32_t i = selection.Get("Count").ToInt() - 1; i >= 0; --i) selection.Call("Item", i).Call("Delete");
       ctx.document.Call("Regen", 0);
     }

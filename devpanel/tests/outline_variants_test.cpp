@@ -67,6 +67,25 @@ TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {
   EXPECT_EQ(run.MainState(), WindowState::Normal);
 }
 
+// A rectangle's outline is as large as its box, the frame's boundary 1.21 times that: the outline
+// stays, and the shapes go only where it does.
+TEST(PanelOutline, BoundaryOutlineTellsARectangleFromTheFrame) {
+  PanelRun rectangle;
+  const std::uint64_t shape = rectangle.host.Add(Polyline({{0, 0, 0}, {40, 0, 0}, {40, 25, 0}, {0, 25, 0}}, true));
+  rectangle.Answer("select all").Click("Button27Click");
+  EXPECT_EQ(rectangle.deleted, std::vector<std::uint64_t>{shape});
+  ASSERT_EQ(rectangle.created.size(), 1u);
+  EXPECT_NEAR(Area(std::get<LwPolyline>(rectangle.created[0].shape)), 1000, 1e-9);
+
+  // Lines that close nothing: only the frame's region has a boundary, and it is no outline.
+  PanelRun open;
+  const std::vector<std::uint64_t> lines{open.host.Add(Line{{0, 12.5, 0}, {40, 12.5, 0}}),
+                                         open.host.Add(Line{{0, 0, 0}, {0, 25, 0}})};
+  open.Answer("select all").Click("Button27Click");
+  EXPECT_TRUE(open.deleted.empty());
+  for (std::uint64_t h : lines) EXPECT_NE(open.host.doc().Find(h), nullptr);
+}
+
 TEST(PanelOutline, SelectionContourShowsItsPassesInTheCaption) {
   // clang-format off
   const struct {

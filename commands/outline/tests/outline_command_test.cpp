@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
+#include <optional>
+#include <set>
 
 #include "commands/staged_boundary.h"
 #include "commands/testing/command_host.h"
@@ -153,10 +155,59 @@ TEST(OutlineCommand, ALineCrossingTheFrameIsAwayDuringTheBoundaryCommandOnly) {
   EXPECT_EQ(seen, 1);
   EXPECT_FALSE(s.host.LastDiscardedError());
   for (std::size_t i = 0; i < s.before.modelSpace.size(); ++i) EXPECT_EQ(s.host.doc().At(i), s.before.modelSpace[i]);
-  // An axis-parallel rectangle's outline has the box's area, so it counts as frame-sized: of the
-  // two such boundaries the later one (the rectangle's) goes and the frame's own one stays.
+  // The rectangle's outline stays, the frame's boundary goes.
   ASSERT_EQ(s.host.doc().Count(), s.before.modelSpace.size() + 1);
-  EXPECT_EQ(*Area(s.host.doc().At(s.before.modelSpace.size())), 242);
+  EXPECT_EQ(*Area(s.host.doc().At(s.before.modelSpace.size())), 200);
+}
+
+// An outline that is itself an axis-parallel rectangle is as large as the box of the shapes; the
+// frame's boundary is 1.21 times that. Only the rectangle may stay, and only then do the shapes go.
+TEST(OutlineCommand, ARectangularOutlineIsNotTakenForTheFrame) {
+  struct Case {
+    const char* name;
+    std::vector<Shape> shapes;
+    std::optional<Box> outline;  // nullopt: none
+  };
+  const Box box{0, 0, 40, 25};
+  const Box far{1e6, 2e6, 1e6 + 40, 2e6 + 25};
+  // clang-format off
+  const Case cases[] = {
+      {"one rectangle", {Rectangle(0, 0, 40, 25)}, box},
+      {"a rectangle with lines inside",
+       {Rectangle(0, 0, 40, 25), Line{{5, 5, 0}, {35, 20, 0}}, Line{{5, 20, 0}, {35, 5, 0}}, Line{{20, 0, 0}, {20, 25, 0}}},
+       box},
+      {"a rectangle of lines", {Line{{0, 0, 0}, {40, 0, 0}}, Line{{40, 0, 0}, {40, 25, 0}}, Line{{40, 25, 0}, {0, 25, 0}},
+                                Line{{0, 25, 0}, {0, 0, 0}}}, box},
+      {"far from the origin", {Rectangle(far.minX, far.minY, far.maxX, far.maxY)}, far},
+      // Lines that close nothing: the frame's region is all there is, and nothing may go.
+      {"a T of lines", {Line{{0, 12.5, 0}, {40, 12.5, 0}}, Line{{0, 0, 0}, {0, 25, 0}}}, std::nullopt},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    testing::CommandHost host;
+    for (const Shape& shape : c.shapes) host.Add(shape);
+    host.Answer("select all");
+    host.form.CheckBox3.Checked = true;
+    const std::set<std::uint64_t> before = host.Handles();
+    host.Run(kOutlineFrame, OutlineCommand);
+    EXPECT_FALSE(host.LastDiscardedError()) << c.name;
+    const std::vector<Entity> created = host.CreatedSince(before);
+    if (!c.outline) {
+      EXPECT_TRUE(created.empty()) << c.name;
+      EXPECT_EQ(host.Handles(), before) << c.name;
+      continue;
+    }
+    ASSERT_EQ(created.size(), 1u) << c.name;
+    EXPECT_EQ(host.doc().Count(), 1u) << c.name;  // the selection went with the outline in its place
+    const auto& outline = std::get<LwPolyline>(created[0].shape);
+    Box traced;
+    for (const LwVertex& v : outline.vertices) traced.Add(v.x, v.y);
+    EXPECT_EQ(traced.minX, c.outline->minX) << c.name;
+    EXPECT_EQ(traced.minY, c.outline->minY) << c.name;
+    EXPECT_EQ(traced.maxX, c.outline->maxX) << c.name;
+    EXPECT_EQ(traced.maxY, c.outline->maxY) << c.name;
+    EXPECT_NEAR(*Area(created[0]), c.outline->Area(), 1e-6) << c.name;
+  }
 }
 
 // Every sample drawing: OUTLINE of everything ends without an error. A selection with a block
