@@ -1,5 +1,8 @@
 #include "commands/outline/outline_command.h"
 
+#include <algorithm>
+
+#include "commands/object_extents.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/staged_boundary.h"
 
@@ -16,8 +19,14 @@ void OutlineSelection(CommandContext& ctx, const Variant& selection) {
   if (count == 0) return;
   std::vector<Variant> shapes;
   for (std::int32_t i = 0; i < count; ++i) shapes.push_back(selection.Call("Item", i));
+  const MeasuredExtents extents = MeasureExtents(
+      shapes.size(), [&](std::size_t i) { return shapes[i]; }, ctx.form.Memo1.Lines);
+  if (!extents.box) {
+    ctx.desktop.ShowMessage(extents_text::kNoneMeasurable, kOutlineCaption, MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
 
-  StagedBoundary staged(ctx, BoundingBoxOf(shapes));
+  StagedBoundary staged(ctx, *extents.box);
   const BoundaryOutcome made = staged.Run(nullptr);
   staged.DeleteFrame();
   ctx.document.Call("Regen", 0);
@@ -25,8 +34,11 @@ void OutlineSelection(CommandContext& ctx, const Variant& selection) {
   if (made.added > 0) {
     ctx.desktop.SetForegroundWindow(ctx.desktop.MainWindow());
     // Only with an outline left in their place: the user's shapes are never deleted for nothing.
+    // What has no extents was not outlined and stays.
     if (ctx.form.CheckBox3.Checked && made.outlined) {
-      for (std::int32_t i = selection.Get("Count").ToInt() - 1; i >= 0; --i) selection.Call("Item", i).Call("Delete");
+      for (std::int32_t i = selection.Get("Count").ToInt() - 1; i >= 0; --i)
+        if (!std::binary_search(extents.skipped.begin(), extents.skipped.end(), static_cast<std::size_t>(i)))
+          selection.Call("Item", i).Call("Delete");
       ctx.document.Call("Regen", 0);
     }
   }

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 
+#include "commands/object_extents.h"
 #include "commands/staged_boundary.h"
 #include "commands/testing/command_host.h"
 #include "commands/testing/sample_drawings.h"
@@ -210,26 +211,87 @@ TEST(OutlineCommand, ARectangularOutlineIsNotTakenForTheFrame) {
   }
 }
 
-// Every sample drawing: OUTLINE of everything ends without an error. A selection with a block
-// reference that has no extent (an empty block, or one of kinds the stand-in draws nothing for)
-// stops at its bounding box, as in the CAD, before anything in the drawing changed.
+// References whose box the CAD cannot tell are left out of the frame and logged, and they stay
+// where they are; when no selected object has a box, a message says so and nothing is staged.
+TEST(OutlineCommand, ObjectsWithoutExtentsAreLeftOutAndKept) {
+  const auto blockOf = [](const char* name, const char* dxfType) {
+    Block block{name, {0, 0, 0}, {}};
+    if (dxfType) {
+      Entity e;
+      e.handle = 0x900;
+      e.dxfType = dxfType;
+      e.shape = OtherEntity{};
+      block.entities.push_back(e);
+    }
+    return block;
+  };
+  for (const bool withRectangle : {true, false}) {
+    testing::CommandHost host;
+    host.AddBlock(blockOf("EMPTY", nullptr));
+    host.AddBlock(blockOf("IMAGES", "IMAGE"));
+    host.AddBlock(blockOf("PROXIES", "ACAD_PROXY_ENTITY"));
+    std::vector<std::uint64_t> references{host.Add(Insert{"EMPTY", {100, 100, 0}, {1, 1, 1}, 0})};
+    const std::uint64_t rectangle = withRectangle ? host.Add(Rectangle(0, 0, 10, 20)) : 0;
+    references.push_back(host.Add(Insert{"IMAGES", {-100, 5, 0}, {1, 1, 1}, 0}));
+    references.push_back(host.Add(Insert{"PROXIES", {5, 300, 0}, {1, 1, 1}, 0}));
+    host.Answer("select all");
+    host.form.CheckBox3.Checked = true;
+    const std::set<std::uint64_t> before = host.Handles();
+    host.Run(kOutlineFrame, OutlineCommand);
+    EXPECT_FALSE(host.LastDiscardedError()) << *host.LastDiscardedError();
+
+    std::vector<std::string> log;
+    for (std::uint64_t h : references)
+      log.push_back(std::string(extents_text::kSkippedLog) + HandleText(h) +
+                    " Unable to compute the extents of AcDbBlockReference");
+    EXPECT_EQ(host.form.Memo1.Lines, log);
+    for (std::uint64_t h : references) EXPECT_NE(host.doc().Find(h), nullptr) << withRectangle;
+    EXPECT_EQ(host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0);
+    std::vector<DesktopEvent> messages;
+    for (const DesktopEvent& e : host.desktop.events())
+      if (e.kind == DesktopEvent::Kind::Message) messages.push_back(e);
+    const std::vector<Entity> created = host.CreatedSince(before);
+
+    if (!withRectangle) {
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text, "選択した図形の範囲を取得できませんでした．");
+      EXPECT_EQ(messages[0].caption, "OUTLINE");
+      EXPECT_EQ(host.Handles(), before);
+      EXPECT_EQ(host.doc().SentCommands(), (std::vector<std::string>{"\x1b\x1b"}));
+      continue;
+    }
+    EXPECT_TRUE(messages.empty());
+    // The frame around the rectangle alone; the rectangle went with its outline in its place.
+    EXPECT_EQ(host.doc().SentCommands()[1], FenceText(FrameCorners(Box{0, 0, 10, 20})));
+    EXPECT_EQ(host.doc().Find(rectangle), nullptr);
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(*Area(created[0]), 200);
+  }
+}
+
+// Every sample drawing: OUTLINE of everything ends without an error, and a block reference that
+// has no extent (an empty block, or one of kinds the stand-in draws nothing for) is logged and
+// kept.
 TEST(OutlineCommand, SampleDrawingsWithEverythingSelected) {
   const std::filesystem::path folder = testing::SampleDrawingsFolder(ZELM_SOURCE_DIR);
   if (!std::filesystem::is_directory(folder)) GTEST_SKIP() << "no sample drawings at " << folder;
-  int completed = 0;
+  int completed = 0, skipping = 0;
   testing::ForEachSampleDrawing(folder, [&](const std::filesystem::path& drawing, testing::CommandHost& host) {
     const Drawing before = host.doc().drawing();
     host.Answer("select all");
     host.Run(kOutlineFrame, OutlineCommand);
-    if (!host.LastDiscardedError()) {
-      ++completed;
-      return;
+    EXPECT_FALSE(host.LastDiscardedError()) << drawing << ": " << *host.LastDiscardedError();
+    ++completed;
+    const std::string prefix = extents_text::kSkippedLog;
+    for (const std::string& line : host.form.Memo1.Lines) {
+      ASSERT_EQ(line.rfind(prefix, 0), 0u) << drawing << ": " << line;
+      ++skipping;
+      const std::string handle = line.substr(prefix.size(), line.find(' ', prefix.size()) - prefix.size());
+      EXPECT_NE(host.doc().Find(*ParseHandleText(handle)), nullptr) << drawing << ": " << line;
     }
-    const std::string& error = *host.LastDiscardedError();
-    EXPECT_EQ(error, "Unable to compute the extents of AcDbBlockReference") << drawing;
-    EXPECT_EQ(host.doc().drawing(), before) << drawing;
   });
   EXPECT_GT(completed, 0);
+  EXPECT_GT(skipping, 0);  // the samples hold such references
 }
 
 }  // namespace
