@@ -94,16 +94,4 @@ ScreenSize Win32Desktop::Screen() const { return {GetSystemMetrics(SM_CXSCREEN),
 
 std::filesystem::path Win32Desktop::ExecutableFolder() const { return ExecutablePath().parent_path(); }
 
-std::filesystem::path ExecutablePath() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return std::filesystem::path(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
-
 }  // namespace zelm
