@@ -14,6 +14,7 @@
 #include "commands/staged_boundary.h"
 #include "commands/testing/command_host.h"
 #include "commands/testing/sample_drawings.h"
+#include "commands/tests/blocks_without_extents.h"
 #include "commands/tests/failing_cad.h"
 #include "simcad/shapes/area.h"
 
@@ -214,22 +215,9 @@ TEST(OutlineCommand, ARectangularOutlineIsNotTakenForTheFrame) {
 // References whose box the CAD cannot tell are left out of the frame and logged, and they stay
 // where they are; when no selected object has a box, a message says so and nothing is staged.
 TEST(OutlineCommand, ObjectsWithoutExtentsAreLeftOutAndKept) {
-  const auto blockOf = [](const char* name, const char* dxfType) {
-    Block block{name, {0, 0, 0}, {}};
-    if (dxfType) {
-      Entity e;
-      e.handle = 0x900;
-      e.dxfType = dxfType;
-      e.shape = OtherEntity{};
-      block.entities.push_back(e);
-    }
-    return block;
-  };
   for (const bool withRectangle : {true, false}) {
     testing::CommandHost host;
-    host.AddBlock(blockOf("EMPTY", nullptr));
-    host.AddBlock(blockOf("IMAGES", "IMAGE"));
-    host.AddBlock(blockOf("PROXIES", "ACAD_PROXY_ENTITY"));
+    testing::DefineBlocksWithoutExtents(host);
     std::vector<std::uint64_t> references{host.Add(Insert{"EMPTY", {100, 100, 0}, {1, 1, 1}, 0})};
     const std::uint64_t rectangle = withRectangle ? host.Add(Rectangle(0, 0, 10, 20)) : 0;
     references.push_back(host.Add(Insert{"IMAGES", {-100, 5, 0}, {1, 1, 1}, 0}));
@@ -241,9 +229,7 @@ TEST(OutlineCommand, ObjectsWithoutExtentsAreLeftOutAndKept) {
     EXPECT_FALSE(host.LastDiscardedError()) << *host.LastDiscardedError();
 
     std::vector<std::string> log;
-    for (std::uint64_t h : references)
-      log.push_back(std::string(extents_text::kSkippedLog) + HandleText(h) +
-                    " Unable to compute the extents of AcDbBlockReference");
+    for (std::uint64_t h : references) log.push_back(testing::SkippedReferenceLine(h));
     EXPECT_EQ(host.form.Memo1.Lines, log);
     for (std::uint64_t h : references) EXPECT_NE(host.doc().Find(h), nullptr) << withRectangle;
     EXPECT_EQ(host.app().Get("ActiveDocument").Get("SelectionSets").Get("Count").ToInt(), 0);

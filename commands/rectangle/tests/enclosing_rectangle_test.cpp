@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/object_extents.h"
 #include "commands/testing/command_host.h"
+#include "commands/tests/blocks_without_extents.h"
 
 namespace zelm {
 namespace {
@@ -87,19 +87,6 @@ TEST(EnclosingRectangle, BlockReferenceWidensByItsWholeTransformedBox) {
   EXPECT_NEAR(v[2].y, 12, 1e-12);
 }
 
-// A block whose one entity is of a kind that has no extents of its own.
-simcad::Block BlockOf(const char* name, const char* dxfType) {
-  simcad::Block block{name, {0, 0, 0}, {}};
-  if (dxfType) {
-    Entity e;
-    e.handle = 0x900;
-    e.dxfType = dxfType;
-    e.shape = OtherEntity{};
-    block.entities.push_back(e);
-  }
-  return block;
-}
-
 // References whose box the CAD cannot tell are left out and logged; the others still make the
 // rectangle, and when none has a box a message says so.
 TEST(EnclosingRectangle, ObjectsWithoutExtentsAreLeftOut) {
@@ -117,9 +104,7 @@ TEST(EnclosingRectangle, ObjectsWithoutExtentsAreLeftOut) {
   };
   for (const Selection& c : cases) {
     testing::CommandHost host;
-    host.AddBlock(BlockOf("EMPTY", nullptr));
-    host.AddBlock(BlockOf("IMAGES", "IMAGE"));
-    host.AddBlock(BlockOf("PROXIES", "ACAD_PROXY_ENTITY"));
+    testing::DefineBlocksWithoutExtents(host);
     std::vector<std::uint64_t> references;
     references.push_back(host.Add(Insert{c.blocks[0], {100, 100, 0}, {1, 1, 1}, 0}));
     if (c.withCircle) host.Add(Circle{{5, 5, 0}, 2});
@@ -134,9 +119,7 @@ TEST(EnclosingRectangle, ObjectsWithoutExtentsAreLeftOut) {
     EXPECT_EQ(host.doc().Count(), before.size() + created.size()) << c.name;  // nothing deleted
 
     std::vector<std::string> log{"before"};
-    for (std::uint64_t h : references)
-      log.push_back(std::string(extents_text::kSkippedLog) + HandleText(h) +
-                    " Unable to compute the extents of AcDbBlockReference");
+    for (std::uint64_t h : references) log.push_back(testing::SkippedReferenceLine(h));
     EXPECT_EQ(host.form.Memo1.Lines, log) << c.name;
 
     std::vector<DesktopEvent> messages;
