@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simcad/boundary/tolerances.h"
 #include "simcad/shapes/vec_math.h"
 
 namespace zelm::simcad::boundary {
@@ -46,7 +47,7 @@ void AddCircular(const Conic2& conic, std::vector<Edge>& out) {
   const double turn = Cross(conic.u, conic.v) > 0.0 ? 1.0 : -1.0;
   const double start = u_angle + turn * conic.start;
   const double sweep = turn * std::min(conic.sweep, kTwoPi);
-  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kPi - 1e-12)));
+  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kPi - tolerance::kHalfTurnSlack)));
   for (int i = 0; i < parts; ++i) {
     out.push_back(Arc(conic.center, radius, start + sweep * i / parts, sweep / parts));
   }
@@ -82,8 +83,7 @@ void SegmentSegment(const Edge& a, const Edge& b, double eps, std::vector<Vec2>&
   const Vec2 r = a.end - a.start;
   const Vec2 s = b.end - b.start;
   const double den = Cross(r, s);
-  // Parallel: only their ends can meet, and those are split on separately.
-  if (std::abs(den) <= 1e-14 * Norm(r) * Norm(s)) return;
+  if (std::abs(den) <= tolerance::kParallel * Norm(r) * Norm(s)) return;
   const Vec2 w = b.start - a.start;
   const double t = Cross(w, s) / den;
   const double u = Cross(w, r) / den;
