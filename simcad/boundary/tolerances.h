@@ -38,8 +38,8 @@ inline constexpr double kMergeReach = 16.0;
 inline constexpr double kHalfTurnSlack = 1e-12;
 
 // Segments whose directions' cross product is below this part of their lengths' product are
-// parallel: their crossing would lie beyond the double range of either, and only their ends can
-// meet them, which are split on separately.
+// parallel: a crossing computed from them would be mostly rounding. Only their ends can meet
+// the other segment then, and those are split on separately.
 inline constexpr double kParallel = 1e-14;
 
 }  // namespace zelm::simcad::tolerance
