@@ -108,6 +108,35 @@ TEST_F(CommandLine, FenceEraseAndOopsRestoreTheCrossingEntitiesUnchanged) {
   EXPECT_EQ(sim.Count(), before.modelSpace.size() + 1);
 }
 
+// OUTLINE's texts on a lens 10 wide and 1e-5 thick: the fence along its frame, 5e-7 beside the
+// lens, erases nothing, and the boundary finds the lens as the frame's island.
+TEST_F(CommandLine, FrameFenceLeavesAThinLensToTheBoundary) {
+  LwPolyline lens;
+  lens.closed = true;
+  lens.vertices = {{0, 0, 1e-6, 0, 0}, {10, 0, 1e-6, 0, 0}};
+  const std::uint64_t shape = sim.Add(lens);
+  const double x0 = -0.5, y0 = -5e-6 - 5e-7, x1 = 10.5, y1 = 5e-6 + 5e-7;
+  LwPolyline frame;
+  frame.closed = true;
+  frame.vertices = {{x0, y0, 0, 0, 0}, {x1, y0, 0, 0, 0}, {x1, y1, 0, 0, 0}, {x0, y1, 0, 0, 0}};
+  const auto point = [](double x, double y) { return "(list " + NumberText(x) + " " + NumberText(y) + ")"; };
+  Send("(setq ssf (ssget \"_F\" (list " + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) +
+       point(x0, y0) + ")))(princ)\r");
+  Send("(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r");
+  ASSERT_TRUE(sim.Find(shape));
+  sim.Add(frame);
+  sim.ZoomWindow(ViewBox{x0, y0, x1, y1});
+  Send("-BOUNDARY\r" + NumberText(x0 / 2) + "," + NumberText((y0 - 5e-6) / 2) + "\r\r");
+  EXPECT_EQ(Output().back(), "BOUNDARY created 2 polylines");
+  const LwPolyline& island = Last<LwPolyline>();
+  ASSERT_EQ(island.vertices.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(island.vertices[i].x, 10.0 * i, 1e-9);
+    EXPECT_NEAR(island.vertices[i].y, 0, 1e-9);
+    EXPECT_NEAR(island.vertices[i].bulge, 1e-6, 1e-15);
+  }
+}
+
 TEST_F(CommandLine, JoinSequenceMakesOnePolylineWithBulges) {
   Send("\x1b\x1b");
   Send("(setq ss (ssadd))(princ)\r");
