@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "simcad/application.h"
 #include "simcad/command_line/join.h"
@@ -60,6 +61,72 @@ TEST(CommandLineTexts, AutoLispTextsPrintWhatTheCadPrints) {
     fresh.Send(c.typed);
     EXPECT_EQ(fresh.Output(), c.output) << c.typed;
   }
+}
+
+// ARC in each of its forms, as typed (the panel's "ARC c " centre form first), and what it
+// answers to an unknown option or to numbers that make no arc. Arcs run counter-clockwise.
+TEST(CommandLineTexts, ArcTakesItsFormsAndRefusesWhatIsNoArc) {
+  struct Case {
+    const char* typed;
+    std::optional<Arc> arc;
+    std::string last;  // the last line shown, when it matters
+  };
+  const double half = kPi / 2;
+  // clang-format off
+  const Case cases[] = {
+      {"ARC c 3,4\r5,4\r3,6\r", Arc{{3, 4, 0}, 2, 0, half}, ""},
+      {"_arc _c 0,0 1,0 _a 90 ", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"A 1,0\rc\r0,0\ra\r-90\r", Arc{{0, 0, 0}, 1, 3 * half, 0}, ""},
+      {"ARC c 0,0\r1,0\rl\r1.4142135623730951\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC c 0,0\r1,0\rl\r-1.4142135623730951\r", Arc{{0, 0, 0}, 1, 0, 3 * half}, ""},
+      {"ARC 1,0\r0,1\r-1,0\r", Arc{{0, 0, 0}, 1, 0, kPi}, ""},
+      {"ARC 1,0\r0,-1\r-1,0\r", Arc{{0, 0, 0}, 1, kPi, 0}, ""},
+      {"ARC 1,0\re\r0,1\r0,0\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\ra\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rr\r1\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rr\r-1\r", Arc{{1, 1, 0}, 1, 3 * half, kPi}, ""},
+      {"ARC 1,0\re\r0,1\rd\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rd\r-90\r", Arc{{0, 0, 0}, 1, half, 0}, ""},
+      {"ARC x\rc 0,0\r1,0\r0,1\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC c 0,0\r1,0\ra\rx\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 0,0\r1,0\r2,0\r", std::nullopt, "*Invalid*"},
+      {"ARC 0,0\re\r4,0\rr\r1\r", std::nullopt, "*Invalid*"},
+      {"ARC c 0,0\r1,0\rl\r3\r", std::nullopt, "*Invalid*"},
+      {"ARC c 0,0\r1,0\rq\r", std::nullopt, "Specify end point of arc or [Angle/chord Length]:"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    StandIn fresh;
+    fresh.Send(c.typed);
+    const std::string shown = ::testing::PrintToString(fresh.Output());
+    ASSERT_EQ(fresh.sim.Count(), c.arc ? 1u : 0u) << c.typed << shown;
+    if (c.arc) {
+      ASSERT_TRUE(std::holds_alternative<Arc>(fresh.sim.At(0).shape)) << c.typed << shown;
+      const Arc& arc = fresh.Last<Arc>();
+      EXPECT_NEAR(arc.center.x, c.arc->center.x, 1e-12) << c.typed;
+      EXPECT_NEAR(arc.center.y, c.arc->center.y, 1e-12) << c.typed;
+      EXPECT_NEAR(arc.radius, c.arc->radius, 1e-12) << c.typed;
+      EXPECT_NEAR(std::remainder(arc.startAngle - c.arc->startAngle, 2 * kPi), 0, 1e-12) << c.typed;
+      EXPECT_NEAR(std::remainder(arc.endAngle - c.arc->endAngle, 2 * kPi), 0, 1e-12) << c.typed;
+      EXPECT_FALSE(fresh.sim.Commands().CommandRunning()) << c.typed;
+    }
+    if (!c.last.empty()) {
+      EXPECT_EQ(fresh.Output().back(), c.last) << c.typed;
+    }
+  }
+  // An unknown option is reported and ARC goes on; a bad angle likewise.
+  StandIn unknown;
+  unknown.Send("ARC x\r");
+  EXPECT_EQ(unknown.Output(),
+            (std::vector<std::string>{"Specify start point of arc or [Center]:", "Point or option keyword required.",
+                                      "Specify start point of arc or [Center]:"}));
+  StandIn angle;
+  angle.Send("ARC c 0,0\r1,0\ra\rx\r");
+  EXPECT_EQ(angle.Output().end()[-2], "Requires valid numeric angle or second point.");
+  // The end given last is the last point.
+  StandIn last;
+  last.Send("ARC c 3,4\r5,4\r3,6\r");
+  EXPECT_EQ(last.doc.Call("GetVariable", "LASTPOINT").ToDoubles(), (std::vector<double>{3, 6, 0}));
 }
 
 TEST_F(CommandLine, TypedInputEndsAtEnterOrSpaceAndEscapeClearsIt) {
