@@ -42,4 +42,15 @@ inline constexpr double kHalfTurnSlack = 1e-12;
 // the other segment then, and those are split on separately.
 inline constexpr double kParallel = 1e-14;
 
+// ---- JOIN
+
+// Ends of two pieces meet when they lie closer than this part of the larger piece's size (a
+// line's length, an arc's length up to its diameter, a polyline's extent): the CAD's usual
+// fuzz. It closes the gaps that crossings computed at tangent joints leave (about 2e-7 on a
+// part 100 units across) and never a gap one can see.
+inline constexpr double kJoinFuzz = 1e-6;
+
+// Never below the rounding of the coordinates: this many units in their last place.
+inline constexpr double kJoinUlps = 64.0;
+
 }  // namespace zelm::simcad::tolerance

@@ -256,6 +256,57 @@ TEST(JoinShapes, FollowsTheRulesOfEachKind) {
   EXPECT_EQ(std::get<LwPolyline>(groups[0].shape).vertices.size(), 3u);
 }
 
+// Ends meet within a millionth of the larger piece's size: the gaps that crossings computed at
+// tangent joints leave close, visible ones stay open. The plate's contour as the panel's walk
+// cuts it (examples/plate.dxf): lines and arcs about 2e-7 apart at the four tangent joints
+// between the long sides and the corners.
+TEST(JoinShapes, EndsMeetWithinTheFuzzOfTheirSize) {
+  auto entity = [](Shape s) { return Entity{0, DxfTypeOf(s), "0", 256, 0.0, kWorldZ, std::move(s)}; };
+  const double r = 10.000000000000002;
+  const std::vector<Entity> plate = {
+      entity(Line{{120, 10.000000206476548, 0}, {120, 69.99999979352346, 0}}),
+      entity(Arc{{110, 70, 0}, r, 0, kPi / 2}),
+      entity(Line{{109.99999979352346, 80, 0}, {10.000000206476546, 80, 0}}),
+      entity(Arc{{10, 70, 0}, r, kPi / 2, kPi}),
+      entity(Line{{0, 69.99999979352346, 0}, {0, 10, 0}}),
+      entity(Arc{{10, 10, 0}, 10, kPi, 3 * kPi / 2}),
+      entity(Line{{10.000000266560077, 0, 0}, {110, 0, 0}}),
+      entity(Arc{{110, 10, 0}, 10, 3 * kPi / 2, 2 * kPi}),
+  };
+  const struct {
+    const char* name;
+    std::vector<Entity> pieces;
+    std::size_t vertices;  // of the one polyline made; 0: nothing joins
+    bool closed;
+  } cases[] = {
+      {"the plate's contour", plate, 8, true},
+      {"a line and a tangent arc 2e-7 apart",
+       {entity(Line{{0, 0, 0}, {10, 2e-7, 0}}), entity(Arc{{10, 5, 0}, 5, -kPi / 2, 0})},
+       3,
+       false},
+      {"a line and an arc 1e-4 apart, 10 across",
+       {entity(Line{{0, 0, 0}, {10, 1e-4, 0}}), entity(Arc{{10, 5, 0}, 5, -kPi / 2, 0})},
+       0,
+       false},
+      {"two short lines 2e-7 apart",
+       {entity(Line{{0, 0, 0}, {0.01, 0, 0}}), entity(Line{{0.01, 2e-7, 0}, {0.01, 0.01, 0}})},
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<JoinedGroup> groups = JoinShapes(c.pieces);
+    if (c.vertices == 0) {
+      EXPECT_TRUE(groups.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(groups.size(), 1u) << c.name;
+    EXPECT_EQ(groups[0].members.size(), c.pieces.size()) << c.name;
+    const LwPolyline& joined = std::get<LwPolyline>(groups[0].shape);
+    EXPECT_EQ(joined.vertices.size(), c.vertices) << c.name;
+    EXPECT_EQ(joined.closed, c.closed) << c.name;
+  }
+}
+
 TEST_F(CommandLine, DrawingCommandsTakeTheTextsTheToolTypes) {
   Send("_RECTANG\rnone 1,2\rnone 5,7\r");
   const LwPolyline& r = Last<LwPolyline>();
