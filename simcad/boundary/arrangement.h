@@ -4,7 +4,7 @@
 // find the splits, cluster the points into vertices, cut the edges into links, merge duplicate
 // links; Faces then traces the cycles.
 //
-// Memory stays at about 150 bytes per crossing at its peak: a crossing is one point shared by the
+// Memory peaks at about 140 bytes per crossing: a crossing is one point shared by the
 // two edges it splits, a link names the edge it was cut from instead of copying its curve, each
 // half-edge keeps only its successor round its face and its face, and the directions at a vertex
 // are worked out when they are needed.
