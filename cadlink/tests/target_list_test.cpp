@@ -1,5 +1,6 @@
 // The target list file and the dialog's actions on it.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <filesystem>
 #include <fstream>
@@ -35,6 +36,30 @@ struct TargetListTest : ::testing::Test {
   void ShowThree() {
     Write("Bb\tB.App\r\naa\tA.App\r\nCc\tC.App\r\n");
     editor.FormShow("A.App");
+  }
+};
+
+// Shift-JIS as a Japanese Windows has it, by the C library's converter.
+class Cp932 final : public CodePage {
+ public:
+  std::string ToUtf8(std::string_view bytes) const override { return *Convert("UTF-8", "CP932", bytes); }
+  std::optional<std::string> FromUtf8(std::string_view text) const override {
+    return Convert("CP932", "UTF-8", text);
+  }
+
+ private:
+  static std::optional<std::string> Convert(const char* to, const char* from, std::string_view text) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for CP932");
+    std::string in(text), out(text.size() * 4 + 4, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t srcLeft = in.size(), dstLeft = out.size();
+    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(out.size() - dstLeft);
+    return out;
   }
 };
 
@@ -161,6 +186,56 @@ TEST_F(TargetListTest, UnwritableFileRaisesAndTheListKeepsTheChange) {
   lost.Edit2 = "A";
   EXPECT_THROW(lost.SpeedButton1Click(), std::runtime_error);
   EXPECT_EQ(lost.Items, (Lines{"a\tA"}));
+}
+
+// Older tools wrote the list in the system code page; the list is read in whatever encoding
+// it has and written back in it, so that those tools can go on reading it.
+TEST_F(TargetListTest, ReadsAndWritesBackInTheEncodingFound) {
+  const Cp932 cp932;
+  const std::string sjisName = "\x83\x75\x83\x8A\x83\x62\x83\x4E\x83\x58";  // ブリックス
+  const std::string name = "ブリックス";
+  const std::string added = "\xE4\xBB\x96\tX.App";                            // 他
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string afterAdd;
+  } cases[] = {
+      {"Shift-JIS", sjisName + "\tB.App\r\n", sjisName + "\tB.App\r\n\x91\xBC\tX.App\r\n"},
+      {"UTF-8", name + "\tB.App\n", name + "\tB.App\r\n" + added + "\r\n"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + name + "\tB.App\r\n",
+       "\xEF\xBB\xBF" + name + "\tB.App\r\n" + added + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    Write(c.bytes);
+    TargetListEditor dialog(file, &cp932);
+    dialog.FormShow("B.App");
+    EXPECT_EQ(dialog.Edit1, name) << c.what;
+    EXPECT_EQ(TargetNameFor(ReadTargetList(file, &cp932)->lines, "B.App"), name) << c.what;
+    dialog.Edit1 = "他";
+    dialog.Edit2 = "X.App";
+    dialog.SpeedButton1Click();
+    EXPECT_EQ(Read(), c.afterAdd) << c.what;
+  }
+}
+
+TEST_F(TargetListTest, TextTheCodePageCannotHoldIsWrittenAsUtf8NotCutDown) {
+  const Cp932 cp932;
+  Write("\x83\x75\tB.App\r\n");  // ブ
+  TargetListEditor dialog(file, &cp932);
+  dialog.FormShow("B.App");
+  dialog.Edit1 = "Ω≈";  // the approximately-equal sign has no Shift-JIS form
+  dialog.SpeedButton3Click();
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF\xCE\xA9\xE2\x89\x88\tB.App\r\n");
+  EXPECT_EQ(ReadTargetList(file, &cp932)->lines, (Lines{"Ω≈\tB.App"}));
+}
+
+TEST_F(TargetListTest, WithoutACodePageBytesThatAreNotUtf8StayAsTheyWere) {
+  Write("\x83\x75\tB.App\r\n");
+  editor.FormShow("B.App");
+  editor.Edit1 = "ok";
+  editor.Edit2 = "O.App";
+  editor.SpeedButton1Click();
+  EXPECT_EQ(Read(), "\x83\x75\tB.App\r\nok\tO.App\r\n");
 }
 
 }  // namespace

@@ -167,6 +167,23 @@ void SetTextOf(HWND window, const std::string& text) {
 
 void Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
+void MouseClick(HWND control) {
+  RECT r;
+  GetClientRect(control, &r);
+  const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+  PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageW(control, WM_LBUTTONUP, 0, at);
+}
+
+void PressKey(HWND window, WPARAM virtualKey) {
+  PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
+  PostMessageW(window, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
+}
+
+void SendCommand(HWND window, int id) {
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(window, id)));
+}
+
 HWND FindMessageBox(DWORD processId, std::chrono::milliseconds timeout) {
   return FindWindowOf(processId, L"#32770", timeout);
 }

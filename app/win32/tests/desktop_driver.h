@@ -57,6 +57,13 @@ std::string TextOf(HWND window);
 void SetTextOf(HWND window, const std::string& text);
 // A click on a button, posted, so that the caller goes on while the handler runs.
 void Click(HWND button);
+// The mouse pressed and released over the middle of a control, as the window's queue gets it.
+void MouseClick(HWND control);
+// A key pressed and released on a window, as its queue gets it.
+void PressKey(HWND window, WPARAM virtualKey);
+// What a control of the window's dialog keys sends its parent when clicked: the way to run
+// a handler whose control cannot be clicked.
+void SendCommand(HWND window, int id);
 // The text of a message box (its static text) of the process, if one is open.
 HWND FindMessageBox(DWORD processId, std::chrono::milliseconds timeout);
 std::string MessageBoxText(HWND box);
