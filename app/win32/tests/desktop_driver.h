@@ -59,6 +59,8 @@ void SetTextOf(HWND window, const std::string& text);
 void Click(HWND button);
 // The mouse pressed and released over the middle of a control, as the window's queue gets it.
 void MouseClick(HWND control);
+// The pointer moved as the mouse moves it, so that the window under it sees the move.
+void MovePointer(int x, int y);
 // A key pressed and released on a window, as its queue gets it.
 void PressKey(HWND window, WPARAM virtualKey);
 // What a control of the window's dialog keys sends its parent when clicked: the way to run
