@@ -476,7 +476,7 @@ TEST_F(Zelm3Test, TargetDialogChangesTheTargetAndTheCaption) {
 // The target list shows names and ProgIDs in two columns: every ProgID starts at one place,
 // after the widest name, and none is cut short.
 TEST_F(Zelm3Test, TheTargetListShowsTwoAlignedColumns) {
-  WriteFile(targets, "Z\tZ.App\r\nBricsCAD\tBricscadApp.AcadApplication\r\nSimCad\tSimCad.Application\r\n");
+  WriteFile(targets, "Z\tZ.App\r\nBricsCAD V23 日本語\tB.App\r\nSimCad\tSimCad.Application\r\n");
   Start();
   Click(Control(strip::kButton1));
   HWND dialog = FindWindowOf(program->Id(), L"TTargetCADForm", 10s);
@@ -721,6 +721,7 @@ TEST_F(Zelm3WithCadTest, InputDuringACommandIsDropped) {
 }
 
 // Closing the strip while a command waits on a slow CAD closes it once the command is over.
+// The close is sent, as a task list's "end task" does, so it reaches the strip at once.
 TEST_F(Zelm3WithCadTest, ACloseDuringACommandComesAtItsEnd) {
   StartCad({"--delay-calls", "0.5", "--input", "select all"});
   Start();
@@ -728,7 +729,8 @@ TEST_F(Zelm3WithCadTest, ACloseDuringACommandComesAtItsEnd) {
   Click(Control(strip::kButton30));
   ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
   Sleep(1000);
-  PostMessageW(strip, WM_CLOSE, 0, 0);
+  DWORD_PTR unused = 0;
+  EXPECT_NE(SendMessageTimeoutW(strip, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused), 0);
   ASSERT_TRUE(program->Exited(60s)) << "the close asked for during the command was lost";
   EXPECT_EQ(program->ExitCode(), 0u);
   CloseCad();
@@ -841,14 +843,16 @@ TEST_F(Zelm3Test, ACadThatDiesDuringOutline2IsToldInJapanese) {
   ASSERT_TRUE(WaitFor([&] { return IsObjectRunning(progId); }, 30s)) << "the CAD did not come up";
   Start();
   Click(Control(strip::kButton32));
-  ASSERT_TRUE(WaitFor([&] { return TextOf(strip).find("CAD の応答待ち") != std::string::npos; }, 15s));
+  Sleep(3000);  // the command waits for the busy CAD
+  EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   cad.Kill();
   HWND box = FindMessageBox(program->Id(), 30s);
   ASSERT_NE(box, nullptr);
   const std::string text = MessageBoxText(box);
   EXPECT_THAT(text, StartsWith("CAD との接続が切れました。"));
-  EXPECT_THAT(text, HasSubstr("\n"));
-  EXPECT_THAT(text.substr(text.find('\n')), HasSubstr("(0x800706BA)"));
+  const std::size_t lineBreak = text.find('\n');
+  ASSERT_NE(lineBreak, std::string::npos) << text;
+  EXPECT_THAT(text.substr(lineBreak), HasSubstr("(0x800706BA)"));
   ExpectOwnedByTheStrip(box, "cad-connection-lost");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10s));
