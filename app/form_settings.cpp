@@ -46,8 +46,7 @@ WindowPosition LoadFormSettings(const ProfileFile& ini, ScreenSize screen, std::
   constexpr int kFar = 1 << 24;
   const int left = std::clamp(ini.ReadInteger("Form", "Left", Centred(screen.width, windowSize.width)), -kFar, kFar);
   const int top = std::clamp(ini.ReadInteger("Form", "Top", Centred(screen.height, windowSize.height)), -kFar, kFar);
-  const ScreenRect placed =
-      PlaceOnScreen({left, top, left + windowSize.width, top + windowSize.height}, workAreas);
+  const ScreenRect placed = PlaceOnScreen({left, top, left + windowSize.width, top + windowSize.height}, workAreas);
   const WindowPosition position{placed.left, placed.top};
   targetProgId = ini.ReadString("TargetCad", "ProgId", targetProgId);
   form.Edit1.Text = ini.ReadString("ZELM", "dist", "1");

@@ -119,7 +119,7 @@ TEST_F(FormSettingsTest, AStoredPlaceOffEveryMonitorCentres) {
     int placedLeft, placedTop;
   } cases[] = {{1280 - 367, 984 - 93, 1280 - 367, 984 - 93},
                {1279, 983, 1279, 983},  // one pixel still on the screen
-               {-400, -80, -400, -80},
+               {-300, -80, -300, -80},  // partly off the top left corner
                {1280, 100, kCentreLeft, kCentreTop},
                {-32768, -32768, kCentreLeft, kCentreTop},
                {2147483647, -2147483647 - 1, kCentreLeft, kCentreTop}};

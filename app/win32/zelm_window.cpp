@@ -174,7 +174,8 @@ int DesignFontHeight(Kind kind) { return kind == Kind::Edit ? 13 : 11; }
 
 // A label whose caption is wider than designed grows to the left, as far as its group's frame.
 void GrowLabel(const ControlDef& label, int dpi, int& left, int& width) {
-  const int needed = MulDiv(dark::TextWidth(dark::Tahoma(DesignFontHeight(Kind::Label), dpi), label.caption), 96, dpi) + 1;
+  const int needed = MulDiv(dark::TextWidth(dark::Tahoma(DesignFontHeight(Kind::Label), dpi), label.caption), 96, dpi) +
+                     1;
   if (needed <= width) return;
   int leftmost = 0;
   for (const RECT& frame : kShapes)
@@ -322,7 +323,8 @@ void ZelmWindow::ReachPanelOnlyWhereSeen() {
 
 void ZelmWindow::FitText(int id) {
   HWND control = GetDlgItem(window_, id);
-  const Kind kind = std::find_if(std::begin(kStrip), std::end(kStrip), [&](const ControlDef& c) { return c.id == id; })->kind;
+  const Kind kind =
+      std::find_if(std::begin(kStrip), std::end(kStrip), [&](const ControlDef& c) { return c.id == id; })->kind;
   const std::wstring text = WideFromUtf8(dark::WindowText(control));
   RECT client;
   GetClientRect(control, &client);
@@ -353,9 +355,9 @@ void ZelmWindow::Paint() {
 void ZelmWindow::FormCreate() {
   const ProfileFile ini(SettingsPathFor(executable_));
   const SIZE size = OuterSize();
-  const WindowPosition pos =
-      LoadFormSettings(ini, desktop_.Screen(), MonitorWorkAreas(),
-                       {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_, cad_.TargetProgId);
+  const WindowPosition pos = LoadFormSettings(ini, desktop_.Screen(), MonitorWorkAreas(),
+                                              {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_,
+                                              cad_.TargetProgId);
   SetWindowPos(window_, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   dark::SetWindowText(GetDlgItem(window_, kEdit1), form_.Edit1.Text);
   dark::SetWindowText(GetDlgItem(window_, kEdit2), form_.Edit2.Text);
@@ -532,8 +534,8 @@ LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
       }
       if (HIWORD(wParam) != BN_CLICKED) break;
-      // A second command must not start inside the first: Wine's COM dispatches window
-      // messages while a call into the CAD waits.
+      // A second command must not start inside the first: messages are dispatched while a
+      // command waits for a busy CAD, and a click can also come as a message from outside.
       if (busy_) return 0;
       switch (id) {
         case IDOK: EnterPressed(); return 0;  // Enter, from the dialog keys of the message loop
@@ -560,8 +562,7 @@ LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       LayoutControls();
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       const SIZE size = OuterSize();
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
       InvalidateRect(window_, nullptr, TRUE);
       return 0;
     }

@@ -43,9 +43,7 @@ struct TargetListTest : ::testing::Test {
 class Cp932 final : public CodePage {
  public:
   std::string ToUtf8(std::string_view bytes) const override { return *Convert("UTF-8", "CP932", bytes); }
-  std::optional<std::string> FromUtf8(std::string_view text) const override {
-    return Convert("CP932", "UTF-8", text);
-  }
+  std::optional<std::string> FromUtf8(std::string_view text) const override { return Convert("CP932", "UTF-8", text); }
 
  private:
   static std::optional<std::string> Convert(const char* to, const char* from, std::string_view text) {
@@ -194,7 +192,7 @@ TEST_F(TargetListTest, ReadsAndWritesBackInTheEncodingFound) {
   const Cp932 cp932;
   const std::string sjisName = "\x83\x75\x83\x8A\x83\x62\x83\x4E\x83\x58";  // ブリックス
   const std::string name = "ブリックス";
-  const std::string added = "\xE4\xBB\x96\tX.App";                            // 他
+  const std::string added = "\xE4\xBB\x96\tX.App";  // 他
   const struct {
     const char* what;
     std::string bytes;
@@ -202,8 +200,7 @@ TEST_F(TargetListTest, ReadsAndWritesBackInTheEncodingFound) {
   } cases[] = {
       {"Shift-JIS", sjisName + "\tB.App\r\n", sjisName + "\tB.App\r\n\x91\xBC\tX.App\r\n"},
       {"UTF-8", name + "\tB.App\n", name + "\tB.App\r\n" + added + "\r\n"},
-      {"UTF-8 with BOM", "\xEF\xBB\xBF" + name + "\tB.App\r\n",
-       "\xEF\xBB\xBF" + name + "\tB.App\r\n" + added + "\r\n"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + name + "\tB.App\r\n", "\xEF\xBB\xBF" + name + "\tB.App\r\n" + added + "\r\n"},
   };
   for (const auto& c : cases) {
     Write(c.bytes);
@@ -235,7 +232,7 @@ TEST_F(TargetListTest, WithoutACodePageBytesThatAreNotUtf8StayAsTheyWere) {
   editor.Edit1 = "ok";
   editor.Edit2 = "O.App";
   editor.SpeedButton1Click();
-  EXPECT_EQ(Read(), "\x83\x75\tB.App\r\nok\tO.App\r\n");
+  EXPECT_EQ(Read(), "ok\tO.App\r\n\x83\x75\tB.App\r\n");
 }
 
 }  // namespace

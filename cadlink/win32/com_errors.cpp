@@ -25,8 +25,9 @@ bool IsConnectionLost(HRESULT hr) {
 std::string CallFailureText(HRESULT hr, std::string_view technical, std::string_view progId) {
   std::string text;
   if (IsConnectionLost(hr)) {
-    text = "CAD との接続が切れました。CAD が終了したか、異常終了したようです。"
-           "CAD を起動し直してから、もう一度実行してください。";
+    text =
+        "CAD との接続が切れました。CAD が終了したか、異常終了したようです。"
+        "CAD を起動し直してから、もう一度実行してください。";
   } else if (hr == CO_E_CLASSSTRING || hr == REGDB_E_CLASSNOTREG) {
     text = "ターゲット CAD " + Quoted(progId) +
            " はこのコンピューターに登録されていません。「CAD」ボタンでターゲット CAD を選び直してください。";

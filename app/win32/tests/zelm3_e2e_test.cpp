@@ -358,8 +358,8 @@ TEST_F(Zelm3Test, TheStripOpensOnScreenAndComesBackWhereItWas) {
     ShowWindow(strip, SW_MINIMIZE);
     ASSERT_TRUE(WaitFor([&] { return IsIconic(strip) != FALSE; }, 10s));
     Close();
-    EXPECT_THAT(ReadFile(ini), StartsWith("[Form]\r\nLeft=" + std::to_string(frame.left) + "\r\nTop=" +
-                                          std::to_string(frame.top) + "\r\n"));
+    EXPECT_THAT(ReadFile(ini), StartsWith("[Form]\r\nLeft=" + std::to_string(frame.left) +
+                                          "\r\nTop=" + std::to_string(frame.top) + "\r\n"));
   }
 }
 
@@ -745,7 +745,8 @@ TEST_F(Zelm3WithCadTest, TheUserCanGiveUpWaitingForABusyCad) {
   IconicWatch watch(strip);
   Click(Control(strip::kButton30));
   ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
-  EXPECT_TRUE(WaitFor([&] { return TextOf(strip) == "LWP-Z_ELMAR - CAD の応答待ち (ESC で中止)"; }, 10s)) << TextOf(strip);
+  EXPECT_TRUE(WaitFor([&] { return TextOf(strip) == "LWP-Z_ELMAR - CAD の応答待ち (ESC で中止)"; }, 10s))
+      << TextOf(strip);
   // It answers at once, again and again, while the command waits.
   for (int i = 0; i < 5; ++i) {
     DWORD_PTR unused = 0;
