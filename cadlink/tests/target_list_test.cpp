@@ -1,7 +1,8 @@
 // The target list file and the dialog's actions on it.
 #include <gtest/gtest.h>
-#include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -39,26 +40,47 @@ struct TargetListTest : ::testing::Test {
   }
 };
 
-// Shift-JIS as a Japanese Windows has it, by the C library's converter.
+// Shift-JIS as a Japanese Windows has it, for the few characters the tests use.
 class Cp932 final : public CodePage {
  public:
-  std::string ToUtf8(std::string_view bytes) const override { return *Convert("UTF-8", "CP932", bytes); }
-  std::optional<std::string> FromUtf8(std::string_view text) const override { return Convert("CP932", "UTF-8", text); }
+  std::string ToUtf8(std::string_view bytes) const override {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        text += bytes[i];
+        continue;
+      }
+      const std::string_view pair = bytes.substr(i++, 2);
+      const auto* found = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                       [&](const auto& p) { return p[1] == pair; });
+      text += found == std::end(kPairs) ? "\uFFFD" : found->at(0);
+    }
+    return text;
+  }
+  std::optional<std::string> FromUtf8(std::string_view text) const override {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const std::string_view character = text.substr(i, length);
+      i += length;
+      if (length == 1) {
+        bytes += character;
+        continue;
+      }
+      const auto* found = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                       [&](const auto& p) { return p[0] == character; });
+      if (found == std::end(kPairs)) return std::nullopt;
+      bytes += found->at(1);
+    }
+    return bytes;
+  }
 
  private:
-  static std::optional<std::string> Convert(const char* to, const char* from, std::string_view text) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no iconv for CP932");
-    std::string in(text), out(text.size() * 4 + 4, '\0');
-    char* src = in.data();
-    char* dst = out.data();
-    std::size_t srcLeft = in.size(), dstLeft = out.size();
-    const bool ok = iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<std::size_t>(-1);
-    iconv_close(cd);
-    if (!ok) return std::nullopt;
-    out.resize(out.size() - dstLeft);
-    return out;
-  }
+  static constexpr std::array<std::string_view, 2> kPairs[] = {
+      {"ブ", "\x83\x75"}, {"リ", "\x83\x8A"}, {"ッ", "\x83\x62"}, {"ク", "\x83\x4E"},
+      {"ス", "\x83\x58"}, {"他", "\x91\xBC"}, {"Ω", "\x83\xB6"},
+  };
 };
 
 TEST(TargetMatching, NeedsATabAndTheWholeProgIdWithItsCase) {

@@ -127,6 +127,26 @@ class Zelm3Test : public ::testing::Test {
     ASSERT_NE(strip, nullptr) << "the strip did not appear";
   }
   HWND Control(int id) const { return GetDlgItem(strip, id); }
+  // A ProgID of the test's own, registered for the test's time and made the strip's target.
+  struct OwnTarget {
+    CLSID clsid{};
+    std::string progId;
+    std::unique_ptr<ProgIdRegistration> registration;
+  };
+  OwnTarget TargetOfOwn(const std::string& name) {
+    OwnTarget target;
+    if (FAILED(CoCreateGuid(&target.clsid))) throw std::runtime_error("CoCreateGuid failed");
+    target.progId = "ZelmE2E." + name + std::to_string(target.clsid.Data1);
+    target.registration = std::make_unique<ProgIdRegistration>(target.progId, target.clsid);
+    WriteFile(ini, "[TargetCad]\r\nProgId=" + target.progId + "\r\n");
+    return target;
+  }
+  // Clicks a command button and waits until the command has minimised the strip.
+  void StartCommand(int button) {
+    IconicWatch watch(strip);
+    Click(Control(button));
+    ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s)) << "the command did not start";
+  }
   // The control of the strip with the keyboard focus.
   HWND Focus() const {
     GUITHREADINFO info{};
@@ -523,11 +543,7 @@ TEST_F(Zelm3Test, TheTargetListShowsTwoAlignedColumns) {
 }
 
 TEST_F(Zelm3Test, CommandsDoNothingWhenTheCadIsNotRunning) {
-  CLSID clsid{};
-  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
-  const std::string progId = "ZelmE2E.Idle" + std::to_string(clsid.Data1);
-  const ProgIdRegistration registration(progId, clsid);
-  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const OwnTarget target = TargetOfOwn("Idle");
   Start();
   for (const int button : {strip::kButton30, strip::kButton23, strip::kButton32}) ExpectClickDoesNothing(button);
   EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
@@ -701,9 +717,7 @@ TEST_F(Zelm3WithCadTest, ACadAnsweringRetryLaterIsWaitedFor) {
 TEST_F(Zelm3WithCadTest, InputDuringACommandIsDropped) {
   StartCad({"--retry-later", "3", "--input", "select all"});
   Start();
-  IconicWatch watch(strip);
-  Click(Control(strip::kButton30));
-  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
   // The user brings the strip back from the taskbar and clicks the CAD button, then presses
   // Space on the Z_ELMAR button.
   PostMessageW(strip, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -725,9 +739,7 @@ TEST_F(Zelm3WithCadTest, InputDuringACommandIsDropped) {
 TEST_F(Zelm3WithCadTest, ACloseDuringACommandComesAtItsEnd) {
   StartCad({"--delay-calls", "0.5", "--input", "select all"});
   Start();
-  IconicWatch watch(strip);
-  Click(Control(strip::kButton30));
-  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
   Sleep(1000);
   DWORD_PTR unused = 0;
   EXPECT_NE(SendMessageTimeoutW(strip, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused), 0);
@@ -742,9 +754,7 @@ TEST_F(Zelm3WithCadTest, ACloseDuringACommandComesAtItsEnd) {
 TEST_F(Zelm3WithCadTest, TheUserCanGiveUpWaitingForABusyCad) {
   StartCad({"--retry-later", "60", "--input", "select all"});
   Start();
-  IconicWatch watch(strip);
-  Click(Control(strip::kButton30));
-  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
   EXPECT_TRUE(WaitFor([&] { return TextOf(strip) == "LWP-Z_ELMAR - CAD の応答待ち (ESC で中止)"; }, 10s))
       << TextOf(strip);
   // It answers at once, again and again, while the command waits.
@@ -798,11 +808,9 @@ TEST_F(Zelm3WithCadTest, GivingUpOnOutline2IsShownAndClosingGivesUpToo) {
 // A CAD known only through the running object table under a ProgID of the test's own: it is
 // killed during a command, which leaves a stale entry in that table behind.
 TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
-  CLSID clsid{};
-  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
-  const std::string progId = "ZelmE2E.Dying" + std::to_string(clsid.Data1);
-  const ProgIdRegistration registration(progId, clsid);
-  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const OwnTarget target = TargetOfOwn("Dying");
+  const CLSID& clsid = target.clsid;
+  const std::string& progId = target.progId;
   const fs::path busyCad = HereFolder() / "zelm_busy_cad.exe";
   const auto startCad = [&](const std::vector<std::string>& args) {
     auto cad = std::make_unique<Program>(busyCad, args, folder);
@@ -813,9 +821,7 @@ TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
   const std::string drawing = FromHostPath(ZELM_EXAMPLE_DRAWING).string();
   auto cad = startCad({ClsidText(clsid), "60000", drawing, "select all"});
   Start();
-  IconicWatch watch(strip);
-  Click(Control(strip::kButton30));
-  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
   Sleep(1500);
   cad->Kill();
   EXPECT_TRUE(WaitFor([&] { return !IsIconic(strip); }, 30s)) << "the strip did not come back";
@@ -834,11 +840,9 @@ TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
 // OUTLINE-2 shows the errors before its selection. A CAD that dies meanwhile is told in
 // Japanese, with the technical code below, in a box above every window, owned by the strip.
 TEST_F(Zelm3Test, ACadThatDiesDuringOutline2IsToldInJapanese) {
-  CLSID clsid{};
-  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
-  const std::string progId = "ZelmE2E.Dying" + std::to_string(clsid.Data1);
-  const ProgIdRegistration registration(progId, clsid);
-  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const OwnTarget target = TargetOfOwn("Dying");
+  const CLSID& clsid = target.clsid;
+  const std::string& progId = target.progId;
   Program cad(HereFolder() / "zelm_busy_cad.exe",
               {ClsidText(clsid), "60000", FromHostPath(ZELM_EXAMPLE_DRAWING).string()}, folder);
   ASSERT_TRUE(WaitFor([&] { return IsObjectRunning(progId); }, 30s)) << "the CAD did not come up";
