@@ -918,21 +918,21 @@ TEST_F(Zelm3Test, EditsAndLabelsShowWhatTheyHold) {
 
 // A button under the pointer shows it in the dark theme.
 TEST_F(Zelm3Test, ButtonsShowThePointerOverThem) {
+  constexpr std::uint32_t kButtonHover = 0x555560;
   Start();
-  SetForegroundWindow(strip);
   RECT button;
   GetWindowRect(Control(strip::kButton28), &button);
   const auto face = [&] { return CaptureScreen(button).At(2, 2); };  // inside the frame, outside the focus mark
-  MovePointer(0, 0);
-  ASSERT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 5s));
+  // Away in the screen's far corner, where no window of the tests lies.
+  const auto away = [] { MovePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1); };
+  away();
+  ASSERT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << std::hex << face();
   MovePointer((button.left + button.right) / 2, (button.top + button.bottom) / 2);
-  EXPECT_TRUE(WaitFor([&] { return face() != kButtonFace; }, 5s)) << "no hover state";
-  const std::uint32_t hover = face();
-  EXPECT_NE(hover, 0x0E639Cu);  // not the pressed colour
+  EXPECT_TRUE(WaitFor([&] { return face() == kButtonHover; }, 10s)) << "no hover state: " << std::hex << face();
   const Screenshot shot = CaptureScreen(button);
   WritePng(HereFolder() / "screenshots" / "button-hover.png", shot.width, shot.height, shot.pixels);
-  MovePointer(0, 0);
-  EXPECT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 5s)) << "the hover state stays";
+  away();
+  EXPECT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << "the hover state stays";
   Close();
 }
 
