@@ -184,6 +184,8 @@ void MovePointer(int x, int y) {
   SendInput(1, &move, sizeof move);
 }
 
+void ParkPointer() { MovePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1); }
+
 void PressKey(HWND window, WPARAM virtualKey) {
   PostMessageW(window, WM_KEYDOWN, virtualKey, 1);
   PostMessageW(window, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001));
@@ -255,8 +257,7 @@ Screenshot CaptureScreen(const RECT& area) {
 }
 
 Screenshot CaptureClient(HWND window, const fs::path& png) {
-  // The pointer goes to the screen's corner, so that no tooltip covers the picture.
-  SetCursorPos(0, 0);
+  ParkPointer();
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(700);
   RECT client;

@@ -61,6 +61,9 @@ void Click(HWND button);
 void MouseClick(HWND control);
 // The pointer moved as the mouse moves it, so that the window under it sees the move.
 void MovePointer(int x, int y);
+// The pointer moved to the screen's far corner, where no window of the tests lies, so that
+// no tooltip or hover shows in a picture.
+void ParkPointer();
 // A key pressed and released on a window, as its queue gets it.
 void PressKey(HWND window, WPARAM virtualKey);
 // What a control of the window's dialog keys sends its parent when clicked: the way to run

@@ -168,7 +168,7 @@ class Zelm3Test : public ::testing::Test {
   void ExpectOwnedByTheStrip(HWND box, const std::string& shot) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), strip);
     EXPECT_TRUE(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    SetCursorPos(0, 0);
+    ParkPointer();
     Sleep(500);
     RECT r;
     GetWindowRect(box, &r);
@@ -665,7 +665,7 @@ TEST_F(Zelm3WithCadTest, EveryCommandButtonWorksAcrossProcesses) {
   EXPECT_TRUE(RunCommand(strip::kButton28)) << "OUTLINE";
   EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   // Both windows as the user sees them.
-  SetCursorPos(0, 0);
+  ParkPointer();
   Sleep(700);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   const Screenshot both = CaptureScreen(screen);
@@ -923,15 +923,13 @@ TEST_F(Zelm3Test, ButtonsShowThePointerOverThem) {
   RECT button;
   GetWindowRect(Control(strip::kButton28), &button);
   const auto face = [&] { return CaptureScreen(button).At(2, 2); };  // inside the frame, outside the focus mark
-  // Away in the screen's far corner, where no window of the tests lies.
-  const auto away = [] { MovePointer(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1); };
-  away();
+  ParkPointer();
   ASSERT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << std::hex << face();
   MovePointer((button.left + button.right) / 2, (button.top + button.bottom) / 2);
   EXPECT_TRUE(WaitFor([&] { return face() == kButtonHover; }, 10s)) << "no hover state: " << std::hex << face();
   const Screenshot shot = CaptureScreen(button);
   WritePng(HereFolder() / "screenshots" / "button-hover.png", shot.width, shot.height, shot.pixels);
-  away();
+  ParkPointer();
   EXPECT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << "the hover state stays";
   Close();
 }
