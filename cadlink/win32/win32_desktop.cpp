@@ -71,8 +71,9 @@ MessageResult Win32Desktop::ShowMessage(std::string_view text, std::string_view 
                                         MessageButtons buttons) {
   const std::wstring wideText = WideFromUtf8(text);
   const std::wstring wideCaption = WideFromUtf8(caption);
+  // Above the CAD's window, which has the foreground while a command runs.
   const int answer = MessageBoxW(main_, wideText.c_str(), wideCaption.c_str(),
-                                 IconFlags(icon) | ButtonFlags(buttons) | MB_TASKMODAL);
+                                 IconFlags(icon) | ButtonFlags(buttons) | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   return static_cast<MessageResult>(answer);
 }
 
