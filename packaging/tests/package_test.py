@@ -103,15 +103,12 @@ def wine(prefix, args, timeout=300):
 
 
 def fresh_prefix():
+    """A Wine prefix made anew, set up as the other Windows tests' one (scripts/wine-setup)."""
     prefix = WORK / "prefix"
     run(["wineserver", "-k"], env=wine_env(prefix))
     shutil.rmtree(prefix, ignore_errors=True)
-    prefix.mkdir(parents=True)
-    result = run(["wineboot", "-i"], timeout=600, env=wine_env(prefix))
-    check(result.returncode == 0, "wineboot failed: " + result.stderr[-2000:])
-    run(["wineserver", "-w"], timeout=120, env=wine_env(prefix))
-    run(["wineserver", "-p"], env=wine_env(prefix))
-    wine(prefix, ["net", "start", "rpcss"])
+    result = run([str(ROOT / "scripts/wine-setup")], timeout=900, env=wine_env(prefix))
+    check(result.returncode == 0, "the Wine prefix could not be made:\n" + result.stdout + result.stderr)
     return prefix
 
 
@@ -120,7 +117,9 @@ def test_unpacked_in_a_japanese_folder(prefix):
     unpack(folder)
     windows_folder = "C:\\" + FOLDER.replace("/", "\\")
     shutil.copy(ROOT / "examples/plate.dxf", folder / "サンプル 図面.dxf")
-    probe = str(BUILD / "packaging/package_probe.exe")
+    probe = BUILD / "packaging/package_probe.exe"
+    check(probe.is_file(), f"{probe} is not built")
+    probe = str(probe)
 
     # What Windows reads from the files: their version resources and icons.
     result = wine(prefix, [probe, "version", windows_folder + "\\zelm3.exe", windows_folder + "\\simcad.exe"])
