@@ -24,9 +24,9 @@
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
-#include "app/win32/tests/png_writer.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/running_object.h"
+#include "packaging/desktop_shots.h"
 
 namespace {
 
@@ -46,53 +46,12 @@ std::string Utf8(const fs::path& path) { return Utf8FromWide(path.wstring()); }
 
 // A window as the screen shows it, frame and caption included, or only its client area.
 void Capture(HWND window, const fs::path& png, bool clientOnly = false) {
-  SetCursorPos(0, 0);  // no tooltip or hover over the picture
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Sleep(700);
-  RECT area{};
   if (clientOnly) {
-    GetClientRect(window, &area);
-    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    CaptureClient(window, png);
   } else {
-    GetWindowRect(window, &area);
+    CaptureWindows({window}, png);
   }
-  area.left = std::max(0L, area.left);
-  area.top = std::max(0L, area.top);
-  area.right = std::min<LONG>(GetSystemMetrics(SM_CXSCREEN), area.right);
-  area.bottom = std::min<LONG>(GetSystemMetrics(SM_CYSCREEN), area.bottom);
-  const Screenshot shot = CaptureScreen(area);
-  WritePng(png, shot.width, shot.height, shot.pixels);
   std::printf("%s\n", Utf8(png.filename()).c_str());
-}
-
-// The handles of the CAD's model space. A command may erase an entity while they are read;
-// then they are read again.
-std::set<std::string> ModelSpaceHandles() {
-  for (int attempt = 0;; ++attempt) {
-    try {
-      const Variant modelSpace = GetActiveObjectByProgId(kProgId).Get("ActiveDocument").Get("ModelSpace");
-      std::set<std::string> handles;
-      const int count = modelSpace.Get("Count").ToInt();
-      for (int i = 0; i < count; ++i) handles.insert(modelSpace.Call("Item", i).Get("Handle").ToString());
-      return handles;
-    } catch (const std::exception&) {
-      if (attempt == 20) throw;
-      Sleep(250);
-    }
-  }
-}
-
-// The model space once it has stayed the same for a second: the strip can come back before
-// the CAD has drawn everything.
-std::set<std::string> SettledHandles() {
-  std::set<std::string> last = ModelSpaceHandles();
-  for (int i = 0; i < 30; ++i) {
-    Sleep(1000);
-    std::set<std::string> now = ModelSpaceHandles();
-    if (now == last) break;
-    last = std::move(now);
-  }
-  return last;
 }
 
 // The stand-in CAD with a drawing and scripted answers, and the strip to the right of it.
@@ -137,10 +96,10 @@ class Session {
 
   // Presses a command button; the number of entities it created and deleted.
   std::pair<int, int> Run(int button) {
-    const std::set<std::string> before = ModelSpaceHandles();
+    const std::set<std::string> before = ModelSpaceHandles(kProgId);
     if (!ClickAndWaitForCommand(stripWindow_, Control(button), 10s, 60s))
       throw std::runtime_error("the command did not run");
-    const std::set<std::string> after = SettledHandles();
+    const std::set<std::string> after = SettledHandles(kProgId);
     const auto notIn = [](const std::set<std::string>& a, const std::set<std::string>& b) {
       return static_cast<int>(std::count_if(a.begin(), a.end(), [&](const std::string& h) { return !b.count(h); }));
     };
@@ -203,12 +162,7 @@ int Take(const fs::path& pictures, const fs::path& work) {
     Session session(work, c.drawing, c.answers, c.settings, kProgId, &c.view);
     if (c.button == strip::kButton30) {
       Capture(session.strip(), pictures / "strip.png");
-      RECT cadRect{}, stripRect{}, both{};
-      GetWindowRect(session.cad(), &cadRect);
-      GetWindowRect(session.strip(), &stripRect);
-      UnionRect(&both, &cadRect, &stripRect);
-      const Screenshot shot = CaptureScreen(both);
-      WritePng(pictures / "both-windows.png", shot.width, shot.height, shot.pixels);
+      CaptureWindows({session.cad(), session.strip()}, pictures / "both-windows.png");
     }
     if (c.before) Capture(session.cad(), pictures / (std::string(c.name) + "-before.png"), true);
     const auto [created, deleted] = session.Run(c.button);

@@ -14,7 +14,6 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -22,9 +21,9 @@
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
-#include "app/win32/tests/png_writer.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/running_object.h"
+#include "packaging/desktop_shots.h"
 
 namespace {
 
@@ -118,18 +117,7 @@ int RunBoth(const fs::path& folder, const fs::path& drawing, const std::string& 
   if (!strip) throw std::runtime_error("zelm3.exe shows no window");
   Line("zelm3 window=" + TextOf(strip));
 
-  SetCursorPos(0, 0);
-  Sleep(1000);
-  RECT cadRect{}, stripRect{}, both{};
-  GetWindowRect(cadWindow, &cadRect);
-  GetWindowRect(strip, &stripRect);
-  UnionRect(&both, &cadRect, &stripRect);
-  both.left = std::max(0L, both.left);
-  both.top = std::max(0L, both.top);
-  both.right = std::min<LONG>(GetSystemMetrics(SM_CXSCREEN), both.right);
-  both.bottom = std::min<LONG>(GetSystemMetrics(SM_CYSCREEN), both.bottom);
-  const Screenshot shot = CaptureScreen(both);
-  WritePng(out / "both-windows.png", shot.width, shot.height, shot.pixels);
+  const Screenshot shot = CaptureWindows({cadWindow, strip}, out / "both-windows.png");
   Line("screenshot=" + std::to_string(shot.width) + "x" + std::to_string(shot.height));
 
   const bool ran = ClickAndWaitForCommand(strip, GetDlgItem(strip, strip::kButton30), 10s, 60s);
