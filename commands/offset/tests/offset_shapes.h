@@ -43,6 +43,9 @@ PolylineReading ZigzagBand(int segments);
 // bulge, both orientations, self-crossings allowed.
 PolylineReading RandomGridPolyline(std::mt19937_64& rng);
 
+// Distance from p to the picked outline, computed independently of the kernel.
+double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline);
+
 // Stages 1 to 3 on a polyline, as the command runs them.
 PickedOutline OffsetAndResolve(const PolylineReading& polyline, double distance, DevelopmentLog& log);
 
