@@ -1,8 +1,10 @@
 #pragma once
 // Whether an arc of the picked outline bulges into it: four axis-parallel rays from a point
 // just outside the arc's middle, each counted as inside when it crosses the outline an odd
-// number of times. Two forms with the very same results: the literal one tries every ray
-// against every segment; the indexed one only against segments near the ray.
+// number of times. Two forms with the very same counts: the literal one tries every ray
+// against every segment; the batched one counts the crossings of all rays of one direction
+// together with a counting tree, and tries only the segments that pass close to a ray's end
+// or turn close to it with the exact tests.
 
 #include <array>
 #include <vector>
@@ -27,6 +29,7 @@ bool BulgesInward(const RayCrossings& crossings);
 // Per arc, in list order; only the picked segments (fields ending in 0) take part.
 std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
                                                    double diagonal);
+// O(n log^2 n) for an outline that does not cross itself.
 std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
                                             double diagonal);
 

@@ -1,6 +1,8 @@
 // Timings of Z_ELMAR's first three stages on wavy closed rings of many segments, every other
 // one an arc, and of the two forms of the arc concavity test, also on a zigzag band of arcs
-// whose rays run right beside rows of equal arcs.
+// whose rays run right beside rows of equal arcs and on zigzags of arcs whose rays cross nearly
+// all the others. The batched form's growth is fitted over the sizes and printed (BigO) with
+// the spread of the fit (RMS): N lgN, not N^2, whatever the shape.
 #include <benchmark/benchmark.h>
 
 #include "commands/offset/arc_concavity.h"
@@ -36,14 +38,19 @@ void Concavity(benchmark::State& state) {
   }
   state.counters["arcs"] = static_cast<double>(outline.arcs.size());
   state.counters["inward"] = inward;
+  state.SetComplexityN(static_cast<benchmark::IterationCount>(outline.arcs.size()));
 }
 
 BENCHMARK(AcquireOffsetResolve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+PolylineReading ZigzagAlongX(int segments) { return offset_shapes::ArcZigzag(segments, false); }
+PolylineReading ZigzagAlongY(int segments) { return offset_shapes::ArcZigzag(segments, true); }
+
 BENCHMARK(Concavity<CountRayCrossings>)
-    ->Name("ConcavityIndexed")
+    ->Name("ConcavityBatched")
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Complexity()
     ->Unit(benchmark::kMillisecond);
 // Quadratic: the largest ring would take minutes.
 BENCHMARK(Concavity<CountRayCrossingsLiteral>)
@@ -52,10 +59,30 @@ BENCHMARK(Concavity<CountRayCrossingsLiteral>)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(Concavity<CountRayCrossings, offset_shapes::ZigzagBand>)
-    ->Name("ConcavityIndexedZigzag")
+    ->Name("ConcavityBatchedZigzagBand")
     ->Arg(25000)
     ->Arg(100000)
     ->Arg(200000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Concavity<CountRayCrossings, ZigzagAlongX>)
+    ->Name("ConcavityBatchedArcZigzagX")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Concavity<CountRayCrossings, ZigzagAlongY>)
+    ->Name("ConcavityBatchedArcZigzagY")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Complexity()
+    ->Unit(benchmark::kMillisecond);
+// Every ray crosses nearly every arc: the literal form at 1,000 already.
+BENCHMARK(Concavity<CountRayCrossingsLiteral, ZigzagAlongX>)
+    ->Name("ConcavityLiteralArcZigzagX")
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

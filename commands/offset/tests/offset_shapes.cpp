@@ -82,6 +82,18 @@ PolylineReading ZigzagBand(int segments) {
   return Polyline(vertices);
 }
 
+PolylineReading ArcZigzag(int segments, bool alongY) {
+  const int zigzag = segments - 2;
+  std::vector<Vertex> vertices;
+  for (int i = 0; i < zigzag; ++i) vertices.push_back({double(i), double(i % 2), i % 2 == 0 ? 0.3 : -0.3});
+  vertices.back().bulge = 0;
+  vertices.push_back({double(zigzag - 1), -5});
+  vertices.push_back({0, -5});
+  if (alongY)
+    for (Vertex& v : vertices) std::swap(v.x, v.y);
+  return Polyline(vertices);
+}
+
 PolylineReading RandomGridPolyline(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> count(2, 14);
   std::uniform_int_distribution<int> grid(-6, 6);

@@ -38,6 +38,11 @@ PolylineReading WavyRing(int segments);
 // a ray from just beyond one of them runs right past all the others.
 PolylineReading ZigzagBand(int segments);
 
+// A closed polyline of n segments: a zigzag of arcs with bulges +0.3 and -0.3 in turn between
+// the heights 0 and 1 (the widths 0 and 1 when along y), closed by a far edge 5 away. A ray from
+// beside any of the arcs along the zigzag crosses nearly all the others.
+PolylineReading ArcZigzag(int segments, bool alongY);
+
 // Random polylines for comparing the two forms of the concavity test: coordinates on a coarse
 // grid (so that rays run exactly through vertices and along segments), lines and arcs of every
 // bulge, both orientations, self-crossings allowed.
