@@ -1,10 +1,9 @@
 #pragma once
 // Whether an arc of the picked outline bulges into it: four axis-parallel rays from a point
 // just outside the arc's middle, each counted as inside when it crosses the outline an odd
-// number of times. Two forms with the very same counts: the literal one tries every ray
-// against every segment; the batched one counts the crossings of all rays of one direction
-// together with a counting tree, and tries only the segments that pass close to a ray's end
-// or turn close to it with the exact tests.
+// number of times. Two forms with the very same counts (batched_crossings.h): the literal one
+// tries every ray against every segment; the batched one counts the rays along one axis
+// together.
 
 #include <array>
 #include <vector>
@@ -19,9 +18,6 @@ using RayCrossings = std::array<int, 4>;
 
 // 0.001 outside the arc's circle, in the direction of the arc's middle.
 FPoint2d ConcavityTestPoint(const FArcEnt& arc);
-
-// End of ray k (0 to 3, the direction k * pi/2), twice the outline diagonal long.
-FPoint2d RayEnd(const FPoint2d& from, int k, double diagonal);
 
 // At least three of the four rays find the test point inside.
 bool BulgesInward(const RayCrossings& crossings);

@@ -94,6 +94,36 @@ PolylineReading ArcZigzag(int segments, bool alongY) {
   return Polyline(vertices);
 }
 
+PolylineReading BumpsAndTeeth(int bumps, double lift) {
+  std::vector<Vertex> top;
+  for (int i = bumps - 1; i >= 0; --i) {
+    top.push_back({2.0 * i + 2, 0});
+    top.push_back({2.0 * i + 1.5, 0.501 + lift});
+    top.push_back({2.0 * i + 1, 0, 1});  // to (2i, 0) over the top, its middle at (2i + 0.5, 0.5)
+  }
+  top.push_back({0, 0});
+  top.push_back({0, -5});
+  top.push_back({2.0 * bumps, -5});
+  return Polyline(top);
+}
+
+PolylineReading CrossingStar(std::mt19937_64& rng, int points, int step) {
+  std::uniform_real_distribution<double> radius(5, 10);
+  std::uniform_real_distribution<double> bulge(-0.5, 0.5);
+  std::vector<Vertex> vertices;
+  for (int i = 0; i < points; ++i) {
+    const double angle = kTwoPi * ((i * step) % points) / points;
+    const double r = radius(rng);
+    vertices.push_back({r * std::cos(angle), r * std::sin(angle), bulge(rng)});
+  }
+  return Polyline(vertices);
+}
+
+PolylineReading Scaled(PolylineReading polyline, double factor) {
+  for (FPoint2d& v : polyline.vertices) v = {v[0] * factor, v[1] * factor};
+  return polyline;
+}
+
 PolylineReading RandomGridPolyline(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> count(2, 14);
   std::uniform_int_distribution<int> grid(-6, 6);

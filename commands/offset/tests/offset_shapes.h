@@ -43,6 +43,16 @@ PolylineReading ZigzagBand(int segments);
 // beside any of the arcs along the zigzag crosses nearly all the others.
 PolylineReading ArcZigzag(int segments, bool alongY);
 
+// A top side of half-circle bumps between teeth whose tips lie `lift` above the rays that the
+// concavity test casts from the bumps, so that every such ray runs through (or just beside)
+// every tip; closed below.
+PolylineReading BumpsAndTeeth(int bumps, double lift);
+
+// A star polygon that crosses itself everywhere, its sides arcs of random bulge.
+PolylineReading CrossingStar(std::mt19937_64& rng, int points, int step);
+
+PolylineReading Scaled(PolylineReading polyline, double factor);
+
 // Random polylines for comparing the two forms of the concavity test: coordinates on a coarse
 // grid (so that rays run exactly through vertices and along segments), lines and arcs of every
 // bulge, both orientations, self-crossings allowed.
