@@ -85,21 +85,33 @@ TEST(OffsetOutlineArea, ConvexPolygonsGrowByPerimeterAndOneCircle) {
   }
 }
 
-// The area inside the exterior ring of GEOS's round buffer.
-double BufferOuterArea(const XY& xy, double d) {
-  GEOSContextHandle_t h = GEOS_init_r();
-  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(xy.size() + 1), 2);
-  for (std::size_t i = 0; i <= xy.size(); ++i) {
+// The points, the first repeated at the end when closing a ring.
+GEOSCoordSequence* Sequence(GEOSContextHandle_t h, const XY& xy, bool close) {
+  const std::size_t n = xy.size() + (close ? 1 : 0);
+  GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
+  for (std::size_t i = 0; i < n; ++i) {
     GEOSCoordSeq_setX_r(h, seq, static_cast<unsigned>(i), xy[i % xy.size()].first);
     GEOSCoordSeq_setY_r(h, seq, static_cast<unsigned>(i), xy[i % xy.size()].second);
   }
-  GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, seq), nullptr, 0);
-  GEOSGeometry* buffer = GEOSBuffer_r(h, polygon, d, 2048);
-  GEOSGeometry* outer = GEOSGeom_createPolygon_r(h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, buffer)), nullptr, 0);
+  return seq;
+}
+
+// The area inside g's exterior ring; g is destroyed.
+double ExteriorArea(GEOSContextHandle_t h, GEOSGeometry* g) {
+  GEOSGeometry* outer = GEOSGeom_createPolygon_r(h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, g)), nullptr, 0);
   double area = 0;
   GEOSArea_r(h, outer, &area);
   GEOSGeom_destroy_r(h, outer);
-  GEOSGeom_destroy_r(h, buffer);
+  GEOSGeom_destroy_r(h, g);
+  return area;
+}
+
+// The area inside the exterior ring of GEOS's round buffer.
+double BufferOuterArea(const XY& xy, double d) {
+  GEOSContextHandle_t h = GEOS_init_r();
+  GEOSGeometry* polygon = GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, Sequence(h, xy, true)), nullptr,
+                                                   0);
+  const double area = ExteriorArea(h, GEOSBuffer_r(h, polygon, d, 2048));
   GEOSGeom_destroy_r(h, polygon);
   GEOS_finish_r(h);
   return area;
@@ -152,30 +164,16 @@ XY Chorded(const PolylineReading& polyline) {
 // a notch beside many short chords (GEOS 3.11, depending on which way the ring runs).
 double EdgeBuffersOuterArea(const XY& xy, double d) {
   GEOSContextHandle_t h = GEOS_init_r();
-  const auto sequence = [h](const XY& points, bool close) {
-    const std::size_t n = points.size() + (close ? 1 : 0);
-    GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, static_cast<unsigned>(n), 2);
-    for (std::size_t i = 0; i < n; ++i) {
-      GEOSCoordSeq_setX_r(h, seq, static_cast<unsigned>(i), points[i % points.size()].first);
-      GEOSCoordSeq_setY_r(h, seq, static_cast<unsigned>(i), points[i % points.size()].second);
-    }
-    return seq;
-  };
   std::vector<GEOSGeometry*> parts;
-  parts.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, sequence(xy, true)), nullptr, 0));
+  parts.push_back(GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, Sequence(h, xy, true)), nullptr, 0));
   for (std::size_t i = 0; i < xy.size(); ++i) {
-    GEOSGeometry* edge = GEOSGeom_createLineString_r(h, sequence({xy[i], xy[(i + 1) % xy.size()]}, false));
+    GEOSGeometry* edge = GEOSGeom_createLineString_r(h, Sequence(h, {xy[i], xy[(i + 1) % xy.size()]}, false));
     parts.push_back(GEOSBuffer_r(h, edge, d, 512));
     GEOSGeom_destroy_r(h, edge);
   }
   GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
                                                   static_cast<unsigned>(parts.size()));
-  GEOSGeometry* joined = GEOSUnaryUnion_r(h, all);
-  GEOSGeometry* outer = GEOSGeom_createPolygon_r(h, GEOSGeom_clone_r(h, GEOSGetExteriorRing_r(h, joined)), nullptr, 0);
-  double area = 0;
-  GEOSArea_r(h, outer, &area);
-  GEOSGeom_destroy_r(h, outer);
-  GEOSGeom_destroy_r(h, joined);
+  const double area = ExteriorArea(h, GEOSUnaryUnion_r(h, all));
   GEOSGeom_destroy_r(h, all);
   GEOS_finish_r(h);
   return area;
