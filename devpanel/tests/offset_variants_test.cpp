@@ -139,9 +139,9 @@ TEST(PanelOffset, ReadingCheckCutsCrossingArcsAndTypesThem) {
   EXPECT_EQ(arcs, 4);
 }
 
-// The reading check's cuts as designed: every pair of lines tried in every pass, and every
+// The reading check cutting the plain way: every pair of lines tried in every pass, and every
 // pair of arcs; what it types, in order.
-std::vector<std::string> ReadingCheckAsDesigned(const LwPolyline& polyline) {
+std::vector<std::string> ReadingCheckTryingEveryPair(const LwPolyline& polyline) {
   struct Line {
     FPoint2d st, ed;
   };
@@ -249,7 +249,7 @@ TEST(PanelOffset, ReadingCheckCutsAsIfItTriedEveryPair) {
     std::vector<std::string> typed;
     for (const std::string& t : run.Typed())
       if (t.rfind("LINE ", 0) == 0 || t.rfind("ARC c ", 0) == 0) typed.push_back(t);
-    ASSERT_EQ(typed, ReadingCheckAsDesigned(polyline)) << "round " << round;
+    ASSERT_EQ(typed, ReadingCheckTryingEveryPair(polyline)) << "round " << round;
   }
 }
 
