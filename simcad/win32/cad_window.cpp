@@ -298,6 +298,8 @@ UserAnswer CadWindow::Ask(const Question& question) {
   input_.clear();
   hover_ = cursor_ ? EntityUnder(*cursor_) : std::nullopt;
   if (promptTimeoutMs_) SetTimer(hwnd_, kPromptTimer, *promptTimeoutMs_, nullptr);
+  // The view's name is the prompt that waits on it, for screen readers and for tests.
+  SetWindowTextW(view_hwnd_, WideFromUtf8(question.prompt.empty() ? "?" : question.prompt).c_str());
   InvalidateRect(hwnd_, nullptr, FALSE);
   InvalidateView(false);
 
@@ -319,6 +321,7 @@ UserAnswer CadWindow::Ask(const Question& question) {
   prompt_.reset();
   input_.clear();
   if (hwnd_) {
+    SetWindowTextW(view_hwnd_, L"");
     hover_ = std::nullopt;
     InvalidateRect(hwnd_, nullptr, FALSE);
     InvalidateView(false);

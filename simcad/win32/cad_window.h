@@ -26,7 +26,8 @@ class CadWindow final : public User {
   // calls must not wait for a full repaint after each of them).
   static constexpr UINT kRefresh = WM_APP + 1;
   static constexpr UINT kRefreshDelayMs = 200;
-  // The window class of the drawing's view, a child of the main window.
+  // The window class of the drawing's view, a child of the main window. Its window text is the
+  // prompt that waits for the user, empty when none does.
   static constexpr const wchar_t* kViewClassName = L"SimCadView";
 
   // Creates the window hidden. Closing it (WM_CLOSE) destroys it and ends the thread's

@@ -1,0 +1,322 @@
+// The strip and the stand-in CAD used by hand, under Wine on a virtual display: the mouse and
+// the keys come from the X server (xdotool), as a person's would, and no prompt is scripted.
+#include <windows.h>
+#include <objbase.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/win32/strip_ids.h"
+#include "app/win32/tests/desktop_driver.h"
+#include "app/win32/tests/png_writer.h"
+#include "cadlink/win32/running_object.h"
+#include "simcad/view_mapping.h"
+
+namespace zelm {
+namespace {
+
+using namespace test;
+using simcad::Pixel;
+using simcad::Vec2;
+using simcad::ViewMapping;
+using ::testing::HasSubstr;
+
+constexpr const char* kProgId = "SimCad.Application";
+
+// The entities of a DXF text with their group values, one map of code to values per entity.
+struct DxfEntity {
+  std::string type;
+  std::vector<std::pair<int, std::string>> groups;
+  double Value(int code, int nth = 0) const {
+    for (const auto& [c, v] : groups)
+      if (c == code && nth-- == 0) return std::stod(v);
+    return NAN;
+  }
+};
+
+std::vector<DxfEntity> EntitiesIn(const std::string& dxf) {
+  std::istringstream in(dxf);
+  std::vector<DxfEntity> found;
+  bool inEntities = false;
+  std::string code, value;
+  const auto trim = [](std::string& s) {
+    s.erase(0, s.find_first_not_of(" \r"));
+    s.erase(s.find_last_not_of(" \r") + 1);
+  };
+  while (std::getline(in, code) && std::getline(in, value)) {
+    trim(code);
+    trim(value);
+    if (code == "2" && value == "ENTITIES") inEntities = true;
+    if (!inEntities) continue;
+    if (code == "0") {
+      if (value == "ENDSEC") break;
+      found.push_back(DxfEntity{value, {}});
+    } else if (!found.empty()) {
+      found.back().groups.emplace_back(std::stoi(code), value);
+    }
+  }
+  return found;
+}
+
+int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class ByHandTest : public ::testing::Test {
+ protected:
+  fs::path folder = HereFolder() /
+                    ("by-hand-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::path simcadExe = FromHostPath(ZELM_SIMCAD_EXE);
+  fs::path saved = folder / "out.dxf";
+  fs::path report = folder / "report.json";
+  std::unique_ptr<Program> cad;
+  std::unique_ptr<Program> strip;
+  HWND cadWindow = nullptr;
+  HWND view = nullptr;
+  HWND stripWindow = nullptr;
+
+  void SetUp() override {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(RunHostProgram("/usr/bin/xdotool version"), 0) << "xdotool is missing";
+    ASSERT_EQ(RunHostProgram("\"" + simcadExe.string() + "\" /RegServer"), 0);
+  }
+  void TearDown() override {
+    strip.reset();
+    cad.reset();
+    RunHostProgram("\"" + simcadExe.string() + "\" /UnregServer");
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  // The CAD with the example drawing and no scripted answers; a prompt left unanswered by a
+  // failing test ends after a minute.
+  void StartCad() {
+    cad = std::make_unique<Program>(simcadExe,
+                                    std::vector<std::string>{"--drawing", FromHostPath(ZELM_EXAMPLE_DRAWING).string(),
+                                                             "--save-on-exit", saved.string(), "--report",
+                                                             report.string(), "--prompt-timeout", "60"},
+                                    folder);
+    ASSERT_TRUE(WaitFor([] { return IsObjectRunning(kProgId); }, 30s)) << "simcad.exe did not come up";
+    cadWindow = FindWindowOf(cad->Id(), L"SimCadWindow", 10s);
+    ASSERT_NE(cadWindow, nullptr);
+    view = FindWindowExW(cadWindow, nullptr, L"SimCadView", nullptr);
+    ASSERT_NE(view, nullptr);
+  }
+  // The strip beside it, aimed at it.
+  void StartStrip() {
+    fs::copy_file(HereFolder() / "zelm3.exe", folder / "zelm3.exe");
+    WriteFile(folder / "zelm3.ini",
+              "[TargetCad]\r\nProgId=" + std::string(kProgId) + "\r\n[ZELM]\r\ndist=5\r\ndeg=10\r\n");
+    strip = std::make_unique<Program>(folder / "zelm3.exe", std::vector<std::string>{}, folder);
+    stripWindow = FindWindowOf(strip->Id(), L"TZELM_Form", 30s);
+    ASSERT_NE(stripWindow, nullptr);
+    // Out of the CAD's way, at the right of the screen.
+    RECT r;
+    GetWindowRect(stripWindow, &r);
+    SetWindowPos(stripWindow, nullptr, GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left) - 10, 10, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void CloseCad() {
+    PostMessageW(cadWindow, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(cad->Exited(30s)) << "simcad.exe did not exit";
+    EXPECT_EQ(cad->ExitCode(), 0u);
+  }
+
+  // Where the drawing's point lies on the screen, from the view the CAD reports.
+  POINT ScreenOf(Vec2 p) {
+    const Variant doc = GetActiveObjectByProgId(kProgId).Get("ActiveDocument");
+    const std::vector<double> centre = doc.Call("GetVariable", "VIEWCTR").ToDoubles();
+    const double size = doc.Call("GetVariable", "VIEWSIZE").ToDouble();
+    RECT client;
+    GetClientRect(view, &client);
+    const ViewMapping mapping(Vec2{centre[0], centre[1]}, client.bottom / size, client.right, client.bottom);
+    const Pixel px = mapping.ToPixel(p);
+    POINT at{static_cast<LONG>(std::lround(px.x)), static_cast<LONG>(std::lround(px.y))};
+    ClientToScreen(view, &at);
+    return at;
+  }
+  static void Xdo(const std::string& args) {
+    ASSERT_EQ(RunHostProgram("/usr/bin/xdotool " + args), 0) << args;
+    Sleep(150);
+  }
+  static void MoveTo(POINT p) { Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
+  static void ClickAt(POINT p) {
+    MoveTo(p);
+    Xdo("click 1");
+  }
+  // The prompt that waits in the CAD's view, empty when none does.
+  std::string WaitingPrompt() const { return TextOf(view); }
+  bool PromptWaits(std::chrono::milliseconds timeout = 20s) const {
+    return WaitFor([&] { return !WaitingPrompt().empty(); }, timeout);
+  }
+  // A command button pressed on the strip; true once its first prompt waits in the CAD.
+  bool Press(int button) {
+    Click(GetDlgItem(stripWindow, button));
+    return PromptWaits();
+  }
+  bool CommandEnded() const {
+    return WaitFor([&] { return WaitingPrompt().empty() && !IsIconic(stripWindow); }, 60s);
+  }
+  void Shot(const std::string& name) {
+    Sleep(400);
+    RECT r;
+    GetWindowRect(cadWindow, &r);
+    const Screenshot s = CaptureScreen(r);
+    fs::create_directories(HereFolder() / "screenshots");
+    WritePng(HereFolder() / "screenshots" / (name + ".png"), s.width, s.height, s.pixels);
+  }
+};
+
+// Each command of the strip run with the mouse alone, and its results saved by the CAD.
+TEST_F(ByHandTest, EveryCommandRunsWithTheMouseAlone) {
+  StartCad();
+  StartStrip();
+
+  // Z_ELMAR: the plate's outline picked by a click on its lower edge.
+  const POINT edge = ScreenOf(Vec2{60, 0});
+  ASSERT_TRUE(Press(strip::kButton23)) << "Z_ELMAR asked nothing";
+  MoveTo(POINT{edge.x + 3, edge.y - 20});
+  MoveTo(edge);
+  Shot("pick");
+  Xdo("click 1");
+  ASSERT_TRUE(CommandEnded()) << "Z_ELMAR";
+
+  // The offset outline reaches past the view: the wheel zooms out about the plate's middle.
+  MoveTo(ScreenOf(Vec2{60, 40}));
+  Xdo("click 5");
+  Xdo("click 5");
+  Sleep(300);
+
+  // E_RECT: a window dragged from left to right around the plate, then Enter.
+  const POINT topLeft = ScreenOf(Vec2{-10, 90});
+  const POINT bottomRight = ScreenOf(Vec2{130, -10});
+  ASSERT_TRUE(Press(strip::kButton30)) << "E_RECT asked nothing";
+  MoveTo(topLeft);
+  Xdo("mousedown 1");
+  MoveTo(POINT{(topLeft.x + bottomRight.x) / 2, (topLeft.y + bottomRight.y) / 2});
+  MoveTo(bottomRight);
+  Shot("window-selection");
+  Xdo("mouseup 1");
+  Xdo("key Return");
+  ASSERT_TRUE(CommandEnded()) << "E_RECT";
+
+  // OUTLINE-2: the hole at the lower left clicked, a right click ends the selection.
+  ASSERT_TRUE(Press(strip::kButton32)) << "OUTLINE-2 asked nothing";
+  ClickAt(ScreenOf(Vec2{11, 15}));
+  Xdo("click 3");
+  ASSERT_TRUE(CommandEnded()) << "OUTLINE-2";
+
+  // OUTLINE: the hole at the lower right clicked, Enter ends the selection.
+  ASSERT_TRUE(Press(strip::kButton28)) << "OUTLINE asked nothing";
+  ClickAt(ScreenOf(Vec2{109, 15}));
+  Xdo("key Return");
+  ASSERT_TRUE(CommandEnded()) << "OUTLINE";
+  SetCursorPos(0, 0);
+  Shot("result");
+
+  CloseCad();
+  const std::string result = ReadFile(report);
+  // The offset outline, the rectangle, the traced outline of the hole 34 and the boundary
+  // around the hole 35; both holes are erased.
+  EXPECT_EQ(CountOf(result, "\"type\":\"LWPOLYLINE\""), 4) << result;
+  EXPECT_THAT(result, HasSubstr("\"deleted\":[\"34\",\"35\"]"));
+  // The rectangle encloses the plate and its offset outline: 5 beyond the plate on each side.
+  bool rectangle = false;
+  for (const DxfEntity& e : EntitiesIn(ReadFile(saved)))
+    if (e.type == "LWPOLYLINE" && std::abs(e.Value(10) - -5) < 1e-6 && std::abs(e.Value(20) - -5) < 1e-6 &&
+        std::abs(e.Value(10, 2) - 125) < 1e-6 && std::abs(e.Value(20, 2) - 85) < 1e-6)
+      rectangle = true;
+  EXPECT_TRUE(rectangle) << ReadFile(saved);
+}
+
+// ESC at a prompt ends the command: nothing is drawn.
+TEST_F(ByHandTest, EscapeAtAPromptEndsTheCommand) {
+  StartCad();
+  StartStrip();
+  ASSERT_TRUE(Press(strip::kButton30));
+  ClickAt(ScreenOf(Vec2{11, 15}));  // a hole selected, then the selection cancelled
+  Xdo("key Escape");
+  ASSERT_TRUE(CommandEnded());
+  CloseCad();
+  EXPECT_THAT(ReadFile(report), HasSubstr("\"created\":[],\"deleted\":[]"));
+}
+
+// The command line typed by hand, a point clicked into it, and the wheel's zoom.
+TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
+  StartCad();
+  const POINT centre = ScreenOf(Vec2{60, 40});
+  ClickAt(centre);  // the CAD's window in front; a click with no command running does nothing
+  Xdo("type --delay 50 LINE");
+  Xdo("key Return");
+  Xdo("type --delay 50 0,0");
+  Xdo("key Return");
+  Xdo("type --delay 50 10,10");
+  Xdo("key space");  // Space ends an input as Enter does
+  Xdo("key Return");
+  Xdo("type --delay 50 CIRCLE");
+  Xdo("key Return");
+  const POINT clicked = ScreenOf(Vec2{60, 40});
+  ClickAt(clicked);
+  Xdo("type --delay 50 5");
+  Xdo("key Return");
+  // The up arrow brings back the last line: a second circle at a typed centre.
+  Xdo("key Up Up");
+  Xdo("key Return");
+  Xdo("type --delay 50 30,40");
+  Xdo("key Return");
+  Xdo("type --delay 50 2");
+  Xdo("key Return");
+
+  // The wheel zooms in about the cursor: the picture changes, and the point under the cursor stays.
+  RECT area;
+  GetClientRect(view, &area);
+  MapWindowPoints(view, nullptr, reinterpret_cast<POINT*>(&area), 2);
+  const double sizeBefore =
+      GetActiveObjectByProgId(kProgId).Get("ActiveDocument").Call("GetVariable", "VIEWSIZE").ToDouble();
+  MoveTo(clicked);
+  Sleep(300);
+  const Screenshot before = CaptureScreen(area);
+  Xdo("click 4");
+  Xdo("click 4");
+  Sleep(500);
+  const Screenshot after = CaptureScreen(area);
+  int changed = 0;
+  for (std::size_t i = 0; i < before.pixels.size(); ++i) changed += before.pixels[i] != after.pixels[i];
+  EXPECT_GT(changed, 500);
+  const double sizeAfter =
+      GetActiveObjectByProgId(kProgId).Get("ActiveDocument").Call("GetVariable", "VIEWSIZE").ToDouble();
+  EXPECT_NEAR(sizeAfter, sizeBefore / 1.25 / 1.25, sizeBefore * 1e-6);
+  const POINT stays = ScreenOf(Vec2{60, 40});
+  EXPECT_LE(std::abs(stays.x - clicked.x), 1);
+  EXPECT_LE(std::abs(stays.y - clicked.y), 1);
+  Shot("typed-line-and-circles");
+
+  CloseCad();
+  // One drawing-unit pixel at most away from where the centre was clicked.
+  const double pixel = sizeBefore / (area.bottom - area.top);
+  bool line = false;
+  std::vector<std::pair<double, double>> circles;
+  for (const DxfEntity& e : EntitiesIn(ReadFile(saved))) {
+    if (e.type == "LINE" && e.Value(10) == 0 && e.Value(20) == 0 && e.Value(11) == 10 && e.Value(21) == 10) line = true;
+    if (e.type == "CIRCLE") circles.emplace_back(e.Value(40), std::hypot(e.Value(10) - 60, e.Value(20) - 40));
+  }
+  EXPECT_TRUE(line);
+  ASSERT_EQ(circles.size(), 6u);  // the four holes and the two drawn
+  EXPECT_EQ(circles[4].first, 5.0);
+  EXPECT_LE(circles[4].second, pixel);
+  EXPECT_EQ(circles[5].first, 2.0);
+  EXPECT_EQ(circles[5].second, 30.0);
+}
+
+}  // namespace
+}  // namespace zelm
