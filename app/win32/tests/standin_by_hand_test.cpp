@@ -65,6 +65,12 @@ std::vector<DxfEntity> EntitiesIn(const std::string& dxf) {
   return found;
 }
 
+int LinesIn(const fs::path& dxf) {
+  int n = 0;
+  for (const DxfEntity& e : EntitiesIn(ReadFile(dxf))) n += e.type == "LINE";
+  return n;
+}
+
 int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -98,14 +104,12 @@ class ByHandTest : public ::testing::Test {
     fs::remove_all(folder, ec);
   }
 
-  // The CAD with the example drawing and no scripted answers; a prompt left unanswered by a
-  // failing test ends after a minute.
-  void StartCad() {
-    cad = std::make_unique<Program>(simcadExe,
-                                    std::vector<std::string>{"--drawing", FromHostPath(ZELM_EXAMPLE_DRAWING).string(),
-                                                             "--save-on-exit", saved.string(), "--report",
-                                                             report.string(), "--prompt-timeout", "60"},
-                                    folder);
+  // The CAD with the example drawing (or `drawing`) and no scripted answers, saving on exit
+  // unless told not to; a prompt left unanswered by a failing test ends after a minute.
+  void StartCad(const fs::path& drawing = FromHostPath(ZELM_EXAMPLE_DRAWING), bool saveOnExit = true) {
+    std::vector<std::string> args{"--drawing", drawing.string(), "--report", report.string(), "--prompt-timeout", "60"};
+    if (saveOnExit) args.insert(args.end(), {"--save-on-exit", saved.string()});
+    cad = std::make_unique<Program>(simcadExe, args, folder);
     ASSERT_TRUE(WaitFor([] { return IsObjectRunning(kProgId); }, 30s)) << "simcad.exe did not come up";
     cadWindow = FindWindowOf(cad->Id(), L"SimCadWindow", 10s);
     ASSERT_NE(cadWindow, nullptr);
@@ -149,6 +153,12 @@ class ByHandTest : public ::testing::Test {
     ASSERT_EQ(RunHostProgram("/usr/bin/xdotool " + args), 0) << args;
     Sleep(150);
   }
+  // The CAD's application in this test's apartment, for calls made while the test drives the
+  // mouse: they wait in the CAD for the user.
+  static Variant Application() { return GetActiveObjectByProgId(kProgId); }
+  std::string Title() const { return TextOf(cadWindow); }
+  // The keyboard to the CAD's window, as a window manager gives it to the window clicked.
+  static void FocusCad() { Xdo("search --sync --name \"^SimCad - \" windowfocus --sync"); }
   static void MoveTo(POINT p) { Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
   static void ClickAt(POINT p) {
     MoveTo(p);
@@ -255,7 +265,8 @@ TEST_F(ByHandTest, EscapeAtAPromptEndsTheCommand) {
 TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
   StartCad();
   const POINT centre = ScreenOf(Vec2{60, 40});
-  ClickAt(centre);  // the CAD's window in front; a click with no command running does nothing
+  ClickAt(centre);  // a click with no command running does nothing
+  FocusCad();
   Xdo("type --delay 50 LINE");
   Xdo("key Return");
   Xdo("type --delay 50 0,0");
@@ -316,6 +327,90 @@ TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
   EXPECT_LE(circles[4].second, pixel);
   EXPECT_EQ(circles[5].first, 2.0);
   EXPECT_EQ(circles[5].second, 30.0);
+}
+
+// A point prompt answered by a click, with its rubber band from the base point, and a corner
+// prompt answered by typing.
+TEST_F(ByHandTest, PointsAreClickedOrTyped) {
+  StartCad();
+  const POINT target = ScreenOf(Vec2{30, 40});
+  RECT client;
+  GetClientRect(view, &client);
+  const double pixel = Application().Get("ActiveDocument").Call("GetVariable", "VIEWSIZE").ToDouble() / client.bottom;
+  struct Asked {
+    std::vector<double> point, corner;
+    std::string error;
+  } asked;
+  // The automation calls wait in the CAD, so they are made from a thread of their own.
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* data) -> DWORD {
+        auto& a = *static_cast<Asked*>(data);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        try {
+          Variant utility = Application().Get("ActiveDocument").Get("Utility");
+          a.point = utility.Call("GetPoint", AutomationPoint(60, 40, 0), "Next point: ").ToDoubles();
+          a.corner = utility.Call("GetCorner", AutomationPoint(0, 0, 0), "Other corner: ").ToDoubles();
+        } catch (const std::exception& e) {
+          a.error = e.what();
+        }
+        CoUninitialize();
+        return 0;
+      },
+      &asked, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return WaitingPrompt() == "Next point: "; }, 20s));
+  MoveTo(POINT{target.x + 40, target.y + 30});
+  MoveTo(target);
+  Shot("point-with-rubber-band");
+  Xdo("click 1");
+  ASSERT_TRUE(WaitFor([&] { return WaitingPrompt() == "Other corner: "; }, 20s));
+  FocusCad();
+  Xdo("type --delay 50 12.5,-7");
+  Xdo("key Return");
+  EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  CloseHandle(thread);
+  EXPECT_EQ(asked.error, "");
+  ASSERT_EQ(asked.point.size(), 3u);
+  EXPECT_NEAR(asked.point[0], 30, pixel);
+  EXPECT_NEAR(asked.point[1], 40, pixel);
+  EXPECT_EQ(asked.corner, (std::vector<double>{12.5, -7, 0}));
+  CloseCad();
+}
+
+// The title marks a changed drawing; Ctrl+S saves it in its file and the mark goes; closing
+// with changes asks first.
+TEST_F(ByHandTest, SavingClearsTheChangedMarkAndClosingWithChangesAsks) {
+  const fs::path drawing = folder / "plate.dxf";
+  fs::copy_file(FromHostPath(ZELM_EXAMPLE_DRAWING), drawing);
+  const int lines = LinesIn(drawing);
+  StartCad(drawing, false);
+  EXPECT_EQ(Title(), "SimCad - plate.dxf");
+  FocusCad();
+  Xdo("type --delay 50 LINE");
+  Xdo("key Return");
+  Xdo("type --delay 50 1,2");
+  Xdo("key Return");
+  Xdo("type --delay 50 3,4");
+  Xdo("key Return Return");
+  EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf *"; }, 10s)) << Title();
+  Xdo("key ctrl+s");
+  EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf"; }, 10s)) << Title();
+  EXPECT_EQ(LinesIn(drawing), lines + 1);
+
+  Xdo("type --delay 50 ERASE");
+  Xdo("key Return");
+  Xdo("type --delay 50 L");
+  Xdo("key Return Return");
+  EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf *"; }, 10s)) << Title();
+  PostMessageW(cadWindow, WM_CLOSE, 0, 0);
+  HWND box = FindMessageBox(cad->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "Save changes to plate.dxf?");
+  PostMessageW(box, WM_COMMAND, IDNO, 0);
+  ASSERT_TRUE(cad->Exited(30s));
+  EXPECT_EQ(cad->ExitCode(), 0u);
+  EXPECT_EQ(LinesIn(drawing), lines + 1);  // the erase was not saved
 }
 
 }  // namespace
