@@ -220,9 +220,17 @@ TEST_F(ByHandTest, EveryCommandRunsWithTheMouseAlone) {
   Xdo("key Return");
   ASSERT_TRUE(CommandEnded()) << "E_RECT";
 
-  // OUTLINE-2: the hole at the lower left clicked, a right click ends the selection.
+  // OUTLINE-2: the hole at the lower left taken by a crossing dragged from right to left over
+  // its edge, a right click ends the selection.
+  const POINT crossFrom = ScreenOf(Vec2{21, 17});
+  const POINT crossTo = ScreenOf(Vec2{17, 13});
   ASSERT_TRUE(Press(strip::kButton32)) << "OUTLINE-2 asked nothing";
-  ClickAt(ScreenOf(Vec2{11, 15}));
+  MoveTo(crossFrom);
+  Xdo("mousedown 1");
+  MoveTo(POINT{crossFrom.x - 5, crossFrom.y + 5});
+  MoveTo(crossTo);
+  Shot("crossing-selection");
+  Xdo("mouseup 1");
   Xdo("click 3");
   ASSERT_TRUE(CommandEnded()) << "OUTLINE-2";
 
