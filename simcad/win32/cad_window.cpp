@@ -441,14 +441,13 @@ void CadWindow::OnMouseMove(Pixel p) {
     const Pixel s = *prompt_->boxStart;
     if (std::abs(p.x - s.x) > Scaled(kDragPx) || std::abs(p.y - s.y) > Scaled(kDragPx)) prompt_->boxDragged = true;
   }
-  if (prompt_ && (prompt_->question.kind == Question::Kind::Entity ||
-                  (prompt_->question.kind == Question::Kind::Selection && !prompt_->boxStart))) {
+  if (prompt_) {
+    const Question::Kind kind = prompt_->question.kind;
+    const bool picking = kind == Question::Kind::Entity || (kind == Question::Kind::Selection && !prompt_->boxStart);
     EnsureView();
-    hover_ = EntityUnder(p);
-  } else {
-    hover_.reset();
+    hover_ = picking ? EntityUnder(p) : std::nullopt;
+    InvalidateView(false);  // the pick box, the hover and the bands follow the cursor
   }
-  InvalidateView(false);
 }
 
 // Keys ------------------------------------------------------------------------------------

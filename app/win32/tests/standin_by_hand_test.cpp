@@ -9,14 +9,15 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
 #include "app/win32/tests/png_writer.h"
 #include "cadlink/win32/running_object.h"
+#include "simcad/document.h"
 #include "simcad/view_mapping.h"
 
 namespace zelm {
@@ -30,44 +31,16 @@ using ::testing::HasSubstr;
 
 constexpr const char* kProgId = "SimCad.Application";
 
-// The entities of a DXF text with their group values, one map of code to values per entity.
-struct DxfEntity {
-  std::string type;
-  std::vector<std::pair<int, std::string>> groups;
-  double Value(int code, int nth = 0) const {
-    for (const auto& [c, v] : groups)
-      if (c == code && nth-- == 0) return std::stod(v);
-    return NAN;
-  }
-};
-
-std::vector<DxfEntity> EntitiesIn(const std::string& dxf) {
-  std::istringstream in(dxf);
-  std::vector<DxfEntity> found;
-  bool inEntities = false;
-  std::string code, value;
-  const auto trim = [](std::string& s) {
-    s.erase(0, s.find_first_not_of(" \r"));
-    s.erase(s.find_last_not_of(" \r") + 1);
-  };
-  while (std::getline(in, code) && std::getline(in, value)) {
-    trim(code);
-    trim(value);
-    if (code == "2" && value == "ENTITIES") inEntities = true;
-    if (!inEntities) continue;
-    if (code == "0") {
-      if (value == "ENDSEC") break;
-      found.push_back(DxfEntity{value, {}});
-    } else if (!found.empty()) {
-      found.back().groups.emplace_back(std::stoi(code), value);
-    }
-  }
-  return found;
+// The entities of a saved drawing, read back by the stand-in's own reader.
+std::vector<simcad::Entity> EntitiesIn(const fs::path& dxf) {
+  simcad::SimDocument doc;
+  doc.Open(dxf);
+  return doc.drawing().modelSpace;
 }
 
 int LinesIn(const fs::path& dxf) {
   int n = 0;
-  for (const DxfEntity& e : EntitiesIn(ReadFile(dxf))) n += e.type == "LINE";
+  for (const simcad::Entity& e : EntitiesIn(dxf)) n += std::holds_alternative<simcad::Line>(e.shape);
   return n;
 }
 
@@ -250,11 +223,14 @@ TEST_F(ByHandTest, EveryCommandRunsWithTheMouseAlone) {
   EXPECT_THAT(result, HasSubstr("\"deleted\":[\"34\",\"35\"]"));
   // The rectangle encloses the plate and its offset outline: 5 beyond the plate on each side.
   bool rectangle = false;
-  for (const DxfEntity& e : EntitiesIn(ReadFile(saved)))
-    if (e.type == "LWPOLYLINE" && std::abs(e.Value(10) - -5) < 1e-6 && std::abs(e.Value(20) - -5) < 1e-6 &&
-        std::abs(e.Value(10, 2) - 125) < 1e-6 && std::abs(e.Value(20, 2) - 85) < 1e-6)
-      rectangle = true;
-  EXPECT_TRUE(rectangle) << ReadFile(saved);
+  for (const simcad::Entity& e : EntitiesIn(saved))
+    if (const auto* p = std::get_if<simcad::LwPolyline>(&e.shape); p && p->closed && p->vertices.size() == 4) {
+      const simcad::LwVertex& low = p->vertices[0];
+      const simcad::LwVertex& high = p->vertices[2];
+      rectangle = rectangle || (std::abs(low.x + 5) < 1e-6 && std::abs(low.y + 5) < 1e-6 &&
+                                std::abs(high.x - 125) < 1e-6 && std::abs(high.y - 85) < 1e-6);
+    }
+  EXPECT_TRUE(rectangle);
 }
 
 // ESC at a prompt ends the command: nothing is drawn.
@@ -324,10 +300,12 @@ TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
   // One drawing-unit pixel at most away from where the centre was clicked.
   const double pixel = sizeBefore / (area.bottom - area.top);
   bool line = false;
-  std::vector<std::pair<double, double>> circles;
-  for (const DxfEntity& e : EntitiesIn(ReadFile(saved))) {
-    if (e.type == "LINE" && e.Value(10) == 0 && e.Value(20) == 0 && e.Value(11) == 10 && e.Value(21) == 10) line = true;
-    if (e.type == "CIRCLE") circles.emplace_back(e.Value(40), std::hypot(e.Value(10) - 60, e.Value(20) - 40));
+  std::vector<std::pair<double, double>> circles;  // radius, distance of the centre from (60, 40)
+  for (const simcad::Entity& e : EntitiesIn(saved)) {
+    if (const auto* l = std::get_if<simcad::Line>(&e.shape))
+      line = line || (*l == simcad::Line{{0, 0, 0}, {10, 10, 0}});
+    if (const auto* c = std::get_if<simcad::Circle>(&e.shape))
+      circles.emplace_back(c->radius, std::hypot(c->center.x - 60, c->center.y - 40));
   }
   EXPECT_TRUE(line);
   ASSERT_EQ(circles.size(), 6u);  // the four holes and the two drawn
