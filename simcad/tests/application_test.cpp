@@ -392,12 +392,44 @@ TEST_F(StandIn, ZoomHistoryVariablesAndState) {
   EXPECT_EQ(cad->ActiveDocument().View(), before);
   app.Call("ZoomExtents");
   EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{0, 0, 10, 10}));
+  // A window's pan or resize shows another view without a step back to the one before.
+  const std::size_t depth = cad->ActiveDocument().ZoomDepth();
+  cad->ActiveDocument().ShowView(ViewBox{-5, -5, 15, 15});
+  EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{-5, -5, 15, 15}));
+  EXPECT_EQ(cad->ActiveDocument().ZoomDepth(), depth);
+  EXPECT_EQ(doc.Call("GetVariable", "VIEWSIZE").ToDouble(), 20.0);
 
   EXPECT_EQ(doc.Call("GetVariable", "cmdecho").ToInt(), 1);
   doc.Call("SetVariable", "CMDECHO", 0);
   EXPECT_EQ(doc.Call("GetVariable", "CMDECHO").ToInt(), 0);
   EXPECT_NE(ErrorCode([&] { doc.Call("GetVariable", "NOSUCHVAR"); }), 0);
   EXPECT_TRUE(app.Call("GetAcadState").Get("IsQuiescent").ToBool());
+}
+
+// Whether the drawing has changes to save: entities added, erased or put back count; opening
+// and saving leave none.
+TEST(SimDocumentChanges, AddEraseAndUneraseMarkTheDrawingOpenAndSaveClearIt) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "zelm_simcad_changes.dxf";
+  SimDocument doc;
+  EXPECT_FALSE(doc.Modified());
+  const std::uint64_t line = doc.Add(Line{{0, 0, 0}, {1, 0, 0}});
+  EXPECT_TRUE(doc.Modified());
+  doc.SaveAs(path);
+  EXPECT_FALSE(doc.Modified());
+  doc.Get(line);
+  EXPECT_FALSE(doc.Modified());  // looking changes nothing
+  const Entity kept = doc.Get(line);
+  doc.Erase(line);
+  EXPECT_TRUE(doc.Modified());
+  doc.Open(path);
+  EXPECT_FALSE(doc.Modified());
+  doc.EraseAll({0xFFFF});  // names nothing
+  EXPECT_FALSE(doc.Modified());
+  doc.EraseAll({line});
+  doc.SaveAs(path);
+  doc.Unerase(kept, 0);
+  EXPECT_TRUE(doc.Modified());
+  std::filesystem::remove(path);
 }
 
 TEST(Registry, TheStandInAnswersUnderEveryProgIdItIsRegisteredAs) {
