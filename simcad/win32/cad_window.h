@@ -60,6 +60,9 @@ class CadWindow final : public User {
     bool boxDragged = false;
   };
 
+  static constexpr int kTranscriptLines = 5;  // the command line's lines above its prompt line
+  static constexpr int kMarginPx = 8;         // around the drawing when it is fitted, at 96 dpi
+
   static LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT HandleFrame(UINT message, WPARAM wParam, LPARAM lParam);
@@ -109,6 +112,7 @@ class CadWindow final : public User {
   void OpenFile(const std::wstring& path);
   void Close();
 
+  // In cad_picture.cpp.
   void PaintView(HDC dc, const RECT& client);
   void PaintPanel(HDC dc, const RECT& client);
 

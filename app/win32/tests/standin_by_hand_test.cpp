@@ -132,6 +132,16 @@ class ByHandTest : public ::testing::Test {
   std::string Title() const { return TextOf(cadWindow); }
   // The keyboard to the CAD's window, as a window manager gives it to the window clicked.
   static void FocusCad() { Xdo("search --sync --name \"^SimCad - \" windowfocus --sync"); }
+  // A point typed at a prompt while a program waits in a COM call for its answer: key by key,
+  // with the keys that end it, by one xdotool. (xdotool's typing remaps keys as it goes, and
+  // under Wine that can stall the waiting program; keys of two xdotools in a row may arrive out
+  // of order.)
+  static void TypePoint(const std::string& text, const std::string& then) {
+    std::string keys;
+    for (const char c : text)
+      keys += c == ',' ? " comma" : c == '.' ? " period" : c == '-' ? " minus" : " " + std::string(1, c);
+    Xdo("key --delay 50" + keys + " " + then);
+  }
   static void MoveTo(POINT p) { Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
   static void ClickAt(POINT p) {
     MoveTo(p);
@@ -256,8 +266,7 @@ TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
   Xdo("type --delay 50 0,0");
   Xdo("key Return");
   Xdo("type --delay 50 10,10");
-  Xdo("key space");  // Space ends an input as Enter does
-  Xdo("key Return");
+  Xdo("key space Return");  // Space ends an input as Enter does
   Xdo("type --delay 50 CIRCLE");
   Xdo("key Return");
   const POINT clicked = ScreenOf(Vec2{60, 40});
@@ -315,52 +324,35 @@ TEST_F(ByHandTest, CommandLineTakesTypedAndClickedPointsAndTheWheelZooms) {
   EXPECT_EQ(circles[5].second, 30.0);
 }
 
-// A point prompt answered by a click, with its rubber band from the base point, and a corner
-// prompt answered by typing.
+// The strip's crossing probe (a button of its development panel) asks for a point and then
+// the opposite corner: the point is clicked, with its rubber band from the base point, and
+// the corner typed; the probe shows both.
 TEST_F(ByHandTest, PointsAreClickedOrTyped) {
   StartCad();
+  StartStrip();
   const POINT target = ScreenOf(Vec2{30, 40});
   RECT client;
   GetClientRect(view, &client);
   const double pixel = Application().Get("ActiveDocument").Call("GetVariable", "VIEWSIZE").ToDouble() / client.bottom;
-  struct Asked {
-    std::vector<double> point, corner;
-    std::string error;
-  } asked;
-  // The automation calls wait in the CAD, so they are made from a thread of their own.
-  HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* data) -> DWORD {
-        auto& a = *static_cast<Asked*>(data);
-        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        try {
-          Variant utility = Application().Get("ActiveDocument").Get("Utility");
-          a.point = utility.Call("GetPoint", AutomationPoint(60, 40, 0), "Next point: ").ToDoubles();
-          a.corner = utility.Call("GetCorner", AutomationPoint(0, 0, 0), "Other corner: ").ToDoubles();
-        } catch (const std::exception& e) {
-          a.error = e.what();
-        }
-        CoUninitialize();
-        return 0;
-      },
-      &asked, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_TRUE(WaitFor([&] { return WaitingPrompt() == "Next point: "; }, 20s));
+  ASSERT_TRUE(Press(1012)) << "the probe asked nothing";
+  const std::string first = WaitingPrompt();
   MoveTo(POINT{target.x + 40, target.y + 30});
   MoveTo(target);
-  Shot("point-with-rubber-band");
   Xdo("click 1");
-  ASSERT_TRUE(WaitFor([&] { return WaitingPrompt() == "Other corner: "; }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return !WaitingPrompt().empty() && WaitingPrompt() != first; }, 20s));
+  MoveTo(ScreenOf(Vec2{60, 10}));
+  Shot("corner-with-rubber-band");
   FocusCad();
-  Xdo("type --delay 50 12.5,-7");
-  Xdo("key Return");
-  EXPECT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
-  CloseHandle(thread);
-  EXPECT_EQ(asked.error, "");
-  ASSERT_EQ(asked.point.size(), 3u);
-  EXPECT_NEAR(asked.point[0], 30, pixel);
-  EXPECT_NEAR(asked.point[1], 40, pixel);
-  EXPECT_EQ(asked.corner, (std::vector<double>{12.5, -7, 0}));
+  TypePoint("12.5,-7", "Return");
+  HWND box = FindMessageBox(strip->Id(), 30s);
+  ASSERT_NE(box, nullptr);
+  double x = 0, y = 0;
+  char corner[64] = {};
+  ASSERT_EQ(std::sscanf(MessageBoxText(box).c_str(), "%lf, %lf\n%63[^\n]", &x, &y, corner), 3) << MessageBoxText(box);
+  EXPECT_NEAR(x, 30, pixel);
+  EXPECT_NEAR(y, 40, pixel);
+  EXPECT_STREQ(corner, "12.5, -7");
+  PostMessageW(box, WM_CLOSE, 0, 0);
   CloseCad();
 }
 
