@@ -70,6 +70,13 @@ class ByHandTest : public ::testing::Test {
     ASSERT_EQ(RunHostProgram("\"" + simcadExe.string() + "\" /RegServer"), 0);
   }
   void TearDown() override {
+    // Closed as a user would where a test left them running: a CAD that is killed leaves its
+    // class registered with COM, and later tests would find a dead server.
+    for (const auto& [program, window] : {std::pair{strip.get(), stripWindow}, std::pair{cad.get(), cadWindow}})
+      if (program && window && !program->Exited()) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        program->Exited(10s);
+      }
     strip.reset();
     cad.reset();
     RunHostProgram("\"" + simcadExe.string() + "\" /UnregServer");
