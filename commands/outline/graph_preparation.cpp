@@ -1,11 +1,13 @@
 // The literal form of the graph preparation: every pair is looked at.
 #include "commands/outline/graph_preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
@@ -50,8 +52,9 @@ std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments
   std::vector<SegmentEnds> extended(segments.size());
   for (std::size_t a = 0; a < segments.size(); ++a) {
     const double alpha = DirectionAngle(segments[a].st, segments[a].ed);
-    extended[a].st = PolarPoint(segments[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(segments[a].ed, alpha, tol);
+    const double by = std::max(tol, kStartClearance * kCrossingStart * PlaneDistance(segments[a].st, segments[a].ed));
+    extended[a].st = PolarPoint(segments[a].st, alpha, -by);
+    extended[a].ed = PolarPoint(segments[a].ed, alpha, by);
   }
   return extended;
 }

@@ -6,17 +6,19 @@
 #include "commands/edit_number.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 
 namespace zelm {
 namespace {
 
-void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour) {
+void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour, const ReferenceFrame& frame) {
   std::vector<double> xy;
   xy.reserve(2 * contour.size());
   for (const TLineEnt& s : contour) {
-    xy.push_back(s.st.x);
-    xy.push_back(s.st.y);
+    const TAcadPoint p = FromReference(s.st, frame);
+    xy.push_back(p.x);
+    xy.push_back(p.y);
   }
   Variant vertices = Variant::DoubleArray(std::move(xy));
   document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices)).Put("Closed", true);
@@ -52,12 +54,16 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
     desktop.ShowMessage(kAngleTooSmall, caption, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  const double span = BuildSegmentGraph<FastSteps>(lists, deg);
+  const ReferenceFrame frame = MoveToReference(lists);
+  const double span = BuildSegmentGraph<FastSteps>(lists, deg, frame.tolerance);
   std::size_t drawn = 0;
-  const bool traceFailed = TraceOutlines<FastSteps>(lists, span, [&](const std::vector<TLineEnt>& contour) {
-    DrawClosedPolyline(document, contour);
-    ++drawn;
-  });
+  const bool traceFailed = TraceOutlines<FastSteps>(
+      lists, span,
+      [&](const std::vector<TLineEnt>& contour) {
+        DrawClosedPolyline(document, contour, frame);
+        ++drawn;
+      },
+      frame.tolerance);
   if (traceFailed && lists.WorkLines.size() > 3)
     desktop.ShowMessage(kTraceFailed, caption, MessageIcon::None, MessageButtons::Ok);
   // Shapes that gave no outline (an open figure, texts) would be lost without a trace.

@@ -1,6 +1,7 @@
 #pragma once
-// The fixed tolerances of OUTLINE-2, named by what they decide. They are absolute drawing
-// units (or radians, or degrees where the name says so), never relative to a figure's size.
+// The fixed tolerances of OUTLINE-2, named by what they decide. Lengths are in the units of
+// the reference frame (reference_frame.h), in which every drawing has the same size; the
+// others are radians, degrees or plain numbers where the name says so.
 
 namespace zelm {
 
@@ -20,6 +21,10 @@ inline constexpr double kParallelCross = 1e-12;
 // The smallest parameter along a segment at which a crossing counts: a crossing at a
 // segment's start belongs to the segment that ends there.
 inline constexpr double kCrossingStart = 1e-12;
+
+// SplitAtCrossings lengthens a segment by at least this many times kCrossingStart of its
+// length, so that the segment's own ends lie well past that threshold on the lengthened copy.
+inline constexpr double kStartClearance = 4;
 
 // The inside test turns its ray by this many degrees while an end of the contour lies in
 // its direction.

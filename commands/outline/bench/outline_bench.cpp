@@ -7,6 +7,8 @@
 //    outermost exterior rings (same count, areas within 1e-6 relative);
 //  - the growth exponent of the fast pipeline from 100 to 3000 circles.
 //
+// Every run goes as the command's does: into the reference frame first.
+//
 // Workloads of fewer than kRepeatBelow chords are timed as the median of several runs.
 //
 //   outline_bench [--drawing-only] [drawing.dxf]   (default: the architectural sample of ../shared)
@@ -20,8 +22,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,6 +33,7 @@
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 #include "commands/testing/command_host.h"
 
@@ -64,15 +69,19 @@ double Area(const std::vector<TLineEnt>& contour) {
   return std::abs(a) / 2;
 }
 
-template <class Build, class Trace>
-Result RunOnce(const Workload& w, Build build, Trace trace) {
+// As the command runs it: in the reference frame, areas back in drawing units.
+template <class Steps>
+Result RunOnce(const Workload& w) {
   OutlineLists lists = w.lists;
   Result r;
   const std::clock_t cpuStart = std::clock();
   const auto start = Clock::now();
-  const double span = build(lists, w.deg);
+  const ReferenceFrame frame = MoveToReference(lists);
+  const double span = BuildSegmentGraph<Steps>(lists, w.deg, frame.tolerance);
   r.build = Seconds(start);
-  trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
+  TraceOutlines<Steps>(
+      lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c) * frame.scale * frame.scale); },
+      frame.tolerance);
   r.seconds = Seconds(start);
   r.cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   std::sort(r.areas.begin(), r.areas.end());
@@ -80,10 +89,10 @@ Result RunOnce(const Workload& w, Build build, Trace trace) {
 }
 
 // The run of median time among `runs`.
-template <class Build, class Trace>
-Result RunForm(const Workload& w, int runs, Build build, Trace trace) {
+template <class Steps>
+Result RunForm(const Workload& w, int runs) {
   std::vector<Result> results;
-  for (int k = 0; k < runs; ++k) results.push_back(RunOnce(w, build, trace));
+  for (int k = 0; k < runs; ++k) results.push_back(RunOnce<Steps>(w));
   std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
   return results[results.size() / 2];
 }
@@ -288,14 +297,14 @@ int main(int argc, char** argv) {
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
     const int runs = chords.size() < kRepeatBelow ? kRepeats : 1;
-    const Result fast = RunForm(w, runs, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const Result fast = RunForm<FastSteps>(w, runs);
     const Result geos = RunGeos(chords);
     const double circleUnion = RunGeosCircleUnion(w, chords);
     char unionText[32] = "-";
     if (circleUnion >= 0) std::snprintf(unionText, sizeof unionText, "%.3f", circleUnion);
     std::string literal = "-";
     if (chords.size() <= kLiteralLimit && !drawingOnly) {
-      const Result lit = RunForm(w, 1, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+      const Result lit = RunForm<LiteralSteps>(w, 1);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;

@@ -229,31 +229,34 @@ TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
   EXPECT_TRUE(r.messages.empty());
 }
 
-TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
-  struct Case {
-    double scale;
-    std::size_t created, vertices;
-  } cases[] = {
-      // Chords far shorter than the collinearity tolerance of 0.01 stay, as they only share
-      // their ends; the crossing test's fixed 1e-12 finds no crossing at this size, so the
-      // line dangles and the eleven chords remain.
-      {1e-7, 1, 11},
-      // Eleven chords at 30 degrees, split where the line crosses.
-      {1e9, 1, 13},
-      {1e150, 1, 13},
-  };
-  for (const Case& c : cases) {
+// The same drawing at any size gives the same outline, scaled. Among it two rectangles
+// forming an L, whose T-junction went unseen once the drawing was a thousand units wide: the
+// upper one was outlined by nothing and deleted all the same.
+TEST(Outline2, TheOutlineDoesNotDependOnTheDrawingsSize) {
+  for (const double scale : {1e-7, 1e-3, 1.0, 100.0, 1e9, 1e150}) {
     testing::CommandHost host;
-    host.Add(Circle{{c.scale, c.scale, 0}, c.scale});
-    host.Add(Line{{0, 0, 0}, {3 * c.scale, 3 * c.scale, 0}});
+    const auto rectangle = [&](double x1, double y1, double x2, double y2) {
+      return host.Add(LwPolyline{
+          {{x1 * scale, y1 * scale}, {x2 * scale, y1 * scale}, {x2 * scale, y2 * scale}, {x1 * scale, y2 * scale}},
+          true});
+    };
+    rectangle(0, 0, 15, 5);
+    rectangle(0, 5, 10, 17);
+    host.Add(Circle{{30 * scale, 5 * scale, 0}, 5 * scale});
+    host.Add(Line{{20 * scale, 0, 0}, {40 * scale, 10 * scale, 0}});  // across the circle, out on both sides
     const Outcome r = Outline2On(host, "select all", "30");
-    EXPECT_FALSE(host.LastDiscardedError()) << c.scale;
-    ASSERT_EQ(r.created.size(), c.created) << c.scale;
-    if (c.created) {
-      EXPECT_EQ(Vertices(r.created[0]).size(), c.vertices) << c.scale;
+    EXPECT_FALSE(host.LastDiscardedError()) << scale;
+    ASSERT_EQ(r.created.size(), 2u) << scale;
+    const std::vector<LwVertex> l = {{0, 0}, {15, 0}, {15, 5}, {10, 5}, {10, 17}, {0, 17}, {0, 5}};
+    ASSERT_EQ(Vertices(r.created[0]).size(), l.size()) << scale;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      EXPECT_NEAR(Vertices(r.created[0])[i].x, l[i].x * scale, 1e-12 * scale) << scale << " vertex " << i;
+      EXPECT_NEAR(Vertices(r.created[0])[i].y, l[i].y * scale, 1e-12 * scale) << scale << " vertex " << i;
     }
-    EXPECT_EQ(r.erased.size(), 2u) << c.scale;
-    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << c.scale;
+    // Eleven chords at 30 degrees, split where the line crosses.
+    EXPECT_EQ(Vertices(r.created[1]).size(), 13u) << scale;
+    EXPECT_EQ(r.erased.size(), 4u) << scale;
+    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << scale;
   }
 }
 
