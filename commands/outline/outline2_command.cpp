@@ -1,9 +1,11 @@
 #include "commands/outline/outline2_command.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "commands/command_frame_texts.h"
 #include "commands/edit_number.h"
+#include "commands/outline/contour_cover.h"
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/reference_frame.h"
@@ -22,6 +24,39 @@ void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& co
   }
   Variant vertices = Variant::DoubleArray(std::move(xy));
   document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(vertices)).Put("Closed", true);
+}
+
+// Whether the contours cover all of a selected entity: by its chords where the tessellation
+// gives any, else by its bounding box; an entity that cannot be measured is not covered.
+bool IsCovered(const ContourCover& cover, const OutlineLists& read, const ReadItem& item, double deg,
+               const ReferenceFrame& frame) {
+  const std::vector<TLineEnt> chords = ChordsOf(read, item, deg, frame.tolerance);
+  if (!chords.empty())
+    return std::all_of(chords.begin(), chords.end(), [&](const TLineEnt& c) { return cover.Covers(c.st, c.ed); });
+  Variant lower = AutomationPoint(), upper = AutomationPoint();
+  try {
+    item.entity.Call("GetBoundingBox", Ref(lower), Ref(upper));
+  } catch (const std::exception&) {
+    return false;
+  }
+  const TAcadPoint low = ToReference({lower[0].ToDouble(), lower[1].ToDouble(), 0}, frame);
+  const TAcadPoint high = ToReference({upper[0].ToDouble(), upper[1].ToDouble(), 0}, frame);
+  return cover.Covers(Box{low.x, low.y, high.x, high.y});
+}
+
+// "Delete": the selected entities that the drawn contours cover. When that is all of them the
+// selection set erases them in one call.
+void EraseCovered(const Variant& selection, const std::vector<ReadItem>& items, const OutlineLists& read,
+                  const std::vector<std::vector<TLineEnt>>& contours, double deg, const ReferenceFrame& frame) {
+  const ContourCover cover(contours, std::max(kCoverTolerance, frame.tolerance));
+  std::vector<const ReadItem*> covered;
+  for (const ReadItem& item : items)
+    if (IsCovered(cover, read, item, deg, frame)) covered.push_back(&item);
+  if (covered.size() == items.size()) {
+    selection.Call("Erase");
+    return;
+  }
+  for (const ReadItem* item : covered) item->entity.Call("Delete");
 }
 
 // From the prompt to the erasing of the selection.
@@ -49,25 +84,31 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
     desktop.ShowMessage(kAngleNotPositive, caption, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
-  ReadEntities(selection, lists);
+  std::vector<ReadItem> items;
+  ReadEntities(selection, lists, &items);
   if (!(TessellationSize(lists, deg) <= kMaxTessellationSize)) {
     desktop.ShowMessage(kAngleTooSmall, caption, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
   const ReferenceFrame frame = MoveToReference(lists);
+  const bool erase = form.CheckBox5.Checked;
+  // The records alone, before the tessellation turns them into chords: the test of what
+  // the contours cover makes each entity's chords again.
+  const OutlineLists read = erase ? lists : OutlineLists{};
+  std::vector<std::vector<TLineEnt>> contours;
   const double span = BuildSegmentGraph<FastSteps>(lists, deg, frame.tolerance);
-  std::size_t drawn = 0;
   const bool traceFailed = TraceOutlines<FastSteps>(
       lists, span,
       [&](const std::vector<TLineEnt>& contour) {
         DrawClosedPolyline(document, contour, frame);
-        ++drawn;
+        if (erase) contours.push_back(contour);
       },
       frame.tolerance);
   if (traceFailed && lists.WorkLines.size() > 3)
     desktop.ShowMessage(kTraceFailed, caption, MessageIcon::None, MessageButtons::Ok);
-  // Shapes that gave no outline (an open figure, texts) would be lost without a trace.
-  if (form.CheckBox5.Checked && drawn > 0 && lists.WorkLines.size() < 3) selection.Call("Erase");
+  // Shapes that no contour covers (an open figure beside a closed one, texts) stay.
+  if (erase && !contours.empty() && lists.WorkLines.size() < 3)
+    EraseCovered(selection, items, read, contours, deg, frame);
 }
 
 }  // namespace

@@ -36,4 +36,9 @@ inline constexpr double kSpanFactor = 1000;
 // The perpendicular through a point, for the foot test, runs this far.
 inline constexpr double kFootLength = 100;
 
+// A selected shape within this of a drawn contour counts as on it, and "delete" erases it.
+// Merging collinear segments may move a contour edge by up to kCollinearDistance from the
+// shape it came from.
+inline constexpr double kCoverTolerance = 2 * kCollinearDistance;
+
 }  // namespace zelm

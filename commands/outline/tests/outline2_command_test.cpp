@@ -209,6 +209,43 @@ TEST(Outline2, SelectionsThatEndEarly) {
   }
 }
 
+// "Delete" erases the selected shapes that lie inside a drawn contour or on it and keeps
+// the others: what no contour outlines stays in the drawing.
+TEST(Outline2, DeleteErasesWhatTheContoursCoverAndNothingElse) {
+  const LwPolyline square{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true};
+  const auto open = [](double x) { return LwPolyline{{{x, 0}, {x + 4, 0}, {x + 4, 6}}, false}; };
+  const auto closed = [](double x) { return LwPolyline{{{x, 0}, {x + 4, 0}, {x + 4, 6}, {x, 6}}, true}; };
+  // clang-format off
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Shape, bool>> shapes;  // each with whether it is erased
+    std::size_t contours;
+  } cases[] = {
+      {"an open line beside a square", {{square, true}, {Line{{12, 0, 0}, {12, 10, 0}}, false}}, 1},
+      {"a line sticking out of a square", {{square, true}, {Line{{5, 5, 0}, {15, 5, 0}}, false}}, 1},
+      {"shapes inside the square, on its edge, and a text outside",
+       {{square, true}, {Circle{{5, 5, 0}, 2}, true}, {Line{{0, 0, 0}, {10, 10, 0}}, true},
+        {Arc{{10, 5, 0}, 2, kHalfPi, kThreeHalfPi}, true}, {Text{{2, 2, 0}, 1, 0, "ab"}, true},
+        {Text{{20, 2, 0}, 1, 0, "ab"}, false}},
+       1},
+      {"letters drawn as polylines, a quarter of them closed",
+       {{closed(0), true}, {open(10), false}, {open(20), false}, {open(30), false},
+        {closed(40), true}, {open(50), false}, {open(60), false}, {open(70), false}},
+       2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    testing::CommandHost host;
+    std::set<std::uint64_t> erased, kept;
+    for (const auto& [shape, isErased] : c.shapes) (isErased ? erased : kept).insert(host.Add(shape));
+    const Outcome r = Outline2On(host, "select all", "10");
+    EXPECT_EQ(r.created.size(), c.contours) << c.name;
+    EXPECT_EQ(r.erased, erased) << c.name;
+    for (const std::uint64_t h : kept) EXPECT_TRUE(host.Handles().count(h)) << c.name;
+    EXPECT_TRUE(r.messages.empty()) << c.name;
+  }
+}
+
 TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
   testing::CommandHost host;
   host.Add(Line{{0, 0, 0}, {2, 1, 0}});
@@ -240,9 +277,9 @@ TEST(Outline2, TheOutlineDoesNotDependOnTheDrawingsSize) {
           {{x1 * scale, y1 * scale}, {x2 * scale, y1 * scale}, {x2 * scale, y2 * scale}, {x1 * scale, y2 * scale}},
           true});
     };
-    rectangle(0, 0, 15, 5);
-    rectangle(0, 5, 10, 17);
-    host.Add(Circle{{30 * scale, 5 * scale, 0}, 5 * scale});
+    const std::uint64_t lower = rectangle(0, 0, 15, 5);
+    const std::uint64_t upper = rectangle(0, 5, 10, 17);
+    const std::uint64_t circle = host.Add(Circle{{30 * scale, 5 * scale, 0}, 5 * scale});
     host.Add(Line{{20 * scale, 0, 0}, {40 * scale, 10 * scale, 0}});  // across the circle, out on both sides
     const Outcome r = Outline2On(host, "select all", "30");
     EXPECT_FALSE(host.LastDiscardedError()) << scale;
@@ -255,7 +292,8 @@ TEST(Outline2, TheOutlineDoesNotDependOnTheDrawingsSize) {
     }
     // Eleven chords at 30 degrees, split where the line crosses.
     EXPECT_EQ(Vertices(r.created[1]).size(), 13u) << scale;
-    EXPECT_EQ(r.erased.size(), 4u) << scale;
+    // The line sticks out of the circle's outline: it stays.
+    EXPECT_EQ(r.erased, (std::set<std::uint64_t>{lower, upper, circle})) << scale;
     EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << scale;
   }
 }
