@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
+#include "commands/outline/memory_budget.h"
 #include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
@@ -82,6 +83,7 @@ std::vector<SegmentEnds> SplitAtCrossingsFrame(
     const std::vector<TTempPoint>& t = lists.TempPoints;
     for (std::size_t p = 0; p + 1 < t.size(); ++p)
       if (!IsNear(t[p].pt, t[p + 1].pt, tol)) pieces.push_back({t[p].pt, t[p + 1].pt});
+    if (static_cast<double>(pieces.size()) > kMaxSegments) throw TooManySegments(pieces.size());
   }
   return pieces;
 }

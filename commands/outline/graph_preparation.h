@@ -33,7 +33,8 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
 // cut, into the pieces returned,
 // at its crossings with the segments that `candidates(i, ids)` lists in ascending order
 // (all, or a superset of those it crosses), the points ordered by the form's SortByDistance
-// in TempPoints. SetWorkLines makes the pieces WorkLines.
+// in TempPoints. SetWorkLines makes the pieces WorkLines. Throws TooManySegments as soon
+// as the pieces pass kMaxSegments (memory_budget.h).
 std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
 std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);
 std::vector<SegmentEnds> SplitAtCrossingsFrame(

@@ -7,12 +7,15 @@
 #include "commands/edit_number.h"
 #include "commands/outline/contour_cover.h"
 #include "commands/outline/entity_reader.h"
+#include "commands/outline/memory_budget.h"
 #include "commands/outline/outline2_pipeline.h"
 #include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 
 namespace zelm {
 namespace {
+
+constexpr double kMegabyte = 1024.0 * 1024;
 
 void DrawClosedPolyline(const Variant& document, const std::vector<TLineEnt>& contour, const ReferenceFrame& frame) {
   std::vector<double> xy;
@@ -86,8 +89,10 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
   }
   std::vector<ReadItem> items;
   ReadEntities(selection, lists, &items);
-  if (!(TessellationSize(lists, deg) <= kMaxTessellationSize)) {
-    desktop.ShowMessage(kAngleTooSmall, caption, MessageIcon::Warning, MessageButtons::Ok);
+  const double segments = TessellationSize(lists, deg);
+  if (!(segments <= kMaxSegments)) {
+    desktop.ShowMessage(AngleTooSmall(segments, segments * kSegmentBytes / kMegabyte, kMemoryBudgetBytes / kMegabyte),
+                        caption, MessageIcon::Warning, MessageButtons::Ok);
     return;
   }
   const ReferenceFrame frame = MoveToReference(lists);
@@ -96,14 +101,21 @@ void SelectAndOutline(const Variant& document, const Variant& selection, Desktop
   // the contours cover makes each entity's chords again.
   const OutlineLists read = erase ? lists : OutlineLists{};
   std::vector<std::vector<TLineEnt>> contours;
-  const double span = BuildSegmentGraph<FastSteps>(lists, deg, frame.tolerance);
-  const bool traceFailed = TraceOutlines<FastSteps>(
-      lists, span,
-      [&](const std::vector<TLineEnt>& contour) {
-        DrawClosedPolyline(document, contour, frame);
-        if (erase) contours.push_back(contour);
-      },
-      frame.tolerance);
+  bool traceFailed = false;
+  try {
+    const double span = BuildSegmentGraph<FastSteps>(lists, deg, frame.tolerance);
+    traceFailed = TraceOutlines<FastSteps>(
+        lists, span,
+        [&](const std::vector<TLineEnt>& contour) {
+          DrawClosedPolyline(document, contour, frame);
+          if (erase) contours.push_back(contour);
+        },
+        frame.tolerance);
+  } catch (const TooManySegments& e) {
+    desktop.ShowMessage(TooManyCrossings(static_cast<double>(e.pieces()), kMemoryBudgetBytes / kMegabyte), caption,
+                        MessageIcon::Warning, MessageButtons::Ok);
+    return;
+  }
   if (traceFailed && lists.WorkLines.size() > 3)
     desktop.ShowMessage(kTraceFailed, caption, MessageIcon::None, MessageButtons::Ok);
   // Shapes that no contour covers (an open figure beside a closed one, texts) stay.

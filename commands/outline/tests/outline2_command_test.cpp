@@ -142,17 +142,21 @@ TEST(Outline2, FinerAnglesGiveFinerOutlinesAtEveryRadius) {
   }
 }
 
+// A division angle that is no positive number, or whose chords would not fit in memory, is
+// refused before any work, with the figures that make it too small.
 TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
   // clang-format off
   struct Case {
     const char* text;
-    const char* message;
+    std::vector<std::string> message;  // parts of the one message shown
   } cases[] = {
-      {"0", outline2_text::kAngleNotPositive},
-      {"-5", outline2_text::kAngleNotPositive},
-      {"-0", outline2_text::kAngleNotPositive},
-      {"0.00001", outline2_text::kAngleTooSmall},
-      {"1e-300", outline2_text::kAngleTooSmall},
+      {"0", {outline2_text::kAngleNotPositive}},
+      {"-5", {outline2_text::kAngleNotPositive}},
+      {"-0", {outline2_text::kAngleNotPositive}},
+      // Ten million chords of one circle: some 5.6 GB on the way.
+      {"0.000036", {"分割角度が小さすぎます．", "線分が約10000000本", "約5723MB", "上限の1024MB"}},
+      {"0.00001", {"分割角度が小さすぎます．", "線分が約36000000本", "上限の1024MB"}},
+      {"1e-300", {"分割角度が小さすぎます．", "線分が1兆本以上", "上限の1024MB"}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -162,11 +166,30 @@ TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
     EXPECT_TRUE(r.created.empty()) << c.text;
     EXPECT_TRUE(r.erased.empty()) << c.text;
     ASSERT_EQ(r.messages.size(), 1u) << c.text;
-    EXPECT_EQ(r.messages[0].text, c.message);
+    for (const std::string& part : c.message)
+      EXPECT_NE(r.messages[0].text.find(part), std::string::npos) << c.text << ": " << r.messages[0].text;
     EXPECT_EQ(r.messages[0].caption, "ZELM-3K");
     EXPECT_EQ(r.messages[0].value, static_cast<int>(MessageIcon::Warning));
     EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal);
   }
+}
+
+// Few segments, but crossings that cut them into more pieces than memory holds: the cutting
+// stops when it gets there, with a message, and nothing is drawn or erased.
+TEST(Outline2, CrossingsBeyondTheMemoryBudgetEndTheCommandWithAMessage) {
+  testing::CommandHost host;
+  const int n = 1400;  // n * n crossings: some 2 n * n pieces
+  for (int k = 0; k < n; ++k) {
+    host.Add(Line{{0, k + 0.5, 0}, {n * 1.0, k + 0.5, 0}});
+    host.Add(Line{{k + 0.5, 0, 0}, {k + 0.5, n * 1.0, 0}});
+  }
+  const Outcome r = Outline2On(host, "select all", "10");
+  EXPECT_TRUE(r.created.empty());
+  EXPECT_TRUE(r.erased.empty());
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text.rfind("交点が多すぎます．", 0), 0u) << r.messages[0].text;
+  EXPECT_NE(r.messages[0].text.find("上限の1024MB"), std::string::npos) << r.messages[0].text;
+  EXPECT_FALSE(host.LastDiscardedError());
 }
 
 TEST(Outline2, SelectionsThatEndEarly) {
