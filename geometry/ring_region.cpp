@@ -1,0 +1,215 @@
+#include "geometry/ring_region.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zelm {
+namespace {
+
+// An angle brought into [0, 2pi).
+double Turned(double angle) {
+  const double a = std::fmod(angle, kTwoPi);
+  return a < 0 ? a + kTwoPi : a;
+}
+
+// How far the direction `angle` lies from the arc's start, turning the way the arc runs.
+double AlongArc(const RingPiece& arc, double angle) {
+  return Turned(arc.sweep > 0 ? angle - arc.start : arc.start - angle);
+}
+
+bool InSpan(const RingPiece& arc, double angle) { return AlongArc(arc, angle) <= std::fabs(arc.sweep); }
+
+// The arc of a bulge: its centre lies on the chord's perpendicular bisector, (b^2 - 1) / 4b of the
+// chord to the right of it (b the bulge), and its radius is the chord times (1 + b^2) / 4|b|.
+RingPiece PieceOf(const FPoint2d& from, const FPoint2d& to, double bulge, double flatness) {
+  RingPiece piece{from, to};
+  const double vx = to[0] - from[0], vy = to[1] - from[1];
+  const double chord = std::hypot(vx, vy);
+  // The arc strays |b| times half the chord from it.
+  if (!std::isfinite(bulge) || !(std::fabs(bulge) * chord / 2 > flatness)) return piece;
+  const double k = (bulge * bulge - 1) / (4 * bulge);
+  piece.straight = false;
+  piece.centre = {(from[0] + to[0]) / 2 + k * vy, (from[1] + to[1]) / 2 - k * vx};
+  piece.radius = chord * (1 + bulge * bulge) / (4 * std::fabs(bulge));
+  piece.start = std::atan2(from[1] - piece.centre[1], from[0] - piece.centre[0]);
+  piece.sweep = 4 * std::atan(bulge);
+  return piece;
+}
+
+// The piece's ends and the points of its circle at the four axis directions that it passes.
+Box BoxOfPiece(const RingPiece& piece) {
+  Box box = BoxOf(piece.from, piece.to);
+  if (piece.straight) return box;
+  const double cx = piece.centre[0], cy = piece.centre[1], r = piece.radius;
+  const std::array<FPoint2d, 4> extremes{FPoint2d{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}};
+  for (int quarter = 0; quarter < 4; ++quarter)
+    if (InSpan(piece, quarter * kHalfPi)) box.Add(extremes[static_cast<std::size_t>(quarter)]);
+  return box;
+}
+
+double DistanceTo(const RingPiece& piece, const FPoint2d& p) {
+  const double wx = p[0] - piece.from[0], wy = p[1] - piece.from[1];
+  if (piece.straight) {
+    const double vx = piece.to[0] - piece.from[0], vy = piece.to[1] - piece.from[1];
+    const double length2 = vx * vx + vy * vy;
+    const double t = length2 > 0 ? std::clamp((wx * vx + wy * vy) / length2, 0.0, 1.0) : 0.0;
+    return std::hypot(wx - t * vx, wy - t * vy);
+  }
+  const double dx = p[0] - piece.centre[0], dy = p[1] - piece.centre[1];
+  if (InSpan(piece, std::atan2(dy, dx))) return std::fabs(std::hypot(dx, dy) - piece.radius);
+  return std::min(std::hypot(wx, wy), std::hypot(p[0] - piece.to[0], p[1] - piece.to[1]));
+}
+
+// Crossings of the ray from p towards growing x. A piece crosses the ray's line where one of its
+// ends lies above the line and the other not, so that the two pieces at a vertex on the line
+// count it once when the ring passes through and not at all when it turns back.
+int CrossingsRightOf(const RingPiece& piece, const FPoint2d& p) {
+  const double py = p[1];
+  if (piece.straight) {
+    const FPoint2d& a = piece.from;
+    const FPoint2d& b = piece.to;
+    if ((a[1] > py) == (b[1] > py)) return 0;
+    return a[0] + (py - a[1]) * (b[0] - a[0]) / (b[1] - a[1]) > p[0] ? 1 : 0;
+  }
+  // Split at the circle's top and bottom where the arc passes them, the arc runs one way in y
+  // between its points, on one half of the circle: counter-clockwise it rises on the right half.
+  const double cx = piece.centre[0], cy = piece.centre[1], r = piece.radius;
+  std::array<std::pair<double, FPoint2d>, 2> turns;
+  std::size_t n = 0;
+  for (const auto& [angle, y] : {std::pair{kHalfPi, cy + r}, std::pair{-kHalfPi, cy - r}}) {
+    const double along = AlongArc(piece, angle);
+    if (along > 0 && along < std::fabs(piece.sweep)) turns[n++] = {along, FPoint2d{cx, y}};
+  }
+  if (n == 2 && turns[1].first < turns[0].first) std::swap(turns[0], turns[1]);
+  std::array<FPoint2d, 4> points{piece.from};
+  for (std::size_t i = 0; i < n; ++i) points[i + 1] = turns[i].second;
+  points[n + 1] = piece.to;
+
+  int count = 0;
+  const double dy = py - cy;
+  for (std::size_t i = 0; i <= n; ++i) {
+    const FPoint2d& u = points[i];
+    const FPoint2d& v = points[i + 1];
+    if ((u[1] > py) == (v[1] > py)) continue;
+    const bool rightHalf = (v[1] > u[1]) == (piece.sweep > 0);
+    const double h = std::sqrt(std::max(0.0, (r - dy) * (r + dy)));
+    if ((rightHalf ? cx + h : cx - h) > p[0]) ++count;
+  }
+  return count;
+}
+
+bool Holds(const Box& box, const FPoint2d& p) {
+  return box.minX <= p[0] && p[0] <= box.maxX && box.minY <= p[1] && p[1] <= box.maxY;
+}
+
+// Whether the piece has a point in the box, edges included.
+bool Meets(const RingPiece& piece, const Box& box) {
+  if (Holds(box, piece.from) || Holds(box, piece.to)) return true;
+  if (piece.straight) {
+    if (!Overlaps(BoxOf(piece.from, piece.to), box)) return false;
+    // The segment's line passes the box unless all four corners lie on one side of it.
+    const double vx = piece.to[0] - piece.from[0], vy = piece.to[1] - piece.from[1];
+    int above = 0, below = 0;
+    for (const double x : {box.minX, box.maxX})
+      for (const double y : {box.minY, box.maxY}) {
+        const double side = vx * (y - piece.from[1]) - vy * (x - piece.from[0]);
+        above += side > 0;
+        below += side < 0;
+      }
+    return above < 4 && below < 4;
+  }
+  // With neither end in the box, the arc meets it where it crosses one of the box's sides.
+  const double cx = piece.centre[0], cy = piece.centre[1], r = piece.radius;
+  for (const double x : {box.minX, box.maxX}) {
+    const double dx = x - cx;
+    if (!(std::fabs(dx) <= r)) continue;
+    const double h = std::sqrt((r - dx) * (r + dx));
+    for (const double dy : {-h, h})
+      if (box.minY <= cy + dy && cy + dy <= box.maxY && InSpan(piece, std::atan2(dy, dx))) return true;
+  }
+  for (const double y : {box.minY, box.maxY}) {
+    const double dy = y - cy;
+    if (!(std::fabs(dy) <= r)) continue;
+    const double h = std::sqrt((r - dy) * (r + dy));
+    for (const double dx : {-h, h})
+      if (box.minX <= cx + dx && cx + dx <= box.maxX && InSpan(piece, std::atan2(dy, dx))) return true;
+  }
+  return false;
+}
+
+bool IsFinite(const FPoint2d& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
+
+bool IsWide(const std::vector<BulgeVertex>& ring) {
+  Box box;
+  for (const BulgeVertex& v : ring)
+    if (IsFinite(v.point)) box.Add(v.point);
+  return !box.IsEmpty() && box.Width() > box.Height();
+}
+
+std::vector<RingPiece> PiecesOf(const std::vector<BulgeVertex>& ring, double flatness, bool swapped) {
+  std::vector<BulgeVertex> vertices;
+  for (const BulgeVertex& v : ring)
+    if (IsFinite(v.point)) vertices.push_back(swapped ? BulgeVertex{{v.point[1], v.point[0]}, -v.bulge} : v);
+  std::vector<RingPiece> pieces;
+  for (std::size_t i = 0; i < vertices.size(); ++i)
+    pieces.push_back(
+        PieceOf(vertices[i].point, vertices[(i + 1) % vertices.size()].point, vertices[i].bulge, flatness));
+  return pieces;
+}
+
+std::vector<Box> BoxesOf(const std::vector<RingPiece>& pieces) {
+  std::vector<Box> boxes;
+  for (const RingPiece& piece : pieces) boxes.push_back(BoxOfPiece(piece));
+  return boxes;
+}
+
+}  // namespace
+
+RingRegion::RingRegion(const std::vector<BulgeVertex>& ring, double tol)
+    : tol_(tol),
+      swapped_(IsWide(ring)),
+      pieces_(PiecesOf(ring, tol, swapped_)),
+      rows_(BoxesOf(pieces_), StripIndex::Across::Y) {
+  reach_ = -HUGE_VAL;
+  for (const RingPiece& piece : pieces_) reach_ = std::max(reach_, BoxOfPiece(piece).maxX);
+}
+
+bool RingRegion::Encloses(const FPoint2d& p) const {
+  if (!(p[0] <= reach_)) return false;
+  std::vector<std::int32_t> found;
+  rows_.Find(Box{p[0], p[1], reach_, p[1]}, found);
+  int crossings = 0;
+  for (const std::int32_t i : found) crossings += CrossingsRightOf(pieces_[static_cast<std::size_t>(i)], p);
+  return crossings % 2 == 1;
+}
+
+RingPlace RingRegion::Locate(const FPoint2d& point) const {
+  const FPoint2d p = Stored(point);
+  std::vector<std::int32_t> found;
+  rows_.Find(Box{p[0] - tol_, p[1] - tol_, p[0] + tol_, p[1] + tol_}, found);
+  for (const std::int32_t i : found)
+    if (DistanceTo(pieces_[static_cast<std::size_t>(i)], p) <= tol_) return RingPlace::On;
+  return Encloses(p) ? RingPlace::Inside : RingPlace::Outside;
+}
+
+RingPlace RingRegion::Locate(const Box& box) const {
+  Box b = swapped_ ? Box{box.minY, box.minX, box.maxY, box.maxX} : box;
+  // Drawn in by tol on every side, down to its middle where it is narrower than that.
+  const auto drawIn = [this](double& low, double& high) {
+    const double middle = low + (high - low) / 2;
+    low = std::min(low + tol_, middle);
+    high = std::max(high - tol_, middle);
+  };
+  drawIn(b.minX, b.maxX);
+  drawIn(b.minY, b.maxY);
+  std::vector<std::int32_t> found;
+  rows_.Find(b, found);
+  for (const std::int32_t i : found)
+    if (Meets(pieces_[static_cast<std::size_t>(i)], b)) return RingPlace::On;
+  // The ring misses the drawn-in box: all of it lies on the side of its middle.
+  const FPoint2d middle{b.minX + (b.maxX - b.minX) / 2, b.minY + (b.maxY - b.minY) / 2};
+  return Encloses(middle) ? RingPlace::Inside : RingPlace::Outside;
+}
+
+}  // namespace zelm
