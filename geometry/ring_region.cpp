@@ -138,6 +138,80 @@ bool Meets(const RingPiece& piece, const Box& box) {
   return false;
 }
 
+FPoint2d PointAt(const RingPiece& piece, double t) {
+  if (t == 0) return piece.from;
+  if (t == 1) return piece.to;
+  if (piece.straight)
+    return {piece.from[0] + t * (piece.to[0] - piece.from[0]), piece.from[1] + t * (piece.to[1] - piece.from[1])};
+  const double a = piece.start + t * piece.sweep;
+  return {piece.centre[0] + piece.radius * std::cos(a), piece.centre[1] + piece.radius * std::sin(a)};
+}
+
+// Where on the arc, as a share of its sweep, a point of its circle lies; above 1 off the arc.
+double ShareOfArc(const RingPiece& arc, const FPoint2d& p) {
+  return AlongArc(arc, std::atan2(p[1] - arc.centre[1], p[0] - arc.centre[0])) / std::fabs(arc.sweep);
+}
+
+// The parameters along the straight piece p0 + u (p1 - p0) where its line meets a circle.
+int LineMeetsCircle(const FPoint2d& p0, const FPoint2d& p1, const FPoint2d& centre, double radius,
+                    std::array<double, 2>& u) {
+  const double wx = p1[0] - p0[0], wy = p1[1] - p0[1];
+  const double ox = p0[0] - centre[0], oy = p0[1] - centre[1];
+  const double a = wx * wx + wy * wy;
+  const double b = wx * ox + wy * oy;
+  const double c = ox * ox + oy * oy - radius * radius;
+  const double discriminant = b * b - a * c;
+  if (!(a > 0) || discriminant < 0) return 0;
+  const double root = std::sqrt(discriminant);
+  u = {(-b - root) / a, (-b + root) / a};
+  return 2;
+}
+
+// Where the path meets the ring piece, as parameters along the path (0 at its start, 1 at its
+// end), appended. Meetings are taken generously on the ring piece (within tol of it), so that
+// one at a ring vertex is not lost between the two pieces there; a parameter too many only cuts
+// a stretch in two. Where the two run along each other they do not cross, and the stretch lies
+// on the ring.
+void AddMeetings(const RingPiece& path, const RingPiece& ring, double tol, std::vector<double>& along) {
+  const auto onPath = [&along](double t) {
+    if (t >= 0 && t <= 1) along.push_back(t);
+  };
+  const auto onRing = [&ring, tol](const FPoint2d& p) { return DistanceTo(ring, p) <= tol; };
+  std::array<double, 2> u{};
+  if (path.straight && ring.straight) {
+    const double dx = path.to[0] - path.from[0], dy = path.to[1] - path.from[1];
+    const double ex = ring.to[0] - ring.from[0], ey = ring.to[1] - ring.from[1];
+    const double denominator = dx * ey - dy * ex;
+    if (denominator == 0) return;
+    const double cx = ring.from[0] - path.from[0], cy = ring.from[1] - path.from[1];
+    const double t = (cx * ey - cy * ex) / denominator;
+    const double s = (cx * dy - cy * dx) / denominator;
+    const double slack = tol / std::hypot(ex, ey);
+    if (s >= -slack && s <= 1 + slack) onPath(t);
+  } else if (path.straight) {
+    const int n = LineMeetsCircle(path.from, path.to, ring.centre, ring.radius, u);
+    for (int i = 0; i < n; ++i)
+      if (onRing(PointAt(path, u[static_cast<std::size_t>(i)]))) onPath(u[static_cast<std::size_t>(i)]);
+  } else if (ring.straight) {
+    const int n = LineMeetsCircle(ring.from, ring.to, path.centre, path.radius, u);
+    for (int i = 0; i < n; ++i) {
+      const FPoint2d p = PointAt(ring, u[static_cast<std::size_t>(i)]);
+      if (onRing(p)) onPath(ShareOfArc(path, p));
+    }
+  } else {
+    const double kx = ring.centre[0] - path.centre[0], ky = ring.centre[1] - path.centre[1];
+    const double d = std::hypot(kx, ky);
+    const double r1 = path.radius, r2 = ring.radius;
+    if (!(d > 0) || d > r1 + r2 || d < std::fabs(r1 - r2)) return;
+    const double a = (d * d + r1 * r1 - r2 * r2) / (2 * d);
+    const double h = std::sqrt(std::max(0.0, r1 * r1 - a * a));
+    for (const double side : {-1.0, 1.0}) {
+      const FPoint2d p{path.centre[0] + (a * kx - side * h * ky) / d, path.centre[1] + (a * ky + side * h * kx) / d};
+      if (onRing(p)) onPath(ShareOfArc(path, p));
+    }
+  }
+}
+
 bool IsFinite(const FPoint2d& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
 
 bool IsWide(const std::vector<BulgeVertex>& ring) {
@@ -184,8 +258,9 @@ bool RingRegion::Encloses(const FPoint2d& p) const {
   return crossings % 2 == 1;
 }
 
-RingPlace RingRegion::Locate(const FPoint2d& point) const {
-  const FPoint2d p = Stored(point);
+RingPlace RingRegion::Locate(const FPoint2d& point) const { return LocateStored(Stored(point)); }
+
+RingPlace RingRegion::LocateStored(const FPoint2d& p) const {
   std::vector<std::int32_t> found;
   rows_.Find(Box{p[0] - tol_, p[1] - tol_, p[0] + tol_, p[1] + tol_}, found);
   for (const std::int32_t i : found)
@@ -210,6 +285,24 @@ RingPlace RingRegion::Locate(const Box& box) const {
   // The ring misses the drawn-in box: all of it lies on the side of its middle.
   const FPoint2d middle{b.minX + (b.maxX - b.minX) / 2, b.minY + (b.maxY - b.minY) / 2};
   return Encloses(middle) ? RingPlace::Inside : RingPlace::Outside;
+}
+
+bool RingRegion::Covers(const FPoint2d& from, const FPoint2d& to, double bulge) const {
+  const RingPiece path = PieceOf(Stored(from), Stored(to), swapped_ ? -bulge : bulge, tol_);
+  Box near = BoxOfPiece(path);
+  near = {near.minX - tol_, near.minY - tol_, near.maxX + tol_, near.maxY + tol_};
+  std::vector<std::int32_t> found;
+  rows_.Find(near, found);
+  std::vector<double> along{0, 1};
+  for (const std::int32_t i : found) AddMeetings(path, pieces_[static_cast<std::size_t>(i)], tol_, along);
+  std::sort(along.begin(), along.end());
+  for (std::size_t k = 0; k < along.size(); ++k) {
+    if (LocateStored(PointAt(path, along[k])) == RingPlace::Outside) return false;
+    if (k + 1 < along.size() && along[k + 1] > along[k] &&
+        LocateStored(PointAt(path, along[k] + (along[k + 1] - along[k]) / 2)) == RingPlace::Outside)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace zelm

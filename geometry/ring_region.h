@@ -1,11 +1,11 @@
 #pragma once
-// Where points and boxes lie against the region that one closed ring of straight and arc
-// pieces encloses (a closed polyline's vertices with their bulges): inside it, on the ring
+// Where points, boxes and paths lie against the region that one closed ring of straight and
+// arc pieces encloses (a closed polyline's vertices with their bulges): inside it, on the ring
 // within a tolerance, or outside. The region is everything the ring surrounds, by the even-odd
 // rule; what lies in a hole that other rings would cut out of it is inside.
 //
-// Points within the tolerance of the ring are on it; every other point is decided exactly by
-// the crossings of one axis-parallel ray, counted half-open at the pieces' ends, so that a ray
+// Points within the tolerance of the ring are on it; every other point is decided by the
+// crossings of one axis-parallel ray, counted half-open at the pieces' ends, so that a ray
 // through a vertex or along an arc's top is neither lost nor counted twice. Rays run across the
 // ring's shorter side and meet only the pieces of their own strip of an index, so that long
 // or crowded rings cost little per query.
@@ -52,11 +52,17 @@ class RingRegion {
   // than tol from its edges.
   RingPlace Locate(const Box& box) const;
 
+  // Whether all of the path from `from` to `to`, straight or the arc of `bulge`, lies inside the
+  // region or within tol of it. The path is cut where it meets the ring, and every stretch
+  // between two meetings lies wholly on one side: its middle decides.
+  bool Covers(const FPoint2d& from, const FPoint2d& to, double bulge) const;
+
  private:
   // Rays run along x of the stored pieces: when the ring is wider than high, x and y are
   // swapped (and the bulges negated, the mirror turning arcs the other way).
   FPoint2d Stored(const FPoint2d& p) const { return swapped_ ? FPoint2d{p[1], p[0]} : p; }
   bool Encloses(const FPoint2d& stored) const;
+  RingPlace LocateStored(const FPoint2d& stored) const;
 
   double tol_;
   bool swapped_ = false;

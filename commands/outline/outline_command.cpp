@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <optional>
+#include <numbers>
 
 #include "commands/object_extents.h"
 #include "commands/outline/entity_reader.h"
@@ -40,47 +40,70 @@ Box BoundingBox(const Variant& shape) {
   return {low[0], low[1], high[0], high[1]};
 }
 
-// A point of the shape where its kind gives one through a few of its members: a line's start, a
-// polyline's first vertex, a circle's leftmost point (the middle of its box's left side), an
-// arc's start. Polylines and circles give one only in the drawing's plane (their normal straight
-// up or down), arcs only facing up: seen from below, the centre an arc reports is not the same
-// point in every CAD.
-std::optional<FPoint2d> PointOn(const Variant& shape, const std::string& kind) {
-  if (kind == "AcDbLine") return XY(shape.Get("StartPoint"));
-  if (kind != "AcDbPolyline" && kind != "AcDbCircle" && kind != "AcDbArc") return std::nullopt;
-  const std::vector<double> normal = shape.Get("Normal").ToDoubles();
-  if (normal.at(0) != 0 || normal.at(1) != 0 || normal.at(2) == 0) return std::nullopt;
-  if (kind == "AcDbPolyline") {
-    // Seen from below, the vertices' x runs the other way.
-    const FPoint2d v = XY(shape.Get("Coordinate", 0));
-    return FPoint2d{normal[2] > 0 ? v[0] : -v[0], v[1]};
+// A polyline's pieces, the vertices first: one of them outside spares reading the bulges. Seen
+// from below, its x runs the other way, and so do its arcs.
+bool PolylineWithin(const Variant& polyline, const RingRegion& outline, bool fromBelow) {
+  const std::vector<double> xy = polyline.Get("Coordinates").ToDoubles();
+  std::vector<FPoint2d> vertices;
+  for (std::size_t k = 0; k + 1 < xy.size(); k += 2) vertices.push_back({fromBelow ? -xy[k] : xy[k], xy[k + 1]});
+  if (vertices.empty()) return false;
+  for (const FPoint2d& v : vertices)
+    if (outline.Locate(v) == RingPlace::Outside) return false;
+  const std::size_t pieces = polyline.Get("Closed").ToBool() ? vertices.size() : vertices.size() - 1;
+  for (std::size_t k = 0; k < pieces; ++k) {
+    const double bulge = polyline.Call("GetBulge", static_cast<std::int32_t>(k)).ToDouble();
+    if (!outline.Covers(vertices[k], vertices[(k + 1) % vertices.size()], fromBelow ? -bulge : bulge)) return false;
   }
-  if (kind == "AcDbCircle") {
-    const Box box = BoundingBox(shape);
-    return FPoint2d{box.minX, box.minY + (box.maxY - box.minY) / 2};
-  }
-  if (normal[2] < 0) return std::nullopt;
-  const FPoint2d centre = XY(shape.Get("Center"));
-  const double radius = shape.Get("Radius").ToDouble();
-  const double start = shape.Get("StartAngle").ToDouble();
-  return FPoint2d{centre[0] + radius * std::cos(start), centre[1] + radius * std::sin(start)};
+  return true;
 }
 
-// Which of the selected shapes the kept outline covers. The groups of the selection that the
-// boundary command outlined apart lie wholly outside its region, what it outlines wholly inside
-// or on it (a group in one of its holes too), so one point of a shape decides. A shape that
-// gives no point counts only when all of its box lies in the outline. Shapes without extents
-// were never outlined.
+// An arc from its centre, radius and angles, in two halves: the bulge of a half is below 1.
+bool ArcWithin(const Variant& arc, const RingRegion& outline) {
+  const FPoint2d c = XY(arc.Get("Center"));
+  const double r = arc.Get("Radius").ToDouble();
+  const double start = arc.Get("StartAngle").ToDouble();
+  double sweep = std::fmod(arc.Get("EndAngle").ToDouble() - start, 2 * std::numbers::pi);
+  if (sweep < 0) sweep += 2 * std::numbers::pi;
+  const auto at = [&](double a) { return FPoint2d{c[0] + r * std::cos(a), c[1] + r * std::sin(a)}; };
+  const double bulge = std::tan(sweep / 8);
+  return outline.Covers(at(start), at(start + sweep / 2), bulge) &&
+         outline.Covers(at(start + sweep / 2), at(start + sweep), bulge);
+}
+
+// Whether all of the shape lies inside or on the kept outline, from a few of its own members: a
+// line's ends; a polyline's vertices and bulges; a circle's box, whose middle is its centre; an
+// arc's centre, radius and angles. Polylines and circles are read so only in the drawing's plane
+// (their normal straight up or down), arcs only facing up: seen from below, the centre an arc
+// reports is not the same point in every CAD. Any other shape counts only when all of its box
+// lies in the outline.
+bool WithinOutline(const Variant& shape, const RingRegion& outline) {
+  const std::string kind = shape.Get("EntityName").ToString();
+  if (kind == "AcDbLine") return outline.Covers(XY(shape.Get("StartPoint")), XY(shape.Get("EndPoint")), 0);
+  if (kind == "AcDbPolyline" || kind == "AcDbCircle" || kind == "AcDbArc") {
+    const std::vector<double> normal = shape.Get("Normal").ToDoubles();
+    const bool level = normal.at(0) == 0 && normal.at(1) == 0 && normal.at(2) != 0;
+    if (level && kind == "AcDbPolyline") return PolylineWithin(shape, outline, normal[2] < 0);
+    if (level && kind == "AcDbCircle") {
+      const Box box = BoundingBox(shape);
+      const double y = box.minY + box.Height() / 2;
+      const FPoint2d left{box.minX, y}, right{box.maxX, y};
+      return outline.Covers(left, right, 1) && outline.Covers(right, left, 1);
+    }
+    if (level && normal[2] > 0) return ArcWithin(shape, outline);
+  }
+  return outline.Locate(BoundingBox(shape)) == RingPlace::Inside;
+}
+
+// Which of the selected shapes lie inside or on the kept outline, a group in one of its holes
+// too. The groups that the boundary command outlined apart lie outside it, and so do the parts
+// of lines that run on past the closed figure it traced: such shapes stay. Shapes without
+// extents were never outlined.
 std::vector<bool> OutlinedShapes(const std::vector<Variant>& shapes, const std::vector<std::size_t>& skipped,
                                  const Variant& outline, const Box& selection) {
   const RingRegion region = OutlineRegion(outline, selection);
   std::vector<bool> outlined(shapes.size(), false);
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    if (std::binary_search(skipped.begin(), skipped.end(), i)) continue;
-    const std::optional<FPoint2d> point = PointOn(shapes[i], shapes[i].Get("EntityName").ToString());
-    outlined[i] = point ? region.Locate(*point) != RingPlace::Outside
-                        : region.Locate(BoundingBox(shapes[i])) == RingPlace::Inside;
-  }
+  for (std::size_t i = 0; i < shapes.size(); ++i)
+    outlined[i] = !std::binary_search(skipped.begin(), skipped.end(), i) && WithinOutline(shapes[i], region);
   return outlined;
 }
 

@@ -227,8 +227,8 @@ struct Placed {
 };
 
 // The selection falls into groups that the boundary command outlines apart: only the largest
-// outline stays, and only what lies inside or on it goes, also a group in one of its holes; the
-// other groups are the user's and stay.
+// outline stays, and only what lies wholly inside or on it goes, also a group in one of its
+// holes; the other groups, and shapes that run on out of the outline, are the user's and stay.
 TEST(OutlineCommand, DeletesWhatTheKeptOutlineCoversAndKeepsTheOtherGroups) {
   struct Case {
     const char* name;
@@ -257,6 +257,13 @@ TEST(OutlineCommand, DeletesWhatTheKeptOutlineCoversAndKeepsTheOtherGroups) {
         {Circle{{28, 22, 0}, 4}, false}, {Arc{{28, 22, 0}, 6, 0, kHalfPi}, false},
         {OpenPolyline({{12, 28}, {22, 28}}), false}, {at(14, 14), false}},
        600},
+      // The boundary closes the rectangle; the lines' ends beyond it are not outlined.
+      {"lines running on past the rectangle they close",
+       {{Line{{-5, 0, 0}, {40, 0, 0}}, false}, {Line{{40, 0, 0}, {40, 25, 0}}, true},
+        {Line{{40, 25, 0}, {0, 25, 0}}, true}, {Line{{0, 25, 0}, {0, 0, 0}}, true},
+        {Line{{20, 12, 0}, {50, 12, 0}}, false}, {Line{{5, 5, 0}, {35, 20, 0}}, true},
+        {Arc{{38, 20, 0}, 4, 0, kPi}, false}},
+       1000},
       {"block references in and beside a rectangle",
        {{Rectangle(0, 0, 40, 25), true}, {at(10, 10), true}, {at(60, 5), false}}, 1000},
       {"shapes seen from below in and beside a rectangle",
@@ -296,8 +303,9 @@ TEST(OutlineCommand, DeletesWhatTheKeptOutlineCoversAndKeepsTheOtherGroups) {
 // What decides which shapes go is read after the boundary is chosen and the frame deleted, and
 // before the first shape goes; without CheckBox3 nothing of it is read.
 TEST(OutlineCommand, ReadsTheOutlineAndTheShapesOnlyBeforeDeletingThem) {
-  const std::set<std::string> reads = {"Coordinates", "GetBulge", "EntityName", "StartPoint", "Normal",
-                                       "Coordinate",  "Center",   "Radius",     "StartAngle"};
+  // Closed is left out: the frame is closed by the same name.
+  const std::set<std::string> reads = {"Coordinates", "GetBulge", "EntityName", "StartPoint", "EndPoint",
+                                       "Normal",      "Center",   "Radius",     "StartAngle", "EndAngle"};
   for (const bool checked : {true, false}) {
     testing::CommandHost host;
     host.Add(Rectangle(0, 0, 40, 25));
