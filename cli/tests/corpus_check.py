@@ -429,6 +429,16 @@ def polygon_of_entity(entity, tol):
     return max(getattr(polygon.buffer(0), "geoms", [polygon.buffer(0)]), key=lambda p: p.area)
 
 
+def region_of_entity(entity, tol):
+    """All that a closed boundary entity encloses: where its ring touches itself, every piece."""
+    s = Shapes()
+    shapes_of(entity, s)
+    lines = lines_of(s, tol)
+    if not lines or len(lines[0]) < 3:
+        return None
+    return make_valid(sg.Polygon(lines[0]))
+
+
 def ring_distance(a, b):
     """Hausdorff distance of two polygons' outer rings."""
     return sg.LineString(a.exterior.coords).hausdorff_distance(sg.LineString(b.exterior.coords))
@@ -647,8 +657,9 @@ def check_outline(drawing, r):
              f"{islands[0].area:.6g}")
     if best is not islands[0] and islands[0].area - best.area > tol * best.length:
         fail(f"kept an island of area {best.area:.6g}, not the largest ({islands[0].area:.6g})")
-    # The selection goes with the outline; what lies outside it was not outlined.
-    inside = prep(polygon.buffer(tol))
+    # The selection goes with the outline; what lies outside it was not outlined. The outline is
+    # all of its ring, also the pieces beyond a point where the ring touches itself.
+    inside = prep(region_of_entity(made[0], drawing.tol).buffer(tol))
     outside = []
     for h in deleted if drawing.has_handles else ():
         lines = linework(lines_of(drawing.shapes.get(h, Shapes()), drawing.tol))
