@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace zelm {
 namespace {
@@ -42,9 +43,11 @@ Box BoxOfPiece(const RingPiece& piece) {
   Box box = BoxOf(piece.from, piece.to);
   if (piece.straight) return box;
   const double cx = piece.centre[0], cy = piece.centre[1], r = piece.radius;
-  const std::array<FPoint2d, 4> extremes{FPoint2d{cx + r, cy}, {cx, cy + r}, {cx - r, cy}, {cx, cy - r}};
-  for (int quarter = 0; quarter < 4; ++quarter)
-    if (InSpan(piece, quarter * kHalfPi)) box.Add(extremes[static_cast<std::size_t>(quarter)]);
+  // The angles of the top and bottom as the crossings take them, so that the box holds every
+  // point they split the arc at.
+  for (const auto& [angle, extreme] : {std::pair{0.0, FPoint2d{cx + r, cy}}, std::pair{kHalfPi, FPoint2d{cx, cy + r}},
+                                       std::pair{kPi, FPoint2d{cx - r, cy}}, std::pair{-kHalfPi, FPoint2d{cx, cy - r}}})
+    if (InSpan(piece, angle)) box.Add(extreme);
   return box;
 }
 

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
+#include <string>
+#include <vector>
 
 #include "commands/object_extents.h"
 #include "commands/outline/entity_reader.h"
@@ -62,8 +63,8 @@ bool ArcWithin(const Variant& arc, const RingRegion& outline) {
   const FPoint2d c = XY(arc.Get("Center"));
   const double r = arc.Get("Radius").ToDouble();
   const double start = arc.Get("StartAngle").ToDouble();
-  double sweep = std::fmod(arc.Get("EndAngle").ToDouble() - start, 2 * std::numbers::pi);
-  if (sweep < 0) sweep += 2 * std::numbers::pi;
+  double sweep = std::fmod(arc.Get("EndAngle").ToDouble() - start, kTwoPi);
+  if (sweep < 0) sweep += kTwoPi;
   const auto at = [&](double a) { return FPoint2d{c[0] + r * std::cos(a), c[1] + r * std::sin(a)}; };
   const double bulge = std::tan(sweep / 8);
   return outline.Covers(at(start), at(start + sweep / 2), bulge) &&
