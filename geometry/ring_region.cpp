@@ -122,23 +122,21 @@ bool Meets(const RingPiece& piece, const Box& box) {
       }
     return above < 4 && below < 4;
   }
-  // With neither end in the box, the arc meets it where it crosses one of the box's sides.
-  const double cx = piece.centre[0], cy = piece.centre[1], r = piece.radius;
-  for (const double x : {box.minX, box.maxX}) {
-    const double dx = x - cx;
-    if (!(std::fabs(dx) <= r)) continue;
-    const double h = std::sqrt((r - dx) * (r + dx));
-    for (const double dy : {-h, h})
-      if (box.minY <= cy + dy && cy + dy <= box.maxY && InSpan(piece, std::atan2(dy, dx))) return true;
-  }
-  for (const double y : {box.minY, box.maxY}) {
-    const double dy = y - cy;
-    if (!(std::fabs(dy) <= r)) continue;
-    const double h = std::sqrt((r - dy) * (r + dy));
-    for (const double dx : {-h, h})
-      if (box.minX <= cx + dx && cx + dx <= box.maxX && InSpan(piece, std::atan2(dy, dx))) return true;
-  }
-  return false;
+  // With neither end in the box, the arc meets it where it crosses one of the box's sides: a side
+  // `across` from the centre, running from `low` to `high`, the centre at `middle` along it.
+  const auto crosses = [&piece](double across, double low, double high, double middle, bool upright) {
+    const double r = piece.radius;
+    if (!(std::fabs(across) <= r)) return false;
+    const double h = std::sqrt((r - across) * (r + across));
+    for (const double along : {-h, h})
+      if (low <= middle + along && middle + along <= high &&
+          InSpan(piece, upright ? std::atan2(along, across) : std::atan2(across, along)))
+        return true;
+    return false;
+  };
+  const double cx = piece.centre[0], cy = piece.centre[1];
+  return crosses(box.minX - cx, box.minY, box.maxY, cy, true) || crosses(box.maxX - cx, box.minY, box.maxY, cy, true) ||
+         crosses(box.minY - cy, box.minX, box.maxX, cx, false) || crosses(box.maxY - cy, box.minX, box.maxX, cx, false);
 }
 
 FPoint2d PointAt(const RingPiece& piece, double t) {

@@ -415,15 +415,20 @@ def unite(boxes):
     return (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
 
 
-def polygon_of_entity(entity, tol):
-    """A closed boundary entity as a shapely polygon."""
+def ring_of_entity(entity, tol):
+    """A closed boundary entity's ring as a shapely polygon, valid or not."""
     s = Shapes()
     shapes_of(entity, s)
     lines = lines_of(s, tol)
     if not lines or len(lines[0]) < 3:
         return None
-    polygon = sg.Polygon(lines[0])
-    if polygon.is_valid:
+    return sg.Polygon(lines[0])
+
+
+def polygon_of_entity(entity, tol):
+    """A closed boundary entity as a shapely polygon."""
+    polygon = ring_of_entity(entity, tol)
+    if polygon is None or polygon.is_valid:
         return polygon
     # A boundary that touches itself falls apart into pieces: the largest is its outline.
     return max(getattr(polygon.buffer(0), "geoms", [polygon.buffer(0)]), key=lambda p: p.area)
@@ -431,12 +436,8 @@ def polygon_of_entity(entity, tol):
 
 def region_of_entity(entity, tol):
     """All that a closed boundary entity encloses: where its ring touches itself, every piece."""
-    s = Shapes()
-    shapes_of(entity, s)
-    lines = lines_of(s, tol)
-    if not lines or len(lines[0]) < 3:
-        return None
-    return make_valid(sg.Polygon(lines[0]))
+    polygon = ring_of_entity(entity, tol)
+    return polygon if polygon is None or polygon.is_valid else make_valid(polygon)
 
 
 def ring_distance(a, b):
