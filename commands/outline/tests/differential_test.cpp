@@ -9,6 +9,7 @@
 #include "commands/outline/contour_tracing.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/parallel_work.h"
 #include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 #include "commands/outline/tests/random_heap.h"
@@ -180,6 +181,28 @@ TEST(OutlineDifferential, WholePipelineOnCrowdedDrawings) {
     const Outcome fst = RunPipeline<FastSteps>(lists, 10);
     ExpectSame(lit, fst, what);
     EXPECT_GT(lit.graph.size(), 1000u) << what;  // the circles were cut where they cross
+  }
+}
+
+// The cutting split into bands of a few segments each, on two threads and on one: the
+// pieces come together in the order the literal form makes them.
+TEST(OutlineDifferential, WholePipelineWithTheCuttingInBands) {
+  struct Restore {
+    ~Restore() {
+      SetOutlineThreads(0);
+      SetItemsPerThread(0);
+    }
+  } restore;
+  SetItemsPerThread(8);
+  for (const unsigned threads : {2u, 1u}) {
+    SetOutlineThreads(threads);
+    ASSERT_EQ(PartsFor(64), threads);
+    for (std::uint32_t seed = 6000; seed < 6040; ++seed) {
+      RandomHeap heap(seed);
+      const OutlineLists lists = heap.Make(2 + static_cast<int>(seed % 6));
+      const std::string what = std::to_string(threads) + " threads, seed " + std::to_string(seed);
+      ExpectSame(RunPipeline<LiteralSteps>(lists, 15), RunPipeline<FastSteps>(lists, 15), what);
+    }
   }
 }
 
