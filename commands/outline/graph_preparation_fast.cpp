@@ -571,15 +571,22 @@ CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segmen
   // order into pieces of its own and counts them by position; when the pieces pass the
   // budget, the bands only count on, so that the literal form's count at its stop is known.
   const std::size_t parts = PartsFor(count);
+  // The large lists of every band are made here, on the calling thread: a worker's own
+  // allocations stay in a heap arena of its own, which keeps their memory after it ends.
   std::vector<std::vector<SegmentEnds>> bands(parts);
+  std::vector<CrossingCandidates::Scratch> scratches;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t size = count * (part + 1) / parts - count * part / parts;
+    bands[part].reserve(size + size / 8);
+    scratches.emplace_back(count);
+  }
   std::vector<std::uint32_t> made(count);  // pieces by curve position
   std::atomic<std::size_t> total{0};
   std::atomic<bool> over{false};
   RunParts(parts, [&](std::size_t part) {
     const std::size_t begin = count * part / parts, end = count * (part + 1) / parts;
     std::vector<SegmentEnds>& pieces = bands[part];
-    pieces.reserve((end - begin) + (end - begin) / 8);
-    CrossingCandidates::Scratch scratch(count);
+    CrossingCandidates::Scratch& scratch = scratches[part];
     std::vector<std::uint32_t> candidates;
     std::vector<TTempPoint> points;
     for (std::size_t k = begin; k < end; ++k) {
