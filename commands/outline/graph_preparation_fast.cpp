@@ -469,7 +469,7 @@ class CrossingCandidates {
   bool indexed(std::size_t i) const { return indexed_[i]; }
 
   struct Scratch {
-    std::vector<std::uint32_t> seenBy, cells;
+    std::vector<std::uint32_t> seenBy, cells, treeStack;
     explicit Scratch(std::size_t count) : seenBy(count, kNoSegment) {}
   };
 
@@ -492,7 +492,7 @@ class CrossingCandidates {
     const std::uint32_t me = static_cast<std::uint32_t>(i);
     seenBy[i] = me;
     if (tree_) {
-      tree_->Collect(near, candidates);
+      tree_->Collect(near, candidates, scratch.treeStack);
     } else {
       scratch.cells.clear();
       grid_->CollectBand(x.st, x.ed, reach_[i], scratch.cells);
