@@ -43,12 +43,14 @@ std::vector<Fan> FansOf(const PickedOutline& o) {
   return {axes, diagonals, eight, skewed};
 }
 
+// On one thread and with the axes shared out over two, the same counts as one by one.
 void ExpectSameCounts(const PolylineReading& polyline, const std::string& name) {
   const PickedOutline o = BuildSegmentLists(polyline);
   for (const Fan& fan : FansOf(o)) {
-    ASSERT_EQ(CountCrossingsBatched(o.lines, o.arcs, fan.rays, fan.order),
-              CountCrossingsOneByOne(o.lines, o.arcs, fan.rays, fan.order))
-        << name << ", " << fan.name;
+    const std::vector<int> oneByOne = CountCrossingsOneByOne(o.lines, o.arcs, fan.rays, fan.order);
+    for (const int threads : {1, 2})
+      ASSERT_EQ(CountCrossingsBatched(o.lines, o.arcs, fan.rays, fan.order, threads), oneByOne)
+          << name << ", " << fan.name << ", " << threads << " threads";
   }
 }
 
