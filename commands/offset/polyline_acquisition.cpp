@@ -27,10 +27,12 @@ void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, co
     a.hankei0 = arc.radius;
     a.stang0 = arc.start;
     a.edang0 = arc.end;
-    a.stpt0 = PolarPoint(a.center, a.stang0, a.hankei0);
-    a.edpt0 = PolarPoint(a.center, a.edang0, a.hankei0);
+    const ArcEndDirections ends{DirectionAt(a.stang0), DirectionAt(a.edang0)};
+    a.stpt0 = PolarStep(a.center, ends.start, a.hankei0);
+    a.edpt0 = PolarStep(a.center, ends.end, a.hankei0);
     outline.segments.push_back({d, static_cast<std::int32_t>(outline.arcs.size()), -1});
     outline.arcs.push_back(a);
+    outline.arcEnds.push_back(ends);
     return;
   }
   FLineEnt l;
@@ -117,6 +119,7 @@ PickedOutline BuildSegmentLists(const PolylineReading& polyline) {
     if (std::abs(bulge) > offset_tolerance::kStraightBulge) ++arcs;
   outline.segments.reserve(n);
   outline.arcs.reserve(arcs);
+  outline.arcEnds.reserve(arcs);
   outline.lines.reserve(n - arcs);
   for (std::size_t d = 0; d < n; ++d) {
     const FPoint2d& s = v[d];
