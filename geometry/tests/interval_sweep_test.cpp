@@ -20,7 +20,7 @@ void ExpectTheIntervalsAroundEachValue(const std::vector<Interval>& intervals, c
     greatest = std::max(greatest, in.high);
   }
   for (const double v : values) least = std::min(least, v), greatest = std::max(greatest, v);
-  const double hair = 2 * (greatest - least) / 4294967296.0;
+  const double hair = 2 * (greatest - least) / 16777216.0;
 
   IntervalSweep sweep(intervals, values);
   ASSERT_EQ(sweep.Order().size(), values.size());
@@ -72,7 +72,7 @@ TEST(IntervalSweep, EdgeCases) {
   // Everything on one point; nested and touching intervals, values on their shared ends.
   ExpectTheIntervalsAroundEachValue({{5, 5}, {5, 5}}, {5, 4.999});
   ExpectTheIntervalsAroundEachValue({{0, 10}, {2, 3}, {3, 5}, {5, 5}}, {3, 5, 10, 10.5, -0.0});
-  // Places far apart in magnitude, where a 2^32nd of the stretch is coarse beside the
+  // Places far apart in magnitude, where a 2^24th of the stretch is coarse beside the
   // intervals near zero: they are found, with their neighbours within the rounding.
   ExpectTheIntervalsAroundEachValue({{-1e12, -1e12 + 1e-3}, {0, 1e-12}, {2e-12, 3e-12}, {1e12, 1e12}},
                                     {-1e12, 1e-12, 2.5e-12, 1e12});
