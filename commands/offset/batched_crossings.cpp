@@ -10,7 +10,6 @@
 #include "commands/offset/offset_tolerances.h"
 #include "commands/offset/worker_threads.h"
 #include "geometry/arcs.h"
-#include "geometry/box.h"
 #include "geometry/interval_sweep.h"
 #include "geometry/primitives.h"
 
@@ -20,16 +19,19 @@ namespace {
 // Segments and starts together below this: one thread.
 constexpr std::size_t kOwnThreadFrom = 4000;
 
-// The picked segments as the exact tests see them.
+// The picked segments as the exact tests see them, and an arc's ends as acquisition placed
+// them. Read from the records as needed: copies would cost more in fresh memory than they save
+// in reading.
 struct RayLine {
   FPoint2d from, to;
 };
 struct RayArc {
   FPoint2d center;
   double radius, start, end;
+  FPoint2d from, to;  // at start and end
 };
 RayLine Picked(const FLineEnt& line) { return {line.stpt0, line.edpt0}; }
-RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0}; }
+RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0, arc.stpt0, arc.edpt0}; }
 
 // The exact tests, as both forms make them.
 bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const RayLine& line, LineTestOrder order) {
@@ -41,28 +43,6 @@ int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const RayArc& arc) {
   FPoint2d p1{};
   FPoint2d p2{};
   return SegmentArcIntersection(from, to, arc.center, arc.radius, arc.start, arc.end, p1, p2);
-}
-
-// Whether the counter-clockwise arc from start to end passes direction `angle`, generously.
-bool Sweeps(double angle, double start, double end) {
-  double sweep = end - start;
-  if (sweep < 0) sweep += kTwoPi;
-  double along = angle - start;
-  if (along < 0) along += kTwoPi;
-  return along <= sweep + offset_tolerance::kBoxSweepSlack || along >= kTwoPi - offset_tolerance::kBoxSweepSlack;
-}
-
-Box ArcBox(const FArcEnt& arc) {
-  Box b = BoxOf(arc.stpt0, arc.edpt0);
-  for (int k = 0; k < 4; ++k) {
-    const double angle = k * kHalfPi;
-    if (Sweeps(angle, arc.stang0, arc.edang0)) b.Add(PolarPoint(arc.center, angle, arc.hankei0));
-  }
-  return b;
-}
-
-double Magnitude(const Box& b) {
-  return std::max({std::abs(b.minX), std::abs(b.minY), std::abs(b.maxX), std::abs(b.maxY)});
 }
 
 // The coordinates of the rays along one axis: u along the axis (c, s), v across it. Along x
@@ -82,26 +62,27 @@ struct Margins {
   bool arcsExact;  // the rays are too long for the point-on-segment test to decide an arc
 };
 
-void SetEnds(RayPiece& p, const Frame& f, const FPoint2d& a, double reachA, const FPoint2d& b, double reachB) {
+void SetEnds(RayPiece& p, const Frame& f, const FPoint2d& a, bool farA, const FPoint2d& b, bool farB) {
   const double va = f.V(a), vb = f.V(b);
   if (va <= vb) {
-    p.v0 = va, p.u0 = f.U(a), p.reach0 = reachA;
-    p.v1 = vb, p.u1 = f.U(b), p.reach1 = reachB;
+    p.v0 = va, p.u0 = f.U(a), p.far0 = farA;
+    p.v1 = vb, p.u1 = f.U(b), p.far1 = farB;
   } else {
-    p.v0 = vb, p.u0 = f.U(b), p.reach0 = reachB;
-    p.v1 = va, p.u1 = f.U(a), p.reach1 = reachA;
+    p.v0 = vb, p.u0 = f.U(b), p.far0 = farB;
+    p.v1 = va, p.u1 = f.U(a), p.far1 = farA;
   }
 }
 
 // Segments in pieces monotonic across v. A piece reaches from each of its ends as far as a ray
 // must pass from that end for the plane geometry to decide: where a segment ends or turns back
-// across v, its verdict may hang on the exact tests' tolerances.
+// across v, its verdict may hang on the exact tests' tolerances. An arc's own ends reach far,
+// its turns and a line's ends near (Margins::across and arcEnd).
 
 // A line is one such piece as it stands.
-RayPiece LinePiece(const Frame& f, const RayLine& line, std::int32_t segment, const Margins& m) {
+RayPiece LinePiece(const Frame& f, const RayLine& line, std::int32_t segment) {
   RayPiece p;
   p.segment = segment;
-  SetEnds(p, f, line.from, m.across, line.to, m.across);
+  SetEnds(p, f, line.from, false, line.to, false);
   return p;
 }
 
@@ -116,38 +97,38 @@ struct Turns {
   }
 };
 
-void AppendArcPieces(const Frame& f, const Turns& turns, const FArcEnt& arc, std::int32_t segment, const Margins& m,
+void AppendArcPieces(const Frame& f, const Turns& turns, const RayArc& arc, std::int32_t segment,
                      std::vector<RayPiece>& out) {
-  double sweep = arc.edang0 - arc.stang0;
+  double sweep = arc.end - arc.start;
   if (sweep < 0) sweep += kTwoPi;
   struct Stop {
     double along;
     FPoint2d at;
-    double reach;
+    bool far;
   };
   Stop stops[4];
-  stops[0] = {0, arc.stpt0, m.arcEnd};
+  stops[0] = {0, arc.from, true};
   std::size_t count = 1;
   for (const double turn : {turns.greatest, turns.least}) {
-    double along = turn - arc.stang0;
+    double along = turn - arc.start;
     if (along < 0) along += kTwoPi;
-    if (along > 0 && along < sweep) stops[count++] = {along, PolarPoint(arc.center, turn, arc.hankei0), m.across};
+    if (along > 0 && along < sweep) stops[count++] = {along, PolarPoint(arc.center, turn, arc.radius), false};
   }
   if (count == 3 && stops[2].along < stops[1].along) std::swap(stops[1], stops[2]);
-  stops[count++] = {sweep, arc.edpt0, m.arcEnd};
+  stops[count++] = {sweep, arc.to, true};
+  const double cu = f.U(arc.center), cv = f.V(arc.center);
   for (std::size_t i = 0; i + 1 < count; ++i) {
-    RayPiece p;
+    RayPiece& p = out.emplace_back();
     p.segment = segment;
     p.circle = true;
-    p.cu = f.U(arc.center);
-    p.cv = f.V(arc.center);
-    p.r = arc.hankei0;
-    double middle = arc.stang0 + (stops[i].along + stops[i + 1].along) / 2 - turns.least;
+    p.cu = cu;
+    p.cv = cv;
+    p.r = arc.radius;
+    double middle = arc.start + (stops[i].along + stops[i + 1].along) / 2 - turns.least;
     while (middle < 0) middle += kTwoPi;
     while (middle >= kTwoPi) middle -= kTwoPi;
     p.side = middle <= kPi ? 1 : -1;
-    SetEnds(p, f, stops[i].at, stops[i].reach, stops[i + 1].at, stops[i + 1].reach);
-    out.push_back(p);
+    SetEnds(p, f, stops[i].at, stops[i].far, stops[i + 1].at, stops[i + 1].far);
   }
 }
 
@@ -187,18 +168,16 @@ std::vector<AxisRays> GroupByAxis(const std::vector<double>& angles) {
 
 // What the count of every axis reads; none of it changes while the axes are counted.
 struct Batch {
-  const std::vector<FLineEnt>& lines;
-  const std::vector<FArcEnt>& arcs;
   const RayFan& rays;
   LineTestOrder order;
-  std::vector<RayLine> pickedLines;
-  std::vector<RayArc> pickedArcs;
+  const std::vector<FLineEnt>& lines;
+  const std::vector<FArcEnt>& arcs;
   Margins m;
 
   int Exact(std::int32_t segment, const FPoint2d& t, const FPoint2d& r) const {
     const std::size_t s = static_cast<std::size_t>(segment);
-    return s < pickedLines.size() ? (RayMeetsLine(t, r, pickedLines[s], order) ? 1 : 0)
-                                  : RayMeetsArc(t, r, pickedArcs[s - pickedLines.size()]);
+    return s < lines.size() ? (RayMeetsLine(t, r, Picked(lines[s]), order) ? 1 : 0)
+                            : RayMeetsArc(t, r, Picked(arcs[s - lines.size()]));
   }
 };
 
@@ -215,45 +194,54 @@ struct Batch {
 class AxisCount {
  public:
   AxisCount(const Batch& batch, const AxisRays& axis)
-      : b_(batch), axis_(axis), f_(axis.frame), lineCount_(static_cast<std::int32_t>(batch.pickedLines.size())) {}
+      : b_(batch),
+        axis_(axis),
+        f_(axis.frame),
+        reaches_{batch.m.across, batch.m.arcEnd},
+        lineCount_(static_cast<std::int32_t>(batch.lines.size())) {}
 
-  // Per start, the crossings of its rays in the order of axis.angles.
-  std::vector<int> Run() {
+  // The crossings of the axis's rays, each in its place in `counts` (start by start, and by
+  // RayFan::angles from each start); no other place is written.
+  void Run(std::vector<int>& counts) {
     const RayFan& rays = b_.rays;
     const std::size_t perStart = axis_.angles.size();
+    const std::size_t angleCount = rays.angles.size();
+    found_.resize(perStart);
     const Turns turns(f_);
-    arcPieces_.reserve(2 * b_.arcs.size());
-    arcFirst_.reserve(b_.arcs.size() + 1);
-    for (std::size_t a = 0; a < b_.arcs.size(); ++a) {
+    const std::size_t arcCount = b_.arcs.size();
+    flaggedBy_.assign(b_.lines.size() + arcCount, -1);
+
+    // Where the walk finds each piece: from twice its ends' reach before it to twice after it,
+    // so that the rounding of v - v0 cannot hide one that it must see.
+    std::vector<Interval> held;
+    held.reserve(b_.lines.size() + 2 * arcCount);
+    for (const FLineEnt& line : b_.lines) {
+      const double v0 = f_.V(line.stpt0), v1 = f_.V(line.edpt0);
+      held.push_back({std::min(v0, v1) - 2 * reaches_.near, std::max(v0, v1) + 2 * reaches_.near});
+    }
+    arcPieces_.reserve(2 * arcCount);
+    arcFirst_.reserve(arcCount + 1);
+    for (std::size_t a = 0; a < arcCount; ++a) {
       arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
-      AppendArcPieces(f_, turns, b_.arcs[a], lineCount_ + static_cast<std::int32_t>(a), b_.m, arcPieces_);
+      AppendArcPieces(f_, turns, Picked(b_.arcs[a]), lineCount_ + static_cast<std::int32_t>(a), arcPieces_);
+      for (std::size_t p = static_cast<std::size_t>(arcFirst_.back()); p < arcPieces_.size(); ++p)
+        held.push_back({arcPieces_[p].v0 - 2 * reaches_.Of(arcPieces_[p].far0),
+                        arcPieces_[p].v1 + 2 * reaches_.Of(arcPieces_[p].far1)});
     }
     arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
-    flaggedBy_.assign(b_.pickedLines.size() + b_.arcs.size(), -1);
-
-    // A piece is found from twice its ends' reach before it to twice after it: the rounding of
-    // v - v0 cannot then hide one that the walk must see.
-    std::vector<Interval> held;
-    held.reserve(b_.pickedLines.size() + arcPieces_.size());
-    for (const RayLine& line : b_.pickedLines) {
-      const double v0 = f_.V(line.from), v1 = f_.V(line.to);
-      held.push_back({std::min(v0, v1) - 2 * b_.m.across, std::max(v0, v1) + 2 * b_.m.across});
-    }
-    for (const RayPiece& p : arcPieces_) held.push_back({p.v0 - 2 * p.reach0, p.v1 + 2 * p.reach1});
     std::vector<double> across;
     across.reserve(rays.starts.size());
     for (const FPoint2d& t : rays.starts) across.push_back(f_.V(t));
     IntervalSweep sweep(held, across);
     held = {};
 
-    const double pieceCount = static_cast<double>(b_.pickedLines.size() + arcPieces_.size());
+    const double pieceCount = static_cast<double>(b_.lines.size() + arcPieces_.size());
     const double logPieces = std::log2(pieceCount + 2);
     // In pieces walked: about what one query of the tree costs, and what building it costs.
     const std::size_t crowded = static_cast<std::size_t>(8 * logPieces) + 32;
     const double treeCost = 2 * pieceCount * logPieces;
     double crowdedWalked = 0;
 
-    std::vector<int> counts(rays.starts.size() * perStart);
     for (const std::int32_t start : sweep.Order()) {
       const std::size_t i = static_cast<std::size_t>(start);
       const FPoint2d t = rays.starts[i];
@@ -265,16 +253,21 @@ class AxisCount {
         byTree = tree_ != nullptr;
         if (!byTree) crowdedWalked += static_cast<double>(around.size());
       }
-      if (!byTree) Meet(around, v);
+      ends_.clear();
       for (std::size_t j = 0; j < perStart; ++j) {
         const FPoint2d r = PolarPoint(t, rays.angles[axis_.angles[j]], rays.length);
-        const double low = std::min(f_.U(t), f_.U(r));
-        const double high = std::max(f_.U(t), f_.U(r));
-        ++ray_;
-        counts[i * perStart + j] = byTree ? ByTree(t, r, v, low, high) : ByWalk(t, r, low, high);
+        ends_.push_back({r, std::min(f_.U(t), f_.U(r)), std::max(f_.U(t), f_.U(r))});
       }
+      if (byTree || !CountClear(around, v, found_.data())) {
+        if (!byTree) Meet(around, v);
+        for (std::size_t j = 0; j < perStart; ++j) {
+          const RayEnd& e = ends_[j];
+          ++ray_;
+          found_[j] = byTree ? ByTree(t, e.r, v, e.low, e.high) : ByWalk(t, e.r, e.low, e.high);
+        }
+      }
+      for (std::size_t j = 0; j < perStart; ++j) counts[i * angleCount + axis_.angles[j]] = found_[j];
     }
-    return counts;
   }
 
  private:
@@ -286,9 +279,14 @@ class AxisCount {
     bool circle;
     double u;
   };
+  // A ray from the current start: its far end and the stretch of u it covers.
+  struct RayEnd {
+    FPoint2d r;
+    double low, high;
+  };
 
   RayPiece PieceOf(std::int32_t piece) const {
-    return piece < lineCount_ ? LinePiece(f_, b_.pickedLines[static_cast<std::size_t>(piece)], piece, b_.m)
+    return piece < lineCount_ ? LinePiece(f_, Picked(b_.lines[static_cast<std::size_t>(piece)]), piece)
                               : arcPieces_[static_cast<std::size_t>(piece - lineCount_)];
   }
 
@@ -301,10 +299,10 @@ class AxisCount {
 
   void BuildTree() {
     std::vector<RayPiece> pieces;
-    pieces.reserve(b_.pickedLines.size() + arcPieces_.size());
+    pieces.reserve(b_.lines.size() + arcPieces_.size());
     for (std::int32_t l = 0; l < lineCount_; ++l) pieces.push_back(PieceOf(l));
     pieces.insert(pieces.end(), arcPieces_.begin(), arcPieces_.end());
-    tree_ = std::make_unique<CrossingCountTree>(std::move(pieces), b_.m.touch);
+    tree_ = std::make_unique<CrossingCountTree>(std::move(pieces), reaches_, b_.m.touch);
   }
 
   void Flag(std::int32_t segment) {
@@ -314,8 +312,12 @@ class AxisCount {
   }
   bool Flagged(std::int32_t segment) const { return flaggedBy_[static_cast<std::size_t>(segment)] == ray_; }
 
+  bool NearEnd(const RayPiece& p, double v) const {
+    return std::abs(p.v0 - v) <= reaches_.Of(p.far0) || std::abs(p.v1 - v) <= reaches_.Of(p.far1);
+  }
+
   // Whether the segment reaches the stretch of u a ray covers, with the margin along it.
-  bool Reaches(std::int32_t segment, double low, double high) const {
+  bool Overlaps(std::int32_t segment, double low, double high) const {
     std::pair<double, double> extent;
     if (segment < lineCount_) {
       const RayPiece p = PieceOf(segment);
@@ -332,37 +334,42 @@ class AxisCount {
   // what u, or which it passes near an end; the same for every ray from that start.
   void Meet(std::span<const std::int32_t> around, double v) {
     walked_.clear();
-    const auto meet = [&](const RayPiece& p) {
-      if (std::abs(p.v0 - v) <= p.reach0 || std::abs(p.v1 - v) <= p.reach1)
-        walked_.push_back({p.segment, Where::NearEnd, p.circle, 0});
-      else if (p.v0 <= v && v < p.v1) walked_.push_back({p.segment, Where::At, p.circle, UAcross(p, v)});
-    };
     for (const std::int32_t i : around) {
-      if (i < lineCount_) meet(LinePiece(f_, b_.pickedLines[static_cast<std::size_t>(i)], i, b_.m));
-      else meet(arcPieces_[static_cast<std::size_t>(i - lineCount_)]);
+      const RayPiece p = PieceOf(i);
+      if (NearEnd(p, v)) walked_.push_back({p.segment, Where::NearEnd, p.circle, 0});
+      else if (p.v0 <= v && v < p.v1) walked_.push_back({p.segment, Where::At, p.circle, UAcross(p, v)});
     }
   }
 
-  int ByWalk(const FPoint2d& t, const FPoint2d& r, double low, double high) {
-    // Usually every piece met lies clear of the ray's ends and of its own: each counts where
-    // it lies.
-    int count = 0;
-    bool clear = true;
-    for (const Walked& w : walked_) {
-      if (w.where == Where::NearEnd || std::abs(w.u - low) <= b_.m.along || std::abs(w.u - high) <= b_.m.along ||
-          (b_.m.arcsExact && w.circle)) {
-        clear = false;
-        break;
+  // Usually the line v passes every piece around it clear of the piece's ends, and meets
+  // those it meets clear of the rays' ends: then each counts where it lies, for every ray from
+  // the start at once. False, with nothing counted for sure, where that does not hold.
+  bool CountClear(std::span<const std::int32_t> around, double v, int* out) const {
+    std::fill(out, out + ends_.size(), 0);
+    const double along = b_.m.along;
+    const auto count = [&](double u) {
+      for (std::size_t j = 0; j < ends_.size(); ++j) {
+        const RayEnd& e = ends_[j];
+        if (std::abs(u - e.low) <= along || std::abs(u - e.high) <= along) return false;
+        out[j] += e.low < u && u <= e.high ? 1 : 0;
       }
-      count += low < w.u && w.u <= high ? 1 : 0;
+      return true;
+    };
+    for (const std::int32_t i : around) {
+      const RayPiece p = PieceOf(i);
+      if (NearEnd(p, v)) return false;
+      if (!(p.v0 <= v && v < p.v1)) continue;
+      if ((b_.m.arcsExact && p.circle) || !count(UAcross(p, v))) return false;
     }
-    if (clear) return count;
+    return true;
+  }
 
+  int ByWalk(const FPoint2d& t, const FPoint2d& r, double low, double high) {
     flagged_.clear();
     for (const Walked& w : walked_) {
       if (Flagged(w.segment)) continue;
       if (w.where == Where::NearEnd) {
-        if (Reaches(w.segment, low, high)) Flag(w.segment);
+        if (Overlaps(w.segment, low, high)) Flag(w.segment);
         continue;
       }
       const bool counted = low < w.u && w.u <= high;
@@ -370,7 +377,7 @@ class AxisCount {
           (b_.m.arcsExact && counted && w.circle))
         Flag(w.segment);
     }
-    count = 0;
+    int count = 0;
     for (const Walked& w : walked_)
       if (w.where == Where::At && !Flagged(w.segment) && low < w.u && w.u <= high) ++count;
     for (const std::int32_t segment : flagged_) count += b_.Exact(segment, t, r);
@@ -386,7 +393,7 @@ class AxisCount {
     tree_->EndsNear(v, near_);
     for (const std::int32_t piece : near_) {
       const std::int32_t segment = tree_->Piece(piece).segment;
-      if (Reaches(segment, low, high)) Flag(segment);
+      if (Overlaps(segment, low, high)) Flag(segment);
     }
     // The flagged segments' verdicts come from the exact tests instead of the tree.
     int count = query.count;
@@ -401,6 +408,7 @@ class AxisCount {
   const Batch& b_;
   const AxisRays& axis_;
   const Frame f_;
+  const Reaches reaches_;
   const std::int32_t lineCount_;
   std::vector<RayPiece> arcPieces_;
   std::vector<std::int32_t> arcFirst_;  // per arc, its first piece in arcPieces_; one more at the end
@@ -409,6 +417,8 @@ class AxisCount {
   std::int32_t ray_ = -1;
   std::vector<std::int32_t> flagged_, near_;
   std::vector<Walked> walked_;
+  std::vector<RayEnd> ends_;
+  std::vector<int> found_;  // the counts of the current start's rays
 };
 
 }  // namespace
@@ -432,25 +442,25 @@ std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, cons
 
 std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
                                        const RayFan& rays, LineTestOrder order, int threads) {
-  // The segments as the exact tests see them, lines first and then arcs.
-  Batch batch{lines, arcs, rays, order, {}, {}, {}};
-  batch.pickedLines.reserve(lines.size());
-  batch.pickedArcs.reserve(arcs.size());
+  // The segments, lines first and then arcs.
+  Batch batch{rays, order, lines, arcs, {}};
   const double length = rays.length;
   double scale = std::abs(length);
   bool finite = std::isfinite(length);
-  const auto measure = [&](const Box& b) {
-    finite = finite && IsFinite(b);
-    scale = std::max(scale, Magnitude(b));
+  const auto measure = [&](const FPoint2d& p, double reach) {
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(reach);
+    scale = std::max({scale, std::abs(p[0]) + reach, std::abs(p[1]) + reach});
   };
   for (const FLineEnt& line : lines) {
-    batch.pickedLines.push_back(Picked(line));
-    measure(BoxOf(line.stpt0, line.edpt0));
+    measure(line.stpt0, 0);
+    measure(line.edpt0, 0);
   }
+  // An arc lies within its radius of its centre.
   for (const FArcEnt& arc : arcs) {
-    batch.pickedArcs.push_back(Picked(arc));
-    measure(ArcBox(arc));
-    scale = std::max(scale, arc.hankei0);
+    measure(arc.center, std::abs(arc.hankei0));
+    measure(arc.stpt0, 0);
+    measure(arc.edpt0, 0);
+    finite = finite && std::isfinite(arc.stang0) && std::isfinite(arc.edang0);
   }
   for (const FPoint2d& t : rays.starts) {
     finite = finite && std::isfinite(t[0]) && std::isfinite(t[1]);
@@ -471,6 +481,8 @@ std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const
   m.arcsExact = length > offset_tolerance::kLongestArcRay;
 
   const std::vector<AxisRays> axes = GroupByAxis(rays.angles);
+  const std::size_t angleCount = rays.angles.size();
+  std::vector<int> counts(rays.starts.size() * angleCount);
   const auto countAxis = [&](const AxisRays& axis) {
     // Off the coordinate axes, a ray whose end lies within 1e-5 of its start in x or y may
     // take the axis's direction in the exact tests.
@@ -479,26 +491,19 @@ std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const
       return (d[0] == 0 || std::abs(d[0]) >= offset_tolerance::kShortestClearRay) &&
              (d[1] == 0 || std::abs(d[1]) >= offset_tolerance::kShortestClearRay);
     });
-    if (clear) return AxisCount(batch, axis).Run();
+    if (clear) return AxisCount(batch, axis).Run(counts);
     RayFan some{rays.starts, {}, length};
     for (const std::size_t a : axis.angles) some.angles.push_back(rays.angles[a]);
-    return CountCrossingsOneByOne(lines, arcs, some, order);
-  };
-  // The axes share nothing but their inputs: each may run on a core of its own. A small batch
-  // stays on the calling thread, where starting another would cost more than it saves.
-  if (threads <= 0) threads = lines.size() + arcs.size() + rays.starts.size() < kOwnThreadFrom ? 1 : AvailableCores();
-  const std::vector<std::vector<int>> perAxis =
-      RunTasks<std::vector<int>>(axes.size(), threads, [&](std::size_t k) { return countAxis(axes[k]); });
-
-  // Each ray's count in its place, as the one-by-one form lists them.
-  const std::size_t angleCount = rays.angles.size();
-  std::vector<int> counts(rays.starts.size() * angleCount);
-  for (std::size_t k = 0; k < axes.size(); ++k) {
-    const std::size_t perStart = axes[k].angles.size();
+    const std::vector<int> c = CountCrossingsOneByOne(lines, arcs, some, order);
     for (std::size_t i = 0; i < rays.starts.size(); ++i)
-      for (std::size_t j = 0; j < perStart; ++j)
-        counts[i * angleCount + axes[k].angles[j]] = perAxis[k][i * perStart + j];
-  }
+      for (std::size_t j = 0; j < axis.angles.size(); ++j)
+        counts[i * angleCount + axis.angles[j]] = c[i * axis.angles.size() + j];
+  };
+  // The axes share nothing but their inputs, and each writes the counts of its own rays, in
+  // the places the one-by-one form gives them: each may run on a core of its own. A small
+  // batch stays on the calling thread, where starting another would cost more than it saves.
+  if (threads <= 0) threads = lines.size() + arcs.size() + rays.starts.size() < kOwnThreadFrom ? 1 : AvailableCores();
+  RunTasks(axes.size(), threads, [&](std::size_t k) { countAxis(axes[k]); });
   return counts;
 }
 
