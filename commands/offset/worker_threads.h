@@ -23,7 +23,7 @@ inline int AvailableCores() { return static_cast<int>(std::max(1u, std::thread::
 template <class Task>
 void RunTasks(std::size_t count, int threads, const Task& task) {
   std::atomic<std::size_t> next{0};
-  const std::size_t helpers = threads > 1 ? std::min(count, static_cast<std::size_t>(threads)) - 1 : 0;
+  const std::size_t helpers = threads > 1 && count > 1 ? std::min(count, static_cast<std::size_t>(threads)) - 1 : 0;
   std::vector<std::exception_ptr> failures(helpers + 1);
   const auto work = [&](std::size_t worker) {
     try {
