@@ -22,6 +22,12 @@ namespace {
 PolylineReading ZigzagAlongX(int segments) { return offset_shapes::ArcZigzag(segments, false); }
 PolylineReading ZigzagAlongY(int segments) { return offset_shapes::ArcZigzag(segments, true); }
 
+// 1,000, 10,000 and 100,000 segments, in milliseconds of wall time and of the whole process's
+// CPU time.
+void ThreeSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+}
+
 template <auto Shape>
 void AcquireOffsetResolve(benchmark::State& state) {
   const PolylineReading polyline = Shape(static_cast<int>(state.range(0)));
@@ -35,13 +41,7 @@ void AcquireOffsetResolve(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(state.range(0));
 }
 
-BENCHMARK(AcquireOffsetResolve<offset_shapes::WavyRing>)
-    ->Name("AcquireOffsetResolve")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AcquireOffsetResolve<offset_shapes::WavyRing>)->Name("AcquireOffsetResolve")->Apply(ThreeSizes);
 BENCHMARK(AcquireOffsetResolve<offset_shapes::ZigzagBand>)
     ->Name("AcquireOffsetResolveZigzagBand")
     ->Arg(100000)
@@ -87,20 +87,9 @@ void ConcavityLiteral(benchmark::State& state) {
 
 BENCHMARK(ConcavityBatched<offset_shapes::WavyRing, 1>)
     ->Name("ConcavityBatchedOneThread")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ConcavityBatched<offset_shapes::WavyRing, 0>)
-    ->Name("ConcavityBatched")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Apply(ThreeSizes)
+    ->Complexity();
+BENCHMARK(ConcavityBatched<offset_shapes::WavyRing, 0>)->Name("ConcavityBatched")->Apply(ThreeSizes)->Complexity();
 // Quadratic: the largest ring would take minutes.
 BENCHMARK(ConcavityLiteral<offset_shapes::WavyRing>)
     ->Name("ConcavityLiteral")
@@ -115,22 +104,8 @@ BENCHMARK(ConcavityBatched<offset_shapes::ZigzagBand, 0>)
     ->Complexity()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(ConcavityBatched<ZigzagAlongX, 0>)
-    ->Name("ConcavityBatchedArcZigzagX")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(ConcavityBatched<ZigzagAlongY, 0>)
-    ->Name("ConcavityBatchedArcZigzagY")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcavityBatched<ZigzagAlongX, 0>)->Name("ConcavityBatchedArcZigzagX")->Apply(ThreeSizes)->Complexity();
+BENCHMARK(ConcavityBatched<ZigzagAlongY, 0>)->Name("ConcavityBatchedArcZigzagY")->Apply(ThreeSizes)->Complexity();
 // Every ray crosses nearly every arc: the literal form at 1,000 already.
 BENCHMARK(ConcavityLiteral<ZigzagAlongX>)->Name("ConcavityLiteralArcZigzagX")->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -161,14 +136,7 @@ void PanelFans(benchmark::State& state) {
   state.counters["rays"] = static_cast<double>(4 * diagonals.starts.size() + 8 * eight.starts.size());
   state.SetComplexityN(static_cast<benchmark::IterationCount>(o.lines.size() + o.arcs.size()));
 }
-BENCHMARK(PanelFans<true>)
-    ->Name("PanelFansBatchedArcZigzag")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelFans<true>)->Name("PanelFansBatchedArcZigzag")->Apply(ThreeSizes)->Complexity();
 BENCHMARK(PanelFans<false>)
     ->Name("PanelFansOneByOneArcZigzag")
     ->Arg(1000)
