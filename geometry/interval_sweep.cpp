@@ -27,7 +27,7 @@ void RadixSort(std::vector<std::uint64_t>& entries) {
 }  // namespace
 
 IntervalSweep::IntervalSweep(const std::vector<Interval>& intervals, const std::vector<double>& values)
-    : valuePlace_(values.size()), highPlace_(intervals.size()) {
+    : valuePlace_(values.size()), highPlace_(intervals.size()), slot_(intervals.size(), -1) {
   double least = HUGE_VAL, greatest = -HUGE_VAL;
   for (const Interval& in : intervals) {
     if (in.high < in.low) continue;
@@ -58,24 +58,37 @@ IntervalSweep::IntervalSweep(const std::vector<Interval>& intervals, const std::
   for (const std::uint64_t e : byValue) order_.push_back(static_cast<std::int32_t>(e & 0xffffffffu));
 
   byLow_.reserve(intervals.size());
+  byHigh_.reserve(intervals.size());
   for (std::size_t i = 0; i < intervals.size(); ++i) {
     if (intervals[i].high < intervals[i].low) continue;
     highPlace_[i] = place(intervals[i].high);
     byLow_.push_back(std::uint64_t{place(intervals[i].low)} << 32 | i);
+    byHigh_.push_back(std::uint64_t{highPlace_[i]} << 32 | i);
   }
   RadixSort(byLow_);
+  RadixSort(byHigh_);
 }
 
 std::span<const std::int32_t> IntervalSweep::Next() {
   const std::uint32_t at = valuePlace_[static_cast<std::size_t>(order_[next_++])];
-  // Those that ended before this value leave; each is looked at once more after it ended.
-  std::size_t kept = 0;
-  for (const std::int32_t i : holding_)
-    if (highPlace_[static_cast<std::size_t>(i)] >= at) holding_[kept++] = i;
-  holding_.resize(kept);
   for (; entered_ < byLow_.size() && (byLow_[entered_] >> 32) <= at; ++entered_) {
     const std::size_t i = byLow_[entered_] & 0xffffffffu;
-    if (highPlace_[i] >= at) holding_.push_back(static_cast<std::int32_t>(i));
+    // One that ended before this value never enters.
+    if (highPlace_[i] < at) continue;
+    slot_[i] = static_cast<std::int32_t>(holding_.size());
+    holding_.push_back(static_cast<std::int32_t>(i));
+  }
+  // Those that ended before this value leave, each once, without a look at those that stay:
+  // a caller that does not walk the set (the counting tree) pays nothing for its size.
+  for (; left_ < byHigh_.size() && (byHigh_[left_] >> 32) < at; ++left_) {
+    const std::size_t i = byHigh_[left_] & 0xffffffffu;
+    if (slot_[i] < 0) continue;
+    // The last one takes its place.
+    const std::int32_t moved = holding_.back();
+    holding_[static_cast<std::size_t>(slot_[i])] = moved;
+    slot_[static_cast<std::size_t>(moved)] = slot_[i];
+    holding_.pop_back();
+    slot_[i] = -1;
   }
   return holding_;
 }
