@@ -170,7 +170,7 @@ std::vector<TLineEnt> WorkGraph::TakeLines() {
     if (!rows_.empty()) {
       out.push_back(rows_[place]);
     } else {
-      out.emplace_back().piece = place;
+      out.emplace_back();
       out.back().st = segments_[s].st;
       out.back().ed = segments_[s].ed;
     }

@@ -82,7 +82,6 @@ void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces) {
   lists.WorkLines.shrink_to_fit();
   lists.WorkLines.resize(pieces.size());
   for (std::size_t p = 0; p < pieces.size(); ++p) {
-    lists.WorkLines[p].piece = static_cast<std::uint32_t>(p);
     lists.WorkLines[p].st = pieces[p].st;
     lists.WorkLines[p].ed = pieces[p].ed;
   }

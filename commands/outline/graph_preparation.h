@@ -34,9 +34,9 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
 // segments `candidates` lists in ascending order (all, or a superset of those it crosses)
 // and its end into `points`, ordered by the form's SortByDistance from the start, and a
 // piece appended to `pieces` between every two points that are not near each other. The
-// pieces run in the direction of their segment. SetWorkLines makes the pieces WorkLines,
-// each carrying its place in the list as its piece number. The cutting throws
-// TooManySegments as soon as the pieces pass kMaxSegments (memory_budget.h).
+// pieces run in the direction of their segment. SetWorkLines makes the pieces WorkLines.
+// The cutting throws TooManySegments as soon as the pieces pass kMaxSegments
+// (memory_budget.h).
 using SortTempPoints = void (*)(std::vector<TTempPoint>& points, const TAcadPoint& p);
 std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
 std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);

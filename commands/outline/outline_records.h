@@ -15,9 +15,6 @@ namespace zelm {
 
 struct TLineEnt {
   std::int32_t id = 0;  // a mark of the graph steps
-  // The segment's place in the list of pieces that the cutting at crossings made, which
-  // every later graph step carries along; 0 before the cutting.
-  std::uint32_t piece = 0;
   TAcadPoint st;
   TAcadPoint ed;
   double atumi = 0;
