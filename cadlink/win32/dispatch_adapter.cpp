@@ -152,8 +152,16 @@ IDispatch* DispatchAdapter::Create(DispatchPtr inner) { return new DispatchAdapt
 DispatchAdapter::DispatchAdapter(DispatchPtr inner) : inner_(std::move(inner)), interface_(inner_->Members()) {}
 
 DispatchPtr DispatchAdapter::InnerOf(IUnknown* object) {
+  if (!object) return nullptr;
+  // A proxy is never one of this apartment's adapters. It answers IClientSecurity itself,
+  // where a question about any interface it does not know yet goes to the server and back.
   void* found = nullptr;
-  if (!object || FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found) return nullptr;
+  if (SUCCEEDED(object->QueryInterface(IID_IClientSecurity, &found)) && found) {
+    static_cast<IUnknown*>(found)->Release();
+    return nullptr;
+  }
+  found = nullptr;
+  if (FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found) return nullptr;
   auto* adapter = static_cast<DispatchAdapter*>(static_cast<IDispatch*>(found));
   DispatchPtr inner = adapter->inner_;
   adapter->Release();
