@@ -100,9 +100,9 @@ int Serve(const ServerOptions& options) {
   if (options.retryLaterSeconds > 0.0)
     application = ComRef<IDispatch>(
         RetryLaterGate::Create(application.get(), static_cast<DWORD>(options.retryLaterSeconds * 1000.0)));
-  const ComRef<ServerMessageFilter> filter(
-      new ServerMessageFilter(hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0),
-                              [&window] { return window.Prompting(); }));
+  const ComRef<ServerMessageFilter> filter(new ServerMessageFilter(
+      [&window] { window.RefreshSoon(); }, static_cast<DWORD>(options.delayCallsSeconds * 1000.0),
+      [&window] { return window.Prompting(); }));
   const MessageFilterRegistration filterRegistration(filter.get());
   const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
   const CLSID clsid = ClsidFromString(SimCadApplication::kClassId);
