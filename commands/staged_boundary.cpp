@@ -110,16 +110,19 @@ BoundaryOutcome StagedBoundary::Run(const std::function<void(double)>& onArea) {
     ctx_.document.Call("SendCommand", std::string(kFenceRestoreText));
     erased_ = false;
 
-    BoundaryOutcome outcome{after - before, false};
+    BoundaryOutcome outcome{after - before, false, Variant()};
     if (handles.empty()) return outcome;
     std::vector<double> areas;
+    std::vector<Variant> boundaries;
     for (const std::string& h : handles) {
       Variant handle = h;
-      areas.push_back(ctx_.document.Call("HandleToObject", Ref(handle)).Get("Area").ToDouble());
+      boundaries.push_back(ctx_.document.Call("HandleToObject", Ref(handle)));
+      areas.push_back(boundaries.back().Get("Area").ToDouble());
       if (onArea) onArea(areas.back());
     }
     const BoundaryChoice choice = ChooseBoundary(areas, box_);
     outcome.outlined = choice.keep >= 0;
+    if (outcome.outlined) outcome.outline = boundaries[static_cast<std::size_t>(choice.keep)];
     for (std::size_t i = 0; i < handles.size(); ++i) {
       const int r = static_cast<int>(i);
       if ((choice.frame >= 0 && r == choice.frame) || (choice.keep >= 0 && r != choice.keep)) {

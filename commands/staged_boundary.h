@@ -43,10 +43,11 @@ struct BoundaryChoice {
 BoundaryChoice ChooseBoundary(const std::vector<double>& areas, const Box& box);
 
 // What the CAD's boundary command left: how many boundaries it added, and whether one of them
-// stays as the outline of the shapes.
+// stays as the outline of the shapes, and which.
 struct BoundaryOutcome {
   int added = 0;
   bool outlined = false;
+  Variant outline;  // the boundary kept; empty when none is
 };
 
 class StagedBoundary {

@@ -24,7 +24,7 @@ RECT AroundWindows(std::initializer_list<HWND> windows) {
 }
 
 Screenshot CaptureWindows(std::initializer_list<HWND> windows, const fs::path& png) {
-  SetCursorPos(0, 0);  // no tooltip or hover in the picture
+  ParkPointer();  // no tooltip or hover in the picture
   for (HWND window : windows)
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Sleep(800);

@@ -203,7 +203,9 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
   cls.lpfnWndProc = WindowProc;
   cls.hInstance = instance_;
   cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon is resource 1 of the executable; test programs built without it get the default.
+  cls.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  if (!cls.hIcon) cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
   RegisterClassExW(&cls);

@@ -415,18 +415,29 @@ def unite(boxes):
     return (min(b[0] for b in boxes), min(b[1] for b in boxes), max(b[2] for b in boxes), max(b[3] for b in boxes))
 
 
-def polygon_of_entity(entity, tol):
-    """A closed boundary entity as a shapely polygon."""
+def ring_of_entity(entity, tol):
+    """A closed boundary entity's ring as a shapely polygon, valid or not."""
     s = Shapes()
     shapes_of(entity, s)
     lines = lines_of(s, tol)
     if not lines or len(lines[0]) < 3:
         return None
-    polygon = sg.Polygon(lines[0])
-    if polygon.is_valid:
+    return sg.Polygon(lines[0])
+
+
+def polygon_of_entity(entity, tol):
+    """A closed boundary entity as a shapely polygon."""
+    polygon = ring_of_entity(entity, tol)
+    if polygon is None or polygon.is_valid:
         return polygon
     # A boundary that touches itself falls apart into pieces: the largest is its outline.
     return max(getattr(polygon.buffer(0), "geoms", [polygon.buffer(0)]), key=lambda p: p.area)
+
+
+def region_of_entity(entity, tol):
+    """All that a closed boundary entity encloses: where its ring touches itself, every piece."""
+    polygon = ring_of_entity(entity, tol)
+    return polygon if polygon is None or polygon.is_valid else make_valid(polygon)
 
 
 def ring_distance(a, b):
@@ -647,8 +658,9 @@ def check_outline(drawing, r):
              f"{islands[0].area:.6g}")
     if best is not islands[0] and islands[0].area - best.area > tol * best.length:
         fail(f"kept an island of area {best.area:.6g}, not the largest ({islands[0].area:.6g})")
-    # The selection goes with the outline; what lies outside it was not outlined.
-    inside = prep(polygon.buffer(tol))
+    # The selection goes with the outline; what lies outside it was not outlined. The outline is
+    # all of its ring, also the pieces beyond a point where the ring touches itself.
+    inside = prep(region_of_entity(made[0], drawing.tol).buffer(tol))
     outside = []
     for h in deleted if drawing.has_handles else ():
         lines = linework(lines_of(drawing.shapes.get(h, Shapes()), drawing.tol))

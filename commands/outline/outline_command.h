@@ -1,6 +1,7 @@
 #pragma once
 // OUTLINE: the outer outline of the selected shapes, made by the CAD's own boundary command
-// staged around them; CheckBox3 deletes the selected shapes once an outline is made. Selected
+// staged around them; CheckBox3 deletes the selected shapes that lie inside or on the outline
+// once it is made, and keeps the groups apart from it whose outlines were not kept. Selected
 // objects without extents are left out of the outline and kept (each one logged); when no
 // selected object has any, a message says so.
 

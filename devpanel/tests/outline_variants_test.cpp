@@ -1,10 +1,12 @@
 // The earlier outline forms on the stand-in CAD: its JOIN and -BOUNDARY do the final step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "devpanel/panel.h"
 #include "devpanel/tests/panel_host.h"
+#include "geometry/points.h"
 
 namespace zelm {
 namespace {
@@ -51,6 +53,26 @@ TEST(PanelOutline, PolylineContourJoinsTheOutside) {
   open.host.Add(Polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}, false));
   open.Answer("pick 10,5").Click("Button22Click");
   EXPECT_EQ(open.Messages(), std::vector<std::string>{"頂点数が3以下か、閉じていない"});
+}
+
+// A star polygon {401/200}: every edge crosses 398 others, some 80,000 crossings in all. Both
+// walks cut it at all of them and go round the outside: 401 tips and the 401 crossings
+// between them.
+TEST(PanelOutline, ContourWalksOfAStarPolygonOfManyCrossings) {
+  const int n = 401, m = 200;
+  const double r = 100, inner = r * std::cos(kPi * m / n) / std::cos(kPi * (m - 1) / n);
+  std::vector<std::array<double, 3>> vertices;
+  for (int i = 0; i < n; ++i)
+    vertices.push_back({r * std::cos(kTwoPi * i * m / n), r * std::sin(kTwoPi * i * m / n), 0.0});
+  for (const char* handler : {"Button22Click", "Button26Click"}) {
+    PanelRun run;
+    run.host.Add(Polyline(vertices, true));
+    run.Answer("pick 100,0").Answer("select all").Click(handler);
+    ASSERT_EQ(run.created.size(), 1u) << handler;
+    const auto& lw = std::get<LwPolyline>(run.created[0].shape);
+    EXPECT_EQ(lw.vertices.size(), 2u * n) << handler;
+    EXPECT_NEAR(Area(lw), n * r * inner * std::sin(kPi / n), 1e-9 * r * r) << handler;
+  }
 }
 
 TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {

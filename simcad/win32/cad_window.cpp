@@ -62,7 +62,9 @@ CadWindow::CadWindow() {
   frame.lpfnWndProc = &CadWindow::FrameProcedure;
   frame.hInstance = instance;
   frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  frame.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon is resource 1 of the executable; test programs built without it get the default.
+  frame.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (!frame.hIcon) frame.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   frame.lpszClassName = kFrameClassName;
   WNDCLASSEXW view{};
   view.cbSize = sizeof view;

@@ -1,6 +1,7 @@
 // The strip and the stand-in CAD used by hand, under Wine on a virtual display: the mouse and
 // the keys come from the X server (xdotool), as a person's would, and no prompt is scripted.
 #include <windows.h>
+#include <dlgs.h>
 #include <objbase.h>
 
 #include <gmock/gmock.h>
@@ -10,12 +11,15 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <variant>
 #include <vector>
 
 #include "app/win32/strip_ids.h"
 #include "app/win32/tests/desktop_driver.h"
 #include "app/win32/tests/png_writer.h"
+#include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/running_object.h"
 #include "simcad/document.h"
 #include "simcad/view_mapping.h"
@@ -396,6 +400,74 @@ TEST_F(ByHandTest, SavingClearsTheChangedMarkAndClosingWithChangesAsks) {
   ASSERT_TRUE(cad->Exited(30s));
   EXPECT_EQ(cad->ExitCode(), 0u);
   EXPECT_EQ(LinesIn(drawing), lines + 1);  // the erase was not saved
+}
+
+// The file name field of a common Open or Save As dialog: the edit inside the combo box of the
+// dialogs of today (its id is the combo's), a plain edit in the older ones.
+HWND FileNameField(HWND dialog) {
+  HWND found = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM result) -> BOOL {
+        wchar_t name[16] = {};
+        GetClassNameW(child, name, 16);
+        if (GetDlgCtrlID(child) != cmb13 || std::wstring_view(name) != L"Edit") return TRUE;
+        *reinterpret_cast<HWND*>(result) = child;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found ? found : GetDlgItem(dialog, edt1);
+}
+
+// Save As and Open go through the common dialogs, also into a folder named in Japanese with a
+// space; the title follows the file, and the drawing opened is the one saved.
+TEST_F(ByHandTest, SaveAsAndOpenGoThroughTheFileDialogs) {
+  const fs::path drawing = folder / "plate.dxf";
+  fs::copy_file(FromHostPath(ZELM_EXAMPLE_DRAWING), drawing);
+  const fs::path japanese = folder / fs::path(L"図面 フォルダ");
+  fs::create_directories(japanese);
+  const fs::path copy = japanese / "other.dxf";
+  const int lines = LinesIn(drawing);
+  StartCad(drawing, false);
+  const auto modelSpaceCount = [] {
+    return Application().Get("ActiveDocument").Get("ModelSpace").Get("Count").ToInt();
+  };
+  const int count = modelSpaceCount();
+  FocusCad();
+  Xdo("type --delay 50 LINE");
+  Xdo("key Return");
+  Xdo("type --delay 50 1,2");
+  Xdo("key Return");
+  Xdo("type --delay 50 3,4");
+  Xdo("key Return Return");
+  ASSERT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf *"; }, 10s)) << Title();
+
+  // File > Save As..., a name typed into the dialog, Enter.
+  Xdo("key alt+f");
+  Xdo("key a");
+  HWND dialog = FindWindowOf(cad->Id(), L"#32770", 20s);
+  ASSERT_NE(dialog, nullptr) << "no Save As dialog";
+  ASSERT_NE(FileNameField(dialog), nullptr);
+  SetTextOf(FileNameField(dialog), Utf8FromWide(copy.wstring()));
+  Xdo("key Return");
+  EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - other.dxf"; }, 20s)) << Title();
+  ASSERT_TRUE(fs::exists(copy));
+  EXPECT_EQ(LinesIn(copy), lines + 1);
+  EXPECT_EQ(LinesIn(drawing), lines);  // the first file is left as it was
+
+  // Ctrl+O back to the first drawing, then to the copy in the Japanese folder.
+  for (const auto& [path, title, expected] :
+       {std::tuple{drawing, "SimCad - plate.dxf", count}, std::tuple{copy, "SimCad - other.dxf", count + 1}}) {
+    FocusCad();
+    Xdo("key ctrl+o");
+    dialog = FindWindowOf(cad->Id(), L"#32770", 20s);
+    ASSERT_NE(dialog, nullptr) << "no Open dialog";
+    SetTextOf(FileNameField(dialog), Utf8FromWide(path.wstring()));
+    Xdo("key Return");
+    EXPECT_TRUE(WaitFor([&, title = title] { return Title() == title; }, 20s)) << Title();
+    EXPECT_EQ(modelSpaceCount(), expected);
+  }
+  CloseCad();
 }
 
 }  // namespace
