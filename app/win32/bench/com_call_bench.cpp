@@ -256,12 +256,13 @@ class FloorClient {
     if (!WaitFor([&] { return Connect(); }, std::chrono::seconds(60)))
       throw std::runtime_error("floor_server.exe did not come up");
     twice_ = IdOf(L"Twice");
+    quit_ = IdOf(L"Quit");
     values_ = IdOf(L"Values");
     newObject_ = IdOf(L"NewObject");
   }
   ~FloorClient() {
     DISPPARAMS none{};
-    object_->Invoke(IdOf(L"Quit"), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
+    object_->Invoke(quit_, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr);
     object_ = ComRef<IDispatch>();
     if (!server_->Exited(std::chrono::seconds(20))) std::fprintf(stderr, "floor_server.exe did not end\n");
   }
@@ -314,7 +315,7 @@ class FloorClient {
   std::string clsidText_;
   std::unique_ptr<Program> server_;
   ComRef<IDispatch> object_;
-  DISPID twice_ = 0, values_ = 0, newObject_ = 0;
+  DISPID twice_ = 0, values_ = 0, newObject_ = 0, quit_ = 0;
 };
 
 // --- The stand-in, call by call -------------------------------------------------------------

@@ -10,7 +10,7 @@
 //   floor_server.exe {CLSID} [--filter]
 //
 // With --filter the server registers a message filter that accepts every call, as a CAD's
-// does. The server ends by itself after ten minutes, so that it never outlives a benchmark.
+// does. The server ends by itself after two hours, so that it never outlives a benchmark long.
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr ULONGLONG kLifetimeMs = 10 * 60 * 1000;
+constexpr ULONGLONG kLifetimeMs = 2 * 60 * 60 * 1000;
 
 enum MemberId : DISPID { kTwice = 1, kValues = 2, kNewObject = 3, kQuit = 4 };
 
