@@ -319,7 +319,11 @@ TEST_F(SimCadServerTest, CoCreateInstanceStartsTheRegisteredServer) {
   const CLSID clsid = ClsidFromProgId(kProgId);
   ComRef<IDispatch> object;
   const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, object.put_void());
-  ASSERT_EQ(hr, S_OK);
+  // Wine's RPC service keeps the class object of a server that was killed while it served, and
+  // hands it out until the service restarts.
+  ASSERT_EQ(hr, S_OK) << (hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)
+                              ? "the class object handed out is that of a simcad.exe that ended without revoking it"
+                              : "");
   Variant app = FromDispatch(object.get());
   object = ComRef<IDispatch>();
   EXPECT_EQ(app.Get("Name"), Variant("SimCad"));
