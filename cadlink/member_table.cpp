@@ -14,6 +14,18 @@ void ExpectArgCount(std::span<const Variant> args, std::size_t min, std::size_t 
     throw AutomationError(hresult::kBadParamCount, "Wrong number of arguments for " + std::string(member));
 }
 
+void InterfaceMembers::Add(std::string_view member) {
+  std::string key = LowerAscii(member);
+  if (ids_.count(key)) return;
+  names_.emplace_back(member);
+  ids_.emplace(std::move(key), Count());
+}
+
+std::int32_t InterfaceMembers::IdOf(std::string_view member) const {
+  const auto it = ids_.find(LowerAscii(member));
+  return it == ids_.end() ? 0 : it->second;
+}
+
 void RaiseMemberNotFound(std::string_view member) {
   throw AutomationError(hresult::kMemberNotFound, "Member not found: " + std::string(member));
 }

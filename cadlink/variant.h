@@ -22,6 +22,7 @@ namespace zelm {
 
 class Dispatch;
 using DispatchPtr = std::shared_ptr<Dispatch>;
+class InterfaceMembers;
 
 enum class VarType : std::uint8_t {
   Empty,
@@ -154,6 +155,9 @@ class Dispatch {
  public:
   virtual ~Dispatch() = default;
   virtual Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) = 0;
+  // The interface the object answers, when every object of its kind answers the same one
+  // with the same members (see member_table.h); none where that is not known.
+  virtual const InterfaceMembers* Members() const { return nullptr; }
 };
 
 namespace detail {

@@ -13,10 +13,21 @@ namespace {
 // The state object: the stand-in runs every command to its end at once, so it is always idle.
 class StateObject : public Dispatch {
  public:
-  Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant>) override {
-    if (kind == InvokeKind::PropertyPut || LowerAscii(member) != "isquiescent") RaiseMemberNotFound(member);
-    return true;
+  Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
+    return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
+
+ private:
+  static const MemberTable<StateObject>& Table() {
+    static const MemberTable<StateObject> table = [] {
+      MemberTable<StateObject> t("State");
+      t.Property("IsQuiescent", &StateObject::IsQuiescent);
+      return t;
+    }();
+    return table;
+  }
+  Variant IsQuiescent(std::span<Variant>) { return true; }
 };
 
 ViewBox ZoomBox(std::span<Variant> args) {
@@ -68,35 +79,59 @@ UserScript& SimCadApplication::Script() { return session_->script; }
 void SimCadApplication::AnswerThenBy(User* live) { session_->script.AnswerThenBy(live); }
 const std::vector<std::string>& SimCadApplication::Prompts() const { return session_->prompts; }
 
+const MemberTable<SimCadApplication>& SimCadApplication::Table() {
+  static const MemberTable<SimCadApplication> table = [] {
+    MemberTable<SimCadApplication> t("Application");
+    t.Property("HWND", &SimCadApplication::Hwnd)
+        .Property("ActiveDocument", &SimCadApplication::GetActiveDocument)
+        .Property("Documents", &SimCadApplication::Documents)
+        .Property("Caption", &SimCadApplication::Caption)
+        .Property("Name", &SimCadApplication::Name)
+        .Property("FullName", &SimCadApplication::FullName)
+        .Property("Version", &SimCadApplication::Version)
+        .Property("Visible", &SimCadApplication::Visible, &SimCadApplication::SetVisible)
+        .Method("GetAcadState", &SimCadApplication::GetAcadState)
+        .Method("ZoomWindow", &SimCadApplication::ZoomWindow)
+        .Method("ZoomPrevious", &SimCadApplication::ZoomPrevious)
+        .Method("ZoomAll", &SimCadApplication::ZoomExtents)
+        .Method("ZoomExtents", &SimCadApplication::ZoomExtents);
+    return t;
+  }();
+  return table;
+}
+
 Variant SimCadApplication::Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) {
-  const std::string name = LowerAscii(member);
-  if (kind == InvokeKind::PropertyPut) {
-    if (name == "visible") return {};
-    RaiseMemberNotFound(member);
-  }
-  SimDocument& doc = ActiveDocument();
-  if (name == "hwnd") return Variant(static_cast<long long>(window_));
-  if (name == "activedocument") return MakeDocumentObject(session_, session_->documents.at(session_->active));
-  if (name == "documents") return MakeDocumentsObject(session_);
-  if (name == "caption") return "SimCad - [" + doc.Name() + "]";
-  if (name == "name") return "SimCad";
-  if (name == "fullname") return "C:\\Program Files\\SimCad\\simcad.exe";
-  if (name == "version") return "1.0";
-  if (name == "visible") return true;
-  if (name == "getacadstate") return Variant(DispatchPtr(std::make_shared<StateObject>()));
-  if (name == "zoomwindow") {
-    doc.ZoomWindow(ZoomBox(args));
-    return {};
-  }
-  if (name == "zoomprevious") {
-    doc.ZoomPrevious();
-    return {};
-  }
-  if (name == "zoomall" || name == "zoomextents") {
-    doc.ZoomExtents();
-    return {};
-  }
-  RaiseMemberNotFound(member);
+  return Table().Invoke(*this, member, kind, args);
+}
+
+const InterfaceMembers* SimCadApplication::Members() const { return &Table().Members(); }
+
+Variant SimCadApplication::Hwnd(std::span<Variant>) { return Variant(static_cast<long long>(window_)); }
+Variant SimCadApplication::GetActiveDocument(std::span<Variant>) {
+  return MakeDocumentObject(session_, session_->documents.at(session_->active));
+}
+Variant SimCadApplication::Documents(std::span<Variant>) { return MakeDocumentsObject(session_); }
+Variant SimCadApplication::Caption(std::span<Variant>) { return "SimCad - [" + ActiveDocument().Name() + "]"; }
+Variant SimCadApplication::Name(std::span<Variant>) { return "SimCad"; }
+Variant SimCadApplication::FullName(std::span<Variant>) { return "C:\\Program Files\\SimCad\\simcad.exe"; }
+Variant SimCadApplication::Version(std::span<Variant>) { return "1.0"; }
+Variant SimCadApplication::Visible(std::span<Variant>) { return true; }
+// The window is always shown; a client may ask for it.
+void SimCadApplication::SetVisible(std::span<Variant>, const Variant&) {}
+Variant SimCadApplication::GetAcadState(std::span<Variant>) {
+  return Variant(DispatchPtr(std::make_shared<StateObject>()));
+}
+Variant SimCadApplication::ZoomWindow(std::span<Variant> args) {
+  ActiveDocument().ZoomWindow(ZoomBox(args));
+  return {};
+}
+Variant SimCadApplication::ZoomPrevious(std::span<Variant>) {
+  ActiveDocument().ZoomPrevious();
+  return {};
+}
+Variant SimCadApplication::ZoomExtents(std::span<Variant>) {
+  ActiveDocument().ZoomExtents();
+  return {};
 }
 
 }  // namespace zelm::simcad

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cadlink/headless_desktop.h"
+#include "cadlink/member_table.h"
 #include "cadlink/object_registry.h"
 #include "cadlink/variant.h"
 #include "simcad/document.h"
@@ -42,9 +43,25 @@ class SimCadApplication : public Dispatch, public std::enable_shared_from_this<S
   WindowHandle Window() const { return window_; }
 
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+  const InterfaceMembers* Members() const override;
 
  private:
   SimCadApplication(HeadlessDesktop* desktop, WindowHandle window);
+
+  static const MemberTable<SimCadApplication>& Table();
+  Variant Hwnd(std::span<Variant>);
+  Variant GetActiveDocument(std::span<Variant>);
+  Variant Documents(std::span<Variant>);
+  Variant Caption(std::span<Variant>);
+  Variant Name(std::span<Variant>);
+  Variant FullName(std::span<Variant>);
+  Variant Version(std::span<Variant>);
+  Variant Visible(std::span<Variant>);
+  void SetVisible(std::span<Variant>, const Variant&);
+  Variant GetAcadState(std::span<Variant>);
+  Variant ZoomWindow(std::span<Variant> args);
+  Variant ZoomPrevious(std::span<Variant>);
+  Variant ZoomExtents(std::span<Variant>);
 
   std::shared_ptr<Session> session_;
   HeadlessDesktop* desktop_;

@@ -170,6 +170,21 @@ TEST(LateBoundCall, PropertiesAndMemberNamesIgnoreCase) {
   EXPECT_THROW(probe.Call("FillPoint"), AutomationError);  // wrong argument count
 }
 
+// The ids an interface gives out are fixed by the order its members were added, whatever the
+// letter case asked in and whether a member is a method or a property.
+TEST(MemberTable, MembersKeepTheIdsOfTheOrderTheyWereAddedIn) {
+  MemberTable<Probe> table("Probe");
+  table.Method("FillPoint", nullptr).Property("Value", nullptr).Property("VALUE", nullptr).Method("Clear", nullptr);
+  const InterfaceMembers& members = table.Members();
+  EXPECT_EQ(members.Name(), "Probe");
+  EXPECT_EQ(members.Count(), 3);
+  EXPECT_EQ(members.IdOf("fillpoint"), 1);
+  EXPECT_EQ(members.IdOf("Value"), 2);
+  EXPECT_EQ(members.IdOf("CLEAR"), 3);
+  EXPECT_EQ(members.IdOf("Missing"), 0);
+  EXPECT_EQ(members.NameOf(2), "Value");
+}
+
 TEST(AutomationError, CancelIsDistinguishable) {
   try {
     RaiseCancel();

@@ -5,6 +5,7 @@
 
 #include "cadlink/member_table.h"
 #include "cadlink/win32/com_errors.h"
+#include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/retry_later.h"
 
@@ -80,6 +81,38 @@ bool StillHolds(const Variant& arg, const VARIANT& v) {
 
 }  // namespace
 
+// Objects of one interface share their member ids. That two objects have the same interface
+// is proved by their type information: both hand out the one ITypeInfo (a type library holds
+// one per interface), which COM gives this apartment as the same proxy while one is held.
+class MemberIdCache {
+ public:
+  // The ids of the object's interface; null when the application gives no type information,
+  // asked of the first object only.
+  std::unordered_map<std::string, DISPID>* IdsOf(IDispatch* object) {
+    if (refused_) return nullptr;
+    ComRef<ITypeInfo> info;
+    const HRESULT hr = RetryWhileBusy([&] {
+      ++ComCalls().typeInfoRequests;
+      return object->GetTypeInfo(0, LOCALE_USER_DEFAULT, info.put());
+    });
+    if (FAILED(hr) || !info) {
+      refused_ = true;
+      return nullptr;
+    }
+    Interface& found = interfaces_[info.get()];
+    if (!found.typeInfo) found.typeInfo = std::move(info);  // held, so that the pointer stays its own
+    return &found.ids;
+  }
+
+ private:
+  struct Interface {
+    ComRef<ITypeInfo> typeInfo;
+    std::unordered_map<std::string, DISPID> ids;
+  };
+  std::unordered_map<ITypeInfo*, Interface> interfaces_;
+  bool refused_ = false;
+};
+
 std::uint64_t ComCallTally::TotalCalls() const {
   std::uint64_t total = 0;
   for (const auto& [member, n] : calls) total += n;
@@ -91,13 +124,21 @@ ComCallTally& ComCalls() {
   return tally;
 }
 
-ComDispatch::ComDispatch(IDispatch* object) : object_(object) { object_->AddRef(); }
+ComDispatch::ComDispatch(IDispatch* object, MemberIdCachePtr ids)
+    : object_(object), cache_(ids ? std::move(ids) : std::make_shared<MemberIdCache>()) {
+  object_->AddRef();
+}
 
 ComDispatch::~ComDispatch() { object_->Release(); }
 
 DISPID ComDispatch::IdOf(std::string_view member) {
+  if (!typeInfoAsked_) {
+    typeInfoAsked_ = true;
+    interfaceIds_ = cache_->IdsOf(object_);
+  }
+  std::unordered_map<std::string, DISPID>& ids = interfaceIds_ ? *interfaceIds_ : ownIds_;
   std::string key = LowerAscii(member);
-  if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
+  if (const auto it = ids.find(key); it != ids.end()) return it->second;
   std::wstring name = WideFromUtf8(member);
   LPOLESTR names[] = {name.data()};
   DISPID id = DISPID_UNKNOWN;
@@ -107,7 +148,7 @@ DISPID ComDispatch::IdOf(std::string_view member) {
   });
   if (FAILED(hr))
     throw AutomationError(hr, CallFailureText(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")"));
-  ids_.emplace(std::move(key), id);
+  ids.emplace(std::move(key), id);
   return id;
 }
 
@@ -168,8 +209,9 @@ std::optional<Variant> ComDispatch::TryInvoke(std::string_view member, DISPID id
   if (FAILED(hr)) RaiseFailure(member, hr, argError, n);
 
   for (std::size_t i = 0; i < n; ++i)
-    if (!args[i].IsMissing() && !StillHolds(args[i], values[i].get())) args[i] = FromComVariant(values[i].get());
-  return FromComVariant(result.get());
+    if (!args[i].IsMissing() && !StillHolds(args[i], values[i].get()))
+      args[i] = FromComVariant(values[i].get(), cache_);
+  return FromComVariant(result.get(), cache_);
 }
 
 }  // namespace zelm

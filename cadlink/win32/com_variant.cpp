@@ -164,19 +164,22 @@ bool ReadableElement(VARTYPE vt) {
   }
 }
 
+using Ids = std::shared_ptr<MemberIdCache>;
+
 // Elements other than doubles, shorts and variants, one at a time through a VARIANT.
-void ReadElementsViaVariant(SAFEARRAY* sa, VARTYPE vt, LONG lower, std::size_t count, VariantArray& out) {
+void ReadElementsViaVariant(SAFEARRAY* sa, VARTYPE vt, LONG lower, std::size_t count, VariantArray& out,
+                            const Ids& ids) {
   for (std::size_t i = 0; i < count; ++i) {
     LONG index = lower + static_cast<LONG>(i);
     ComVariant element;
     // Every VARIANT member lies at the start of the union, so this receives any element.
     Check(SafeArrayGetElement(sa, &index, &element.get().llVal), "Cannot read an array element");
     element.get().vt = vt;
-    out.items.push_back(FromComVariant(element.get()));
+    out.items.push_back(FromComVariant(element.get(), ids));
   }
 }
 
-Variant FromSafeArray(SAFEARRAY* sa, VARTYPE vt) {
+Variant FromSafeArray(SAFEARRAY* sa, VARTYPE vt, const Ids& ids) {
   if (!ReadableElement(vt)) Unsupported(static_cast<VARTYPE>(VT_ARRAY | vt));
   VariantArray out{ElementKind(vt), 0, {}};
   if (!sa) return Variant(std::move(out));
@@ -190,24 +193,24 @@ Variant FromSafeArray(SAFEARRAY* sa, VARTYPE vt) {
   const std::size_t count = upper < lower ? 0 : static_cast<std::size_t>(upper - lower) + 1;
   out.items.reserve(count);
   if (vt != VT_R8 && vt != VT_I2 && vt != VT_VARIANT) {
-    ReadElementsViaVariant(sa, vt, lower, count, out);
+    ReadElementsViaVariant(sa, vt, lower, count, out, ids);
     return Variant(std::move(out));
   }
   const ArrayData data(sa);
   for (std::size_t i = 0; i < count; ++i) {
     if (vt == VT_R8) out.items.emplace_back(data.As<double>()[i]);
     else if (vt == VT_I2) out.items.emplace_back(static_cast<std::int16_t>(data.As<SHORT>()[i]));
-    else out.items.push_back(FromComVariant(data.As<VARIANT>()[i]));
+    else out.items.push_back(FromComVariant(data.As<VARIANT>()[i], ids));
   }
   return Variant(std::move(out));
 }
 
-Variant FromUnknown(IUnknown* object) {
+Variant FromUnknown(IUnknown* object, const Ids& ids) {
   if (!object) return {};
   ComRef<IDispatch> dispatch;
   const HRESULT hr = object->QueryInterface(IID_IDispatch, dispatch.put_void());
   if (FAILED(hr)) throw AutomationError(hr, "Object does not support automation (no IDispatch)");
-  return FromDispatch(dispatch.get());
+  return FromDispatch(dispatch.get(), ids);
 }
 
 Variant FromUnsigned(unsigned long long value) {
@@ -268,13 +271,13 @@ ComVariant ToComVariant(const Variant& value) {
   return out;
 }
 
-Variant FromComVariant(const VARIANT& v) {
+Variant FromComVariant(const VARIANT& v, const Ids& ids) {
   if (v.vt & VT_BYREF) {
     ComVariant copy;
     Check(VariantCopyInd(&copy.get(), const_cast<VARIANT*>(&v)), "Cannot read a by-reference VARIANT");
-    return FromComVariant(copy.get());
+    return FromComVariant(copy.get(), ids);
   }
-  if (v.vt & VT_ARRAY) return FromSafeArray(v.parray, static_cast<VARTYPE>(v.vt & VT_TYPEMASK));
+  if (v.vt & VT_ARRAY) return FromSafeArray(v.parray, static_cast<VARTYPE>(v.vt & VT_TYPEMASK), ids);
   switch (v.vt) {
     case VT_EMPTY: return {};
     case VT_NULL: return Variant::Null();
@@ -296,16 +299,16 @@ Variant FromComVariant(const VARIANT& v) {
     case VT_DECIMAL: return FromDecimal(v.decVal);
     case VT_CY: return Variant(Currency{v.cyVal.int64});
     case VT_BSTR: return Variant(Utf8FromBstr(v.bstrVal));
-    case VT_DISPATCH: return FromDispatch(v.pdispVal);
-    case VT_UNKNOWN: return FromUnknown(v.punkVal);
+    case VT_DISPATCH: return FromDispatch(v.pdispVal, ids);
+    case VT_UNKNOWN: return FromUnknown(v.punkVal, ids);
     default: Unsupported(v.vt);
   }
 }
 
-Variant FromDispatch(IDispatch* object) {
+Variant FromDispatch(IDispatch* object, const Ids& ids) {
   if (!object) return {};
   if (DispatchPtr inner = DispatchAdapter::InnerOf(object)) return Variant(std::move(inner));
-  return Variant(DispatchPtr(std::make_shared<ComDispatch>(object)));
+  return Variant(DispatchPtr(std::make_shared<ComDispatch>(object, ids)));
 }
 
 IDispatch* ToDispatch(const DispatchPtr& object) {

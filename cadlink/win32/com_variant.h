@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@
 #include "cadlink/win32/com_handles.h"
 
 namespace zelm {
+
+class MemberIdCache;
 
 std::wstring WideFromUtf8(std::string_view text);
 std::string Utf8FromWide(std::wstring_view text);
@@ -33,10 +36,11 @@ ComVariant ToComVariant(const Variant& value);
 // kind (VT_UI1, VT_I1 -> Int16; VT_UI2, VT_INT -> Int32; VT_UI4, VT_UINT, VT_UI8 -> Int32 or
 // Int64; VT_R4, VT_DATE (the day number), VT_DECIMAL -> Double); arrays of other element
 // types become arrays of variants. Raises a type mismatch for what has no counterpart.
-Variant FromComVariant(const VARIANT& value);
+// New objects in it share `ids` (see ComDispatch), a cache of their own when none is given.
+Variant FromComVariant(const VARIANT& value, const std::shared_ptr<MemberIdCache>& ids = nullptr);
 
 // An IDispatch as the layer sees it (null is Empty).
-Variant FromDispatch(IDispatch* object);
+Variant FromDispatch(IDispatch* object, const std::shared_ptr<MemberIdCache>& ids = nullptr);
 // The IDispatch for an object of the layer, with a reference the caller owns.
 IDispatch* ToDispatch(const DispatchPtr& object);
 

@@ -6,6 +6,7 @@
 
 #include "cadlink/member_table.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/member_type_info.h"
 
 namespace zelm {
 namespace {
@@ -148,11 +149,19 @@ HRESULT Raise(EXCEPINFO* info, std::int32_t code, const std::string& text) noexc
 
 IDispatch* DispatchAdapter::Create(DispatchPtr inner) { return new DispatchAdapter(std::move(inner)); }
 
-DispatchAdapter::DispatchAdapter(DispatchPtr inner) : inner_(std::move(inner)) {}
+DispatchAdapter::DispatchAdapter(DispatchPtr inner) : inner_(std::move(inner)), interface_(inner_->Members()) {}
 
 DispatchPtr DispatchAdapter::InnerOf(IUnknown* object) {
+  if (!object) return nullptr;
+  // A proxy is never one of this apartment's adapters. It answers IClientSecurity itself,
+  // where a question about any interface it does not know yet goes to the server and back.
   void* found = nullptr;
-  if (!object || FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found) return nullptr;
+  if (SUCCEEDED(object->QueryInterface(IID_IClientSecurity, &found)) && found) {
+    static_cast<IUnknown*>(found)->Release();
+    return nullptr;
+  }
+  found = nullptr;
+  if (FAILED(object->QueryInterface(kDispatchAdapterIid, &found)) || !found) return nullptr;
   auto* adapter = static_cast<DispatchAdapter*>(static_cast<IDispatch*>(found));
   DispatchPtr inner = adapter->inner_;
   adapter->Release();
@@ -180,16 +189,27 @@ ULONG DispatchAdapter::Release() {
 
 HRESULT DispatchAdapter::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
-  *count = 0;
+  *count = interface_ ? 1 : 0;
   return S_OK;
 }
 
-HRESULT DispatchAdapter::GetTypeInfo(UINT, LCID, ITypeInfo** info) {
-  if (info) *info = nullptr;
-  return DISP_E_BADINDEX;
+HRESULT DispatchAdapter::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+  if (!info) return E_POINTER;
+  *info = nullptr;
+  if (!interface_ || index != 0) return DISP_E_BADINDEX;
+  try {
+    *info = TypeInfoOf(*interface_);
+  } catch (...) {
+    return E_OUTOFMEMORY;
+  }
+  return S_OK;
 }
 
 DISPID DispatchAdapter::IdOf(const std::string& name) {
+  if (interface_) {
+    const std::int32_t id = interface_->IdOf(name);
+    return id != 0 ? id : DISPID_UNKNOWN;
+  }
   std::string key = LowerAscii(name);
   if (const auto it = ids_.find(key); it != ids_.end()) return it->second;
   names_.push_back(name);
@@ -208,19 +228,26 @@ HRESULT DispatchAdapter::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, 
   }
   // Further names would be named parameters, which no member here takes.
   for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+  return count == 1 && ids[0] != DISPID_UNKNOWN ? S_OK : DISP_E_UNKNOWNNAME;
+}
+
+const std::string* DispatchAdapter::NameOf(DISPID id) const {
+  const std::int32_t count = interface_ ? interface_->Count() : static_cast<std::int32_t>(names_.size());
+  if (id < 1 || id > count) return nullptr;
+  return interface_ ? &interface_->NameOf(id) : &names_[static_cast<std::size_t>(id) - 1];
 }
 
 HRESULT DispatchAdapter::Invoke(DISPID id, REFIID iid, LCID, WORD flags, DISPPARAMS* params, VARIANT* result,
                                 EXCEPINFO* exception, UINT* argError) {
   if (iid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
   if (!params || (params->cArgs > 0 && !params->rgvarg)) return E_INVALIDARG;
-  if (id < 1 || static_cast<std::size_t>(id) > names_.size()) return DISP_E_MEMBERNOTFOUND;
+  const std::string* name = NameOf(id);
+  if (!name) return DISP_E_MEMBERNOTFOUND;
   if (const HRESULT hr = CheckNamedArgs(*params); FAILED(hr)) return hr;
   if (result) VariantInit(result);
   try {
     // Copies: a call coming back in during this one may add names or drop this adapter.
-    const std::string member = names_[static_cast<std::size_t>(id) - 1];
+    const std::string member = *name;
     const DispatchPtr target = inner_;
     std::vector<Variant> args;
     if (const HRESULT hr = ReadArgs(*params, args, argError); FAILED(hr)) return hr;

@@ -1,6 +1,8 @@
 #pragma once
 // Exposes any object of the layer to COM as an IDispatch, so that COM clients (the tests,
-// and the stand-in CAD's automation server) can call it late-bound.
+// and the stand-in CAD's automation server) can call it late-bound. An object that tells its
+// interface (Dispatch::Members) is answered as a type library would: its type information,
+// and the member ids that interface fixes.
 
 #include <windows.h>
 #include <oleauto.h>
@@ -9,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cadlink/member_table.h"
 #include "cadlink/variant.h"
 
 namespace zelm {
@@ -32,9 +35,11 @@ class DispatchAdapter final : public IDispatch {
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
+  // One for an object that tells its interface, else none.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
-  // Every name gets an id; a member the object lacks fails only when invoked.
+  // The interface's ids, and DISP_E_UNKNOWNNAME for a name it lacks; an object that does not
+  // tell its interface gives every name an id, and a member it lacks fails only when invoked.
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID iid, LCID locale, WORD flags, DISPPARAMS* params, VARIANT* result,
                                    EXCEPINFO* exception, UINT* argError) override;
@@ -44,9 +49,12 @@ class DispatchAdapter final : public IDispatch {
   ~DispatchAdapter() = default;
 
   DISPID IdOf(const std::string& name);
+  // The member of an id given out, or null.
+  const std::string* NameOf(DISPID id) const;
 
   LONG refs_ = 1;
   DispatchPtr inner_;
+  const InterfaceMembers* interface_;            // none: ids as names are first asked
   std::unordered_map<std::string, DISPID> ids_;  // by lower-case name
   std::vector<std::string> names_;               // names_[id - 1] as first asked
 };

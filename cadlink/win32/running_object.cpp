@@ -1,5 +1,6 @@
 #include "cadlink/win32/running_object.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "cadlink/win32/com_errors.h"
@@ -71,6 +72,24 @@ ActiveObjectRegistration::ActiveObjectRegistration(const CLSID& clsid, IUnknown*
 }
 
 ActiveObjectRegistration::~ActiveObjectRegistration() { RevokeActiveObject(cookie_, nullptr); }
+
+bool WaitUntilOthersRelease(IUnknown* object, ULONG own, DWORD timeoutMs) {
+  constexpr DWORD kPollMs = 20;  // a release comes as a call, but need not leave a message behind
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  for (;;) {
+    object->AddRef();
+    if (object->Release() <= own) return true;
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, kPollMs)),
+                              QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+  }
+}
 
 ProgIdRegistration::ProgIdRegistration(std::string progId, const CLSID& clsid) : progId_(std::move(progId)) {
   const std::wstring name = WideFromUtf8(progId_);

@@ -46,6 +46,14 @@ class ActiveObjectRegistration {
   DWORD cookie_ = 0;
 };
 
+// For a server that ends on a client's call (Quit): waits, serving the apartment's calls, until
+// no one but the server holds `object` any more (`own` references), or `timeoutMs` has passed;
+// false then. Under Wine the answer to a call leaves through another thread after the call has
+// returned in the apartment, and it is lost when the process ends first; a client lets go of the
+// object only once it has the answer. `object` must be this process's own, whose Release tells
+// the references left.
+bool WaitUntilOthersRelease(IUnknown* object, ULONG own, DWORD timeoutMs);
+
 // Maps a ProgID to a CLSID for the current user while it lives (tests register their own
 // servers with it). Writes HKEY_CURRENT_USER\Software\Classes, and HKEY_CLASSES_ROOT as
 // well when CLSIDFromProgID does not read the former, as under Wine.

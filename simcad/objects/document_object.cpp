@@ -20,11 +20,12 @@ class DocumentObject : public Dispatch {
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
  private:
   static const MemberTable<DocumentObject>& Table() {
     static const MemberTable<DocumentObject> table = [] {
-      MemberTable<DocumentObject> t;
+      MemberTable<DocumentObject> t("Document");
       t.Property("ModelSpace", &DocumentObject::ModelSpace)
           .Property("Utility", &DocumentObject::Utility)
           .Property("ActiveSelectionSet", &DocumentObject::ActiveSelectionSet)

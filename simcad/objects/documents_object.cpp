@@ -13,11 +13,12 @@ class DocumentsObject : public Dispatch {
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
  private:
   static const MemberTable<DocumentsObject>& Table() {
     static const MemberTable<DocumentsObject> table = [] {
-      MemberTable<DocumentsObject> t;
+      MemberTable<DocumentsObject> t("Documents");
       t.Property("Count", &DocumentsObject::Count).Method("Item", &DocumentsObject::Item);
       return t;
     }();

@@ -62,7 +62,7 @@ Entity& EntityObject::Self() const {
 
 const MemberTable<EntityObject>& EntityObject::Table() {
   static const MemberTable<EntityObject> table = [] {
-    MemberTable<EntityObject> t;
+    MemberTable<EntityObject> t("Entity");
     t.Property("EntityName", &EntityObject::EntityName)
         .Property("ObjectName", &EntityObject::ObjectName)
         .Property("Handle", &EntityObject::Handle)

@@ -16,6 +16,7 @@ class EntityObject : public Dispatch {
  public:
   EntityObject(std::shared_ptr<SimDocument> doc, std::uint64_t handle);
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
   std::uint64_t handle() const { return handle_; }
   const std::shared_ptr<SimDocument>& document() const { return doc_; }

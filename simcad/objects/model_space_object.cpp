@@ -18,11 +18,12 @@ class ModelSpaceObject : public Dispatch {
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
  private:
   static const MemberTable<ModelSpaceObject>& Table() {
     static const MemberTable<ModelSpaceObject> table = [] {
-      MemberTable<ModelSpaceObject> t;
+      MemberTable<ModelSpaceObject> t("ModelSpace");
       t.Property("Count", &ModelSpaceObject::Count)
           .Method("Item", &ModelSpaceObject::Item)
           .Method("AddLightWeightPolyline", &ModelSpaceObject::AddLightWeightPolyline)

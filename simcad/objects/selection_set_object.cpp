@@ -25,7 +25,7 @@ SelectionSetObject::SelectionSetObject(std::shared_ptr<Session> session, std::sh
 
 const MemberTable<SelectionSetObject>& SelectionSetObject::Table() {
   static const MemberTable<SelectionSetObject> table = [] {
-    MemberTable<SelectionSetObject> t;
+    MemberTable<SelectionSetObject> t("SelectionSet");
     t.Property("Name", &SelectionSetObject::Name)
         .Property("Count", &SelectionSetObject::Count)
         .Method("Item", &SelectionSetObject::Item)

@@ -20,6 +20,7 @@ class SelectionSetObject : public Dispatch {
  public:
   SelectionSetObject(std::shared_ptr<Session> session, std::shared_ptr<OpenDocument> owner, std::string name);
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
   const std::string& name() const { return name_; }
   const std::vector<std::uint64_t>& items() const { return items_; }

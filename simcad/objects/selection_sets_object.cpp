@@ -16,11 +16,12 @@ class SelectionSetsObject : public Dispatch {
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
  private:
   static const MemberTable<SelectionSetsObject>& Table() {
     static const MemberTable<SelectionSetsObject> table = [] {
-      MemberTable<SelectionSetsObject> t;
+      MemberTable<SelectionSetsObject> t("SelectionSets");
       t.Property("Count", &SelectionSetsObject::Count)
           .Method("Item", &SelectionSetsObject::Item)
           .Method("Add", &SelectionSetsObject::Add);

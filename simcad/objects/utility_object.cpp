@@ -15,11 +15,12 @@ class UtilityObject : public Dispatch {
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override {
     return Table().Invoke(*this, member, kind, args);
   }
+  const InterfaceMembers* Members() const override { return &Table().Members(); }
 
  private:
   static const MemberTable<UtilityObject>& Table() {
     static const MemberTable<UtilityObject> table = [] {
-      MemberTable<UtilityObject> t;
+      MemberTable<UtilityObject> t("Utility");
       t.Method("GetEntity", &UtilityObject::GetEntity)
           .Method("GetPoint", &UtilityObject::GetPoint)
           .Method("GetCorner", &UtilityObject::GetCorner)

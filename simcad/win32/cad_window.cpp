@@ -20,6 +20,7 @@ namespace {
 
 constexpr const wchar_t* kFrameClassName = L"SimCadWindow";
 constexpr UINT_PTR kRefreshTimer = 1;
+constexpr UINT kRefreshNow = WM_APP + 1;
 constexpr UINT_PTR kPromptTimer = 2;
 constexpr int kDragPx = 4;       // a press that moves further is a drag
 constexpr int kArrowPanPx = 48;  // one press of an arrow key
@@ -145,6 +146,16 @@ void CadWindow::Refresh() {
   UpdateTitle();
   InvalidateView(true);
   InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CadWindow::RefreshSoon() {
+  if (!hwnd_) return;
+  lastCallAt_ = GetTickCount64();
+  if (refreshDue_) return;
+  refreshAskedAt_ = lastCallAt_;
+  refreshDue_ = SetTimer(hwnd_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
+  // Without a timer, at once after the call.
+  if (!refreshDue_) PostMessageW(hwnd_, kRefreshNow, 0, 0);
 }
 
 void CadWindow::UpdateTitle() {
@@ -636,12 +647,12 @@ LRESULT CALLBACK CadWindow::ViewProcedure(HWND hwnd, UINT message, WPARAM wParam
 
 LRESULT CadWindow::HandleFrame(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case kRefresh:
-      if (!refreshDue_) refreshDue_ = SetTimer(hwnd_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
-      if (!refreshDue_) Refresh();
-      return 0;
+    case kRefreshNow: Refresh(); return 0;
     case WM_TIMER:
       if (wParam == kRefreshTimer) {
+        // The timer ticks on while calls keep coming, up to the latest refresh.
+        const ULONGLONG now = GetTickCount64();
+        if (now - lastCallAt_ < kRefreshDelayMs && now - refreshAskedAt_ < kRefreshLatestMs) return 0;
         KillTimer(hwnd_, kRefreshTimer);
         refreshDue_ = false;
         Refresh();

@@ -21,11 +21,12 @@ namespace zelm::simcad {
 
 class CadWindow final : public User {
  public:
-  // Posted by whoever changed the drawing behind the window's back; the window repaints a
-  // moment later, once for all the changes posted meanwhile (a client making thousands of
-  // calls must not wait for a full repaint after each of them).
-  static constexpr UINT kRefresh = WM_APP + 1;
+  // After the automation calls that may change the drawing behind the window's back, the
+  // picture follows once the calls have paused for kRefreshDelayMs, and at least every
+  // kRefreshLatestMs while they keep coming: a client making thousands of calls must not wait
+  // for a full repaint after each of them, nor five times a second.
   static constexpr UINT kRefreshDelayMs = 200;
+  static constexpr ULONGLONG kRefreshLatestMs = 1000;
   // The window class of the drawing's view, a child of the main window. Its window text is the
   // prompt that waits for the user, empty when none does.
   static constexpr const wchar_t* kViewClassName = L"SimCadView";
@@ -47,6 +48,8 @@ class CadWindow final : public User {
   void SetAskBeforeClosing(bool ask) { askBeforeClosing_ = ask; }
   // Whether a prompt waits for the user now: automation calls are then turned away.
   bool Prompting() const { return prompt_.has_value(); }
+  // Told before every automation call runs (see kRefreshDelayMs).
+  void RefreshSoon();
 
   // Waits for the user's answer, the window alive meanwhile.
   UserAnswer Ask(const Question& question) override;
@@ -122,7 +125,9 @@ class CadWindow final : public User {
   LONG lineHeight_ = 16;
   UINT dpi_ = 96;
   SimCadApplication* cad_ = nullptr;
-  bool refreshDue_ = false;  // the refresh timer runs
+  bool refreshDue_ = false;       // the refresh timer runs
+  ULONGLONG refreshAskedAt_ = 0;  // when it was started
+  ULONGLONG lastCallAt_ = 0;      // the latest automation call
   std::optional<DWORD> promptTimeoutMs_;
   bool askBeforeClosing_ = true;
 

@@ -33,6 +33,9 @@ namespace {
 
 enum ExitCode { kExitOk = 0, kExitFailure = 1, kExitUsage = 2, kExitBadDrawing = 3 };
 
+// How long the closing program waits for its clients to let go of the application.
+constexpr DWORD kLetGoMs = 3000;
+
 std::vector<std::string> Arguments() {
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -100,11 +103,10 @@ int Serve(const ServerOptions& options) {
   if (options.retryLaterSeconds > 0.0)
     application = ComRef<IDispatch>(
         RetryLaterGate::Create(application.get(), static_cast<DWORD>(options.retryLaterSeconds * 1000.0)));
-  const ComRef<ServerMessageFilter> filter(
-      new ServerMessageFilter(hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0),
-                              [&window] { return window.Prompting(); }));
+  const ComRef<ServerMessageFilter> filter(new ServerMessageFilter(
+      [&window] { window.RefreshSoon(); }, static_cast<DWORD>(options.delayCallsSeconds * 1000.0),
+      [&window] { return window.Prompting(); }));
   const MessageFilterRegistration filterRegistration(filter.get());
-  const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
   const CLSID clsid = ClsidFromString(SimCadApplication::kClassId);
   if (options.promptTimeoutSeconds)
     window.SetPromptTimeout(static_cast<DWORD>(std::lround(*options.promptTimeoutSeconds * 1000.0)));
@@ -112,13 +114,17 @@ int Serve(const ServerOptions& options) {
   window.SetAskBeforeClosing(!options.saveOnExit);
   window.Show(*cad);
   {
+    const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
     const ClassObjectRegistration classObject(clsid, factory.get());
     const ActiveObjectRegistration runningObject(clsid, application.get());
     RunMessageLoop();
   }
-  // Clients that still hold the application learn that it is gone instead of waiting.
+  const int result = Finish(options, *cad, *server);
+  // The client that called Quit lets go of the application once it has the answer; those that
+  // still hold it then learn that it is gone instead of waiting.
+  WaitUntilOthersRelease(application.get(), 1, kLetGoMs);
   CoDisconnectObject(application.get(), 0);
-  return Finish(options, *cad, *server);
+  return result;
 }
 
 int Main() {

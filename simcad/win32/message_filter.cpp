@@ -4,8 +4,8 @@
 
 namespace zelm::simcad {
 
-ServerMessageFilter::ServerMessageFilter(HWND window, UINT notification, DWORD delayMs, std::function<bool()> busy)
-    : window_(window), notification_(notification), delayMs_(delayMs), busy_(std::move(busy)) {}
+ServerMessageFilter::ServerMessageFilter(std::function<void()> onCall, DWORD delayMs, std::function<bool()> busy)
+    : onCall_(std::move(onCall)), delayMs_(delayMs), busy_(std::move(busy)) {}
 
 HRESULT STDMETHODCALLTYPE ServerMessageFilter::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -30,7 +30,7 @@ DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DW
   const bool automation = info && info->iid == IID_IDispatch;
   if (automation && busy_ && busy_()) return SERVERCALL_RETRYLATER;
   if (automation && delayMs_ > 0) Sleep(delayMs_);
-  PostMessageW(window_, notification_, 0, 0);
+  if (onCall_) onCall_();
   return SERVERCALL_ISHANDLED;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The server's COM message filter: it tells the window that an automation call came in, so
 // that the picture follows the drawing while clients change it, and turns automation calls
-// away while a prompt waits for the user, as a CAD busy with its user does. For tests of clients it can
-// also hold every automation call for a while before it runs, as a CAD waiting for a user
-// at a prompt does, so that a test can end the server in the middle of a call.
+// away while a prompt waits for the user, as a CAD busy with its user does. For tests of
+// clients it can also hold every automation call for a while before it runs, as a CAD waiting
+// for a user at a prompt does, so that a test can end the server in the middle of a call.
 
 #include <windows.h>
 #include <objbase.h>
@@ -16,10 +16,10 @@ namespace zelm::simcad {
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 class ServerMessageFilter final : public IMessageFilter {
  public:
-  // Every incoming call is accepted, and `window` receives `notification` (posted, so it
-  // arrives once the call has run). Automation (IDispatch) calls first wait delayMs; while
-  // `busy` holds (the user is answering a prompt) they are told to retry later instead.
-  ServerMessageFilter(HWND window, UINT notification, DWORD delayMs, std::function<bool()> busy = {});
+  // Every incoming call is accepted, and `onCall` learns of it before it runs (it must not
+  // change the drawing). Automation (IDispatch) calls first wait delayMs; while `busy` holds
+  // (the user is answering a prompt) they are told to retry later instead.
+  ServerMessageFilter(std::function<void()> onCall, DWORD delayMs, std::function<bool()> busy = {});
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -34,8 +34,7 @@ class ServerMessageFilter final : public IMessageFilter {
 
  private:
   LONG refs_ = 1;
-  HWND window_;
-  UINT notification_;
+  std::function<void()> onCall_;
   DWORD delayMs_;
   std::function<bool()> busy_;
 };

@@ -49,6 +49,16 @@ Variant ServerApplication::Invoke(std::string_view member, InvokeKind kind, std:
   return cad_->Invoke(member, kind, args);
 }
 
+const InterfaceMembers* ServerApplication::Members() const {
+  static const InterfaceMembers members = [](const InterfaceMembers& cad) {
+    InterfaceMembers m(cad.Name());
+    for (std::int32_t id = 1; id <= cad.Count(); ++id) m.Add(cad.NameOf(id));
+    m.Add("Quit");
+    return m;
+  }(*cad_->Members());
+  return &members;
+}
+
 void ServerApplication::WriteReport(std::ostream& out, const std::optional<std::string>& error) const {
   SimDocument& doc = cad_->ActiveDocument();
   const std::set<std::uint64_t> now = Handles(doc);

@@ -33,6 +33,8 @@ class ServerApplication final : public Dispatch {
   void MarkStart();
 
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+  // The application's members and Quit.
+  const InterfaceMembers* Members() const override;
 
   // The runner's report keys for the whole run: "created" (handle and DXF type, in drawing
   // order), "deleted", "prompts", "commands", "command_line" (the lines typed and not yet

@@ -625,6 +625,12 @@ class Zelm3WithCadTest : public Zelm3Test {
     WriteFile(ini, "[TargetCad]\r\nProgId=" + std::string(kProgId) + "\r\n[ZELM]\r\ndist=5\r\ndeg=10\r\n");
   }
   void TearDown() override {
+    // A CAD the test left running is closed as a user would: killed while it serves, it would
+    // leave its class object with Wine's RPC service, which hands that out to later clients.
+    if (cad && !cad->Exited(0ms)) {
+      if (HWND window = FindWindowOf(cad->Id(), L"", 10s)) PostMessageW(window, WM_CLOSE, 0, 0);
+      cad->Exited(30s);
+    }
     cad.reset();
     RunHostProgram("\"" + simcad.string() + "\" /UnregServer");
     Zelm3Test::TearDown();

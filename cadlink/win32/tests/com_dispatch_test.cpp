@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
+#include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/member_type_info.h"
 #include "cadlink/win32/tests/com_test_support.h"
 
 namespace zelm {
@@ -25,6 +28,8 @@ class FakeServer final : public IDispatch {
   using Answer = std::function<HRESULT(DISPPARAMS&, VARIANT*, EXCEPINFO*, UINT*)>;
 
   LONG refs = 1;
+  ITypeInfo* typeInfo = nullptr;  // none: the server gives no type information
+  int typeInfoAsked = 0;
   std::vector<std::wstring> lookups;
   DISPID invokedId = DISPID_UNKNOWN;
   WORD flags = 0;
@@ -49,7 +54,13 @@ class FakeServer final : public IDispatch {
     *count = 0;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo** out) override {
+    ++typeInfoAsked;
+    *out = typeInfo;
+    if (!typeInfo) return E_NOTIMPL;
+    typeInfo->AddRef();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR* names, UINT, LCID, DISPID* ids) override {
     lookups.emplace_back(names[0]);
     if (std::wstring(names[0]).starts_with(L"No")) {
@@ -115,6 +126,65 @@ TEST(ComDispatch, LooksUpEachNameOnceWhateverItsCase) {
   object.Invoke("open", InvokeKind::PropertyGet, {});
   EXPECT_EQ(server.invokedId, openId);
   EXPECT_THAT(server.lookups, ElementsAre(L"Open", L"Close"));
+}
+
+// A root object whose Item(i) hands out objects[i].
+FakeServer::Answer HandsOut(std::vector<FakeServer*> objects) {
+  return [objects](DISPPARAMS& params, VARIANT* result, EXCEPINFO*, UINT*) {
+    const auto i = static_cast<std::size_t>(FromComVariant(params.rgvarg[0]).ToInt());
+    result->vt = VT_DISPATCH;
+    result->pdispVal = objects.at(i);
+    result->pdispVal->AddRef();
+    return S_OK;
+  };
+}
+
+const InterfaceMembers& TestInterface(const char* name) {
+  static std::map<std::string, InterfaceMembers> made;
+  InterfaceMembers& members = made.try_emplace(name, name).first->second;
+  if (members.Count() == 0)
+    for (const char* member : {"Item", "Radius", "Center"}) members.Add(member);
+  return members;
+}
+
+// Objects that hand out one ITypeInfo share their member ids: each name is looked up once per
+// interface, and each object is asked for its type information once.
+TEST(ComDispatch, ObjectsOfOneInterfaceLookUpEachNameOnce) {
+  const ComRef<ITypeInfo> root(TypeInfoOf(TestInterface("Root"))), circle(TypeInfoOf(TestInterface("Circle"))),
+      line(TypeInfoOf(TestInterface("Line")));
+  FakeServer server, a, b, c;
+  server.typeInfo = root.get();
+  a.typeInfo = b.typeInfo = circle.get();
+  c.typeInfo = line.get();
+  server.answer = HandsOut({&a, &b, &c});
+  const Variant collection(DispatchPtr(std::make_shared<ComDispatch>(&server)));
+  for (int i = 0; i < 3; ++i) {
+    const Variant entity = collection.Call("Item", i);
+    entity.Get("Radius");
+    entity.Get("CENTER");
+    entity.Get("radius");
+  }
+  EXPECT_THAT(server.lookups, ElementsAre(L"Item"));
+  EXPECT_THAT(a.lookups, ElementsAre(L"Radius", L"CENTER"));
+  EXPECT_THAT(b.lookups, ElementsAre());
+  EXPECT_EQ(b.invokedId, a.invokedId);
+  EXPECT_THAT(c.lookups, ElementsAre(L"Radius", L"CENTER"));
+  for (const FakeServer* s : {&server, &a, &b, &c}) EXPECT_EQ(s->typeInfoAsked, 1);
+}
+
+// An application that gives no type information is asked once; every object then looks up
+// the names it is called by, as objects of unknown interfaces must.
+TEST(ComDispatch, WithoutTypeInformationEachObjectLooksUpItsOwnNames) {
+  const ComRef<ITypeInfo> circle(TypeInfoOf(TestInterface("Circle")));
+  FakeServer server, a, b;
+  a.typeInfo = b.typeInfo = circle.get();  // not asked once the application gave none
+  server.answer = HandsOut({&a, &b});
+  const Variant collection(DispatchPtr(std::make_shared<ComDispatch>(&server)));
+  for (int i = 0; i < 2; ++i) collection.Call("Item", i).Get("Radius");
+  EXPECT_EQ(server.typeInfoAsked, 1);
+  EXPECT_THAT(a.lookups, ElementsAre(L"Radius"));
+  EXPECT_THAT(b.lookups, ElementsAre(L"Radius"));
+  EXPECT_EQ(a.typeInfoAsked + b.typeInfoAsked, 0);
 }
 
 TEST(ComDispatch, UnknownNameRaisesWithTheName) {

@@ -196,6 +196,20 @@ TEST_F(CrossProcessTest, ObjectsKeepTheirIdentityBothWays) {
   EXPECT_EQ(server.Call("Echo", localValue).ToObject(), local);
 }
 
+// Quit ends the server only once the caller has let go of it, so that the answer reaches the
+// caller before the process is gone.
+TEST_F(CrossProcessTest, QuitEndsTheServerOnceTheCallerHasLetGo) {
+  ASSERT_TRUE(server.IsObject());
+  server.Call("Quit");
+  EXPECT_FALSE(WaitForExit(process_.get(), 1000));
+  server = Variant();
+  ASSERT_TRUE(WaitForExit(process_.get(), kExitTimeoutMs));
+  DWORD exitCode = 99;
+  GetExitCodeProcess(process_.get(), &exitCode);
+  EXPECT_EQ(exitCode, 0u);
+  process_.reset();
+}
+
 // The free functions and the CAD connection's registry answer alike.
 TEST(RunningObjects, UnregisteredProgIdRaisesClassString) {
   const TestClass unregistered = NewTestClass();

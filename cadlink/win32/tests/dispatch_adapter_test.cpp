@@ -8,6 +8,7 @@
 
 #include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/member_type_info.h"
 #include "cadlink/win32/tests/com_test_support.h"
 #include "cadlink/win32/tests/probe.h"
 
@@ -253,6 +254,62 @@ TEST(DispatchAdapter, AnswersItsInterfacesAndDeletesItselfOnTheLastRelease) {
   EXPECT_FALSE(watch.expired());
   EXPECT_EQ(adapter->Release(), 0u);
   EXPECT_TRUE(watch.expired());
+}
+
+// An object that tells its interface is answered as a type library would: one type
+// information for all objects of the interface, naming its members with fixed ids.
+TEST(DispatchAdapter, ObjectsOfOneInterfaceShareTypeInformationAndIds) {
+  const ComRef<IDispatch> a(DispatchAdapter::Create(std::make_shared<test::Probe>("a", true)));
+  const ComRef<IDispatch> b(DispatchAdapter::Create(std::make_shared<test::Probe>("b", true)));
+  UINT count = 0;
+  ASSERT_EQ(a->GetTypeInfoCount(&count), S_OK);
+  EXPECT_EQ(count, 1u);
+  ComRef<ITypeInfo> infoA, infoB, none;
+  ASSERT_EQ(a->GetTypeInfo(0, 0, infoA.put()), S_OK);
+  ASSERT_EQ(b->GetTypeInfo(0, 0, infoB.put()), S_OK);
+  EXPECT_EQ(infoA.get(), infoB.get());
+  EXPECT_EQ(a->GetTypeInfo(1, 0, none.put()), DISP_E_BADINDEX);
+
+  // The ids: the same on both objects and in the type information, whatever the case.
+  const DISPID name = IdOf(a.get(), L"Name");
+  EXPECT_EQ(IdOf(b.get(), L"NAME"), name);
+  LPOLESTR asked[] = {const_cast<LPOLESTR>(L"name")};
+  MEMBERID fromInfo = MEMBERID_NIL;
+  EXPECT_EQ(infoA->GetIDsOfNames(asked, 1, &fromInfo), S_OK);
+  EXPECT_EQ(fromInfo, name);
+  LPOLESTR unknown[] = {const_cast<LPOLESTR>(L"NoSuchMember")};
+  DISPID id = 0;
+  EXPECT_EQ(a->GetIDsOfNames(IID_NULL, unknown, 1, 0, &id), DISP_E_UNKNOWNNAME);
+  EXPECT_EQ(id, DISPID_UNKNOWN);
+
+  // A call by that id reaches the member of each object.
+  DISPPARAMS none0{nullptr, nullptr, 0, 0};
+  for (const auto& [object, expected] : {std::pair{a.get(), "a"}, std::pair{b.get(), "b"}}) {
+    ComVariant result;
+    ASSERT_EQ(object->Invoke(name, IID_NULL, 0, DISPATCH_PROPERTYGET, &none0, &result.get(), nullptr, nullptr), S_OK);
+    EXPECT_EQ(FromComVariant(result.get()), Variant(expected));
+  }
+
+  // What the type information tells of the interface and its members.
+  TYPEATTR* attr = nullptr;
+  ASSERT_EQ(infoA->GetTypeAttr(&attr), S_OK);
+  EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+  EXPECT_TRUE(IsEqualGUID(attr->guid, InterfaceGuid(*test::Probe("c", true).Members())));
+  const WORD functions = attr->cFuncs;
+  infoA->ReleaseTypeAttr(attr);
+  BSTR text = nullptr;
+  ASSERT_EQ(infoA->GetDocumentation(MEMBERID_NIL, &text, nullptr, nullptr, nullptr), S_OK);
+  EXPECT_EQ(Utf8FromBstr(text), "Probe");
+  SysFreeString(text);
+  UINT names = 0;
+  ASSERT_EQ(infoA->GetNames(name, &text, 1, &names), S_OK);
+  EXPECT_EQ(Utf8FromBstr(text), "Name");
+  SysFreeString(text);
+  FUNCDESC* last = nullptr;
+  ASSERT_EQ(infoA->GetFuncDesc(functions - 1, &last), S_OK);
+  EXPECT_EQ(last->memid, static_cast<MEMBERID>(functions));
+  infoA->ReleaseFuncDesc(last);
+  EXPECT_EQ(infoA->GetFuncDesc(functions, &last), TYPE_E_ELEMENTNOTFOUND);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace zelm::test {
 struct ProbeMembers {
   static const MemberTable<Probe>& Table() {
     static const MemberTable<Probe> table = [] {
-      MemberTable<Probe> t;
+      MemberTable<Probe> t("Probe");
       t.Method("Echo", &Probe::Echo)
           .Method("TypeOf", &Probe::TypeOf)
           .Method("Store", &Probe::Store)
@@ -37,6 +37,8 @@ Variant Probe::Invoke(std::string_view member, InvokeKind kind, std::span<Varian
   return ProbeMembers::Table().Invoke(*this, member, kind, args);
 }
 
+const InterfaceMembers* Probe::Members() const { return typed_ ? &ProbeMembers::Table().Members() : nullptr; }
+
 Variant Probe::Echo(std::span<Variant> args) {
   ExpectArgCount(args, 1, 1, "Echo");
   return args[0];
@@ -61,7 +63,7 @@ Variant Probe::GetPoint(std::span<Variant> args) {
 
 Variant Probe::GetEntity(std::span<Variant> args) {
   ExpectArgCount(args, 2, 3, "GetEntity");
-  args[0] = Variant(DispatchPtr(std::make_shared<Probe>(HasArg(args, 2) ? args[2].ToString() : "")));
+  args[0] = Variant(DispatchPtr(std::make_shared<Probe>(HasArg(args, 2) ? args[2].ToString() : "", typed_)));
   args[1] = AutomationPoint(4, 5, 6);
   return {};
 }

@@ -13,9 +13,12 @@ namespace zelm::test {
 
 class Probe : public Dispatch, public std::enable_shared_from_this<Probe> {
  public:
-  explicit Probe(std::string name = "probe") : name_(std::move(name)) {}
+  // A typed probe tells its interface, as the objects of a CAD with a type library do; the
+  // probes it hands out are typed too.
+  explicit Probe(std::string name = "probe", bool typed = false) : name_(std::move(name)), typed_(typed) {}
 
   Variant Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) override;
+  const InterfaceMembers* Members() const override;
   bool quitRequested() const { return quit_; }
 
  private:
@@ -40,6 +43,7 @@ class Probe : public Dispatch, public std::enable_shared_from_this<Probe> {
   void PutName(std::span<Variant> args, const Variant& value);
 
   std::string name_;
+  bool typed_;
   std::map<std::string, Variant> items_;
   bool quit_ = false;
 };

@@ -1,6 +1,6 @@
 // The automation server the cross-process tests start: a Probe in the running object table
-// under the CLSID given on the command line, served until a client calls Quit or a minute
-// passes, so that a failed test never leaves it behind for long.
+// under the CLSID given on the command line, served until a client calls Quit (and lets go of
+// it) or a minute passes, so that a failed test never leaves it behind for long.
 #include <windows.h>
 #include <objbase.h>
 
@@ -15,6 +15,7 @@
 namespace {
 
 constexpr ULONGLONG kLifetimeMs = 60000;
+constexpr DWORD kLetGoMs = 5000;
 
 // Incoming COM calls reach a single-threaded apartment as window messages.
 void PumpUntil(const zelm::test::Probe& probe, ULONGLONG deadline) {
@@ -35,12 +36,17 @@ int Serve(const char* clsidText) {
     const CLSID clsid = zelm::ClsidFromString(clsidText);
     const auto probe = std::make_shared<zelm::test::Probe>("server");
     const zelm::ComRef<IDispatch> adapter(zelm::DispatchAdapter::Create(probe));
-    const zelm::ActiveObjectRegistration registration(clsid, adapter.get());
-    PumpUntil(*probe, GetTickCount64() + kLifetimeMs);
+    {
+      const zelm::ActiveObjectRegistration registration(clsid, adapter.get());
+      PumpUntil(*probe, GetTickCount64() + kLifetimeMs);
+    }
     if (!probe->quitRequested()) {
       std::fprintf(stderr, "test server: no Quit within %llu ms\n", kLifetimeMs);
       return 4;
     }
+    // The client that called Quit lets go once it has the answer.
+    if (!zelm::WaitUntilOthersRelease(adapter.get(), 1, kLetGoMs))
+      std::fprintf(stderr, "test server: still held %lu ms after Quit\n", kLetGoMs);
     return 0;
   } catch (const zelm::AutomationError& e) {
     std::fprintf(stderr, "test server: %s (0x%08lX)\n", e.what(), static_cast<unsigned long>(e.code()));

@@ -281,6 +281,27 @@ TEST_F(SimCadServerTest, QuitFromAClientSavesAndEnds) {
                                           "\"commands\":[\"_CIRCLE\\r\"],\"command_line\":[],"));
 }
 
+// The drawing's entities answer one interface: its member ids, learnt from the first entity,
+// serve the others across processes without another lookup.
+TEST_F(SimCadServerTest, EntitiesShareTheirMemberIds) {
+  const Handle process = Start({"--drawing", WriteDrawing()});
+  Variant app = Connect(process.get());
+  ASSERT_TRUE(app.IsObject());
+  {
+    const Variant modelSpace = app.Get("ActiveDocument").Get("ModelSpace");
+    EXPECT_EQ(modelSpace.Call("Item", 0).Get("Handle"), Variant(HandleText(line_)));
+    const ComCallTally before = ComCalls();
+    const Variant circle = modelSpace.Call("Item", 1);
+    EXPECT_EQ(circle.Get("Handle"), Variant(HandleText(circle_)));
+    EXPECT_EQ(circle.Get("EntityName"), Variant("AcDbCircle"));  // the only name new to the interface
+    EXPECT_EQ(ComCalls().nameLookups - before.nameLookups, 1u);
+    EXPECT_EQ(ComCalls().typeInfoRequests - before.typeInfoRequests, 1u);
+  }
+  app.Call("Quit");
+  app = Variant();
+  EXPECT_EQ(ExitCodeOf(process.get()), 0);
+}
+
 TEST_F(SimCadServerTest, ADrawingThatCannotBeSavedIsReportedAndFailsTheExit) {
   const std::string out = File("no-such-folder\\out.dxf");
   const std::string report = File("unsaved.json");
@@ -298,7 +319,11 @@ TEST_F(SimCadServerTest, CoCreateInstanceStartsTheRegisteredServer) {
   const CLSID clsid = ClsidFromProgId(kProgId);
   ComRef<IDispatch> object;
   const HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, object.put_void());
-  ASSERT_EQ(hr, S_OK);
+  // Wine's RPC service keeps the class object of a server that was killed while it served, and
+  // hands it out until the service restarts.
+  ASSERT_EQ(hr, S_OK) << (hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)
+                              ? "the class object handed out is that of a simcad.exe that ended without revoking it"
+                              : "");
   Variant app = FromDispatch(object.get());
   object = ComRef<IDispatch>();
   EXPECT_EQ(app.Get("Name"), Variant("SimCad"));
