@@ -17,16 +17,16 @@ BoxTree::BoxTree(const std::vector<Box>& boxes) {
   for (const std::uint32_t id : ids_) boxes_.push_back(boxes[id]);
 }
 
-void BoxTree::Collect(const Box& query, std::vector<std::uint32_t>& out) const {
+void BoxTree::Collect(const Box& query, std::vector<std::uint32_t>& out, std::vector<std::uint32_t>& stack) const {
   if (nodes_.empty()) return;
-  stack_.assign(1, 0);
-  while (!stack_.empty()) {
-    const Node& n = nodes_[stack_.back()];
-    stack_.pop_back();
+  stack.assign(1, 0);
+  while (!stack.empty()) {
+    const Node& n = nodes_[stack.back()];
+    stack.pop_back();
     if (!Overlaps(query, n.box)) continue;
     if (n.left != 0) {
-      stack_.push_back(n.left);
-      stack_.push_back(n.right);
+      stack.push_back(n.left);
+      stack.push_back(n.right);
       continue;
     }
     for (std::uint32_t k = n.begin; k < n.end; ++k)

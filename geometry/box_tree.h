@@ -15,7 +15,9 @@ class BoxTree {
   explicit BoxTree(const std::vector<Box>& boxes);
 
   // Ids of the items whose boxes overlap `query`, appended in no particular order.
-  void Collect(const Box& query, std::vector<std::uint32_t>& out) const;
+  void Collect(const Box& query, std::vector<std::uint32_t>& out) const { Collect(query, out, stack_); }
+  // The same with the caller's scratch for the walk, for searches from several threads at once.
+  void Collect(const Box& query, std::vector<std::uint32_t>& out, std::vector<std::uint32_t>& stack) const;
 
  private:
   struct Node {

@@ -43,12 +43,15 @@ bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uin
   return count % 2 == 1;
 }
 
-bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std::size_t limit,
-                 const std::function<void(const TAcadPoint& cur, std::vector<std::uint32_t>& ids)>& candidates,
-                 double tol) {
+template <class Segment>
+bool WalkContour(
+    OutlineLists& lists, const std::vector<Segment>& segments, std::size_t limit, std::uint32_t startEnd,
+    const std::function<void(const TAcadPoint& cur, std::uint32_t curEnd, std::vector<std::uint32_t>& ids)>& candidates,
+    double tol) {
   std::vector<TLineEnt>& out = lists.LineEnts;
   TAcadPoint cur = lists.StartPt;
   TAcadPoint prev = lists.SeedPt;
+  std::uint32_t curEnd = startEnd, prevEnd = kNoEnd;
   std::size_t steps = 0;
   out.clear();
   bool closed = false;
@@ -57,16 +60,17 @@ bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std
     // The sharpest right turn at cur; the edge straight back to prev is no candidate, and
     // among equal angles the earlier segment wins.
     TAcadPoint next = prev, from = cur;
+    std::uint32_t nextEnd = prevEnd, fromEnd = curEnd;
     double best = kTwoPi;
-    candidates(cur, ids);
+    candidates(cur, curEnd, ids);
     for (std::uint32_t index : ids) {
-      const TLineEnt& j = segments[index];
+      const Segment& j = segments[index];
       if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
         const double c = SweptAngle(prev, cur, j.ed);
-        if (best > c) next = j.ed, from = j.st, best = c;
+        if (best > c) next = j.ed, from = j.st, best = c, nextEnd = 2 * index + 1, fromEnd = 2 * index;
       } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
         const double c = SweptAngle(prev, cur, j.st);
-        if (best > c) next = j.st, from = j.ed, best = c;
+        if (best > c) next = j.st, from = j.ed, best = c, nextEnd = 2 * index, fromEnd = 2 * index + 1;
       }
     }
     if (IsNear(cur, next, tol)) break;
@@ -80,6 +84,8 @@ bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std
     }
     cur = next;
     prev = from;
+    curEnd = nextEnd;
+    prevEnd = fromEnd;
     if (IsNear(lists.StartPt, cur, tol)) {
       closed = true;
       break;
@@ -95,6 +101,12 @@ bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std
   }
   return out.size() >= 3;
 }
+
+using Candidates = std::function<void(const TAcadPoint&, std::uint32_t, std::vector<std::uint32_t>&)>;
+template bool WalkContour<TLineEnt>(OutlineLists&, const std::vector<TLineEnt>&, std::size_t, std::uint32_t,
+                                    const Candidates&, double);
+template bool WalkContour<SegmentEnds>(OutlineLists&, const std::vector<SegmentEnds>&, std::size_t, std::uint32_t,
+                                       const Candidates&, double);
 
 namespace literal {
 
@@ -134,8 +146,8 @@ bool TraceContour(OutlineLists& lists, double tol) {
   for (TLineEnt& s : work) s.id = 0;
   // Every step scans the whole graph.
   return WalkContour(
-      lists, work, work.size(),
-      [&](const TAcadPoint&, std::vector<std::uint32_t>& ids) {
+      lists, work, work.size(), kNoEnd,
+      [&](const TAcadPoint&, std::uint32_t, std::vector<std::uint32_t>& ids) {
         ids.resize(work.size());
         std::iota(ids.begin(), ids.end(), 0u);
       },

@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline_records.h"
 #include "commands/outline/spatial_index.h"
+#include "geometry/point_clusters.h"
 
 namespace zelm {
 
@@ -31,12 +33,18 @@ bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uin
                 const TAcadPoint& far, double tol);
 
 // TraceContour's walk from StartPt, SeedPt playing the previous vertex, over `segments`:
-// `candidates(cur, ids)` lists, in ascending order, the segments to look at from the vertex
-// cur (all, or any superset of those with an end near cur); at most `limit` steps. Leaves
+// `candidates(cur, curEnd, ids)` lists the segments to look at from the vertex cur (all, or
+// any superset of those with an end near cur), in list order: among equal turns the first
+// listed wins. curEnd names the end of a segment that cur is (end 2j is the start of segment
+// j, 2j + 1 its end; startEnd for StartPt), or is kNoEnd when cur is no end the walk knows
+// (SeedPt, where a dead end at the start turns the walk back). At most `limit` steps. Leaves
 // the walk in LineEnts; true when it closed into a contour of at least three segments.
-bool WalkContour(OutlineLists& lists, const std::vector<TLineEnt>& segments, std::size_t limit,
-                 const std::function<void(const TAcadPoint& cur, std::vector<std::uint32_t>& ids)>& candidates,
-                 double tol);
+inline constexpr std::uint32_t kNoEnd = 0xFFFFFFFFu;
+template <class Segment>
+bool WalkContour(
+    OutlineLists& lists, const std::vector<Segment>& segments, std::size_t limit, std::uint32_t startEnd,
+    const std::function<void(const TAcadPoint& cur, std::uint32_t curEnd, std::vector<std::uint32_t>& ids)>& candidates,
+    double tol);
 
 namespace literal {
 
@@ -57,41 +65,57 @@ void RemoveEnclosed(OutlineLists& lists, double span, double tol);
 
 namespace fast {
 
-// WorkLines for the pruning rounds and the contour loop: the segments stay where they are
-// and are marked removed, with indexes over their ends that serve every contour. An end
-// that is not finite is near nothing and never survives a pruning round; the orders and
-// the grid that tracing needs are made on first use, over the ends then remaining, which
-// must be finite (tracing works on a pruned graph).
+// The graph of the pruning rounds and the contour loop: the segments, in the order of a
+// space-filling curve, each with its place in WorkLines; removed ones are marked, not moved,
+// so that the clusters of their ends (found once, when the graph is made) serve every step:
+// the removal of duplicates, the link counts of the pruning, the tracing's next edges and
+// the updates when the inside test removes segments. An end that is not finite is near
+// nothing and never survives a pruning round; the orders and the grid that tracing needs
+// are made on first use, over the ends then remaining, which must be finite (tracing works
+// on a pruned graph).
 class WorkGraph {
  public:
+  // The pieces of the cutting at crossings, as CutAtAllCrossings leaves them.
+  WorkGraph(CutPieces pieces, double tol);
+  // WorkLines as they are: a segment's place is its index.
   WorkGraph(std::vector<TLineEnt> lines, double tol);
   ~WorkGraph();
   WorkGraph(const WorkGraph&) = delete;
   WorkGraph& operator=(const WorkGraph&) = delete;
-  WorkGraph& operator=(WorkGraph&&) = default;
+  WorkGraph& operator=(WorkGraph&&) noexcept;
 
   std::size_t Count() const { return aliveCount_; }
   // The diagonal of the box of all finite ends the graph started with.
   double Diagonal() const { return diagonal_; }
-  // The remaining segments in their order, as WorkLines holds them, taken out without a
-  // copy; the graph is left empty.
+  // The remaining segments in their places' order, as WorkLines holds them (marks 0), the
+  // graph left empty.
   std::vector<TLineEnt> TakeLines();
 
-  const std::vector<TLineEnt>& all() const { return lines_; }
+  // Removes every segment for which one later in place order has the same ends, in either
+  // direction, as RemoveDuplicates does.
+  void RemoveDuplicates();
+
+  // Segments by their index in the graph, not by place.
+  const std::vector<SegmentEnds>& all() const { return segments_; }
   bool alive(std::size_t i) const { return alive_[i] != 0; }
+  std::uint32_t place(std::size_t i) const { return place_[i]; }
   double tol() const { return tol_; }
-  // Ids of the remaining segments with an end that may be near p (each once, ascending).
-  void SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& out) const;
-  // Ids of the remaining segments with an end in the box (each once, ascending).
+  // Remaining segments with an end that may be near the end e (as WalkContour numbers
+  // them), or near p where e is kNoEnd, in place order, each once.
+  void SegmentsNear(const TAcadPoint& p, std::uint32_t e, std::vector<std::uint32_t>& out);
+  // Remaining segments with an end in the box, each once, ascending.
   void SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out);
-  // The remaining end with the smallest x, the first in list order among equals; the same
-  // for y; the first remaining segment.
+  // The remaining end with the smallest x, the first in place order among equals; the same
+  // for y; the remaining segment first in place order.
   std::uint32_t LeftmostEnd();
   std::uint32_t LowestEnd();
   std::uint32_t FirstSegment();
-  // Remaining ends in ascending x from the leftmost, until `more` says no.
+  // Remaining ends in ascending x from the leftmost (place order among equals), until `more`
+  // says no.
   template <class More>
   void ForEndsByX(More more);
+  // The end FindStartPoint chose, for the walk; kNoEnd when unknown.
+  std::uint32_t startEnd = kNoEnd;
 
   void Remove(const std::vector<std::uint32_t>& segments);
   // One round of dangling-end removal, from link counts kept up to date.
@@ -99,22 +123,25 @@ class WorkGraph {
 
  private:
   struct EndGrid;
-  // End 2i is the start of segment i, 2i + 1 its end: read from the segments, not copied.
-  const TAcadPoint& End(std::uint32_t e) const { return e % 2 == 0 ? lines_[e / 2].st : lines_[e / 2].ed; }
+  const TAcadPoint& End(std::uint32_t e) const { return e % 2 == 0 ? segments_[e / 2].st : segments_[e / 2].ed; }
+  void Link();
   void Unlink(std::uint32_t segment);
   void Order();
 
-  std::vector<TLineEnt> lines_;
+  std::vector<SegmentEnds> segments_;
+  std::vector<std::uint32_t> place_;    // per segment: its index in WorkLines
+  std::vector<std::uint32_t> byPlace_;  // per place: the segment there
+  std::vector<TLineEnt> rows_;          // WorkLines as given, when the graph was made from them
   std::vector<char> alive_;
   std::size_t aliveCount_ = 0;
   double tol_;
   double diagonal_ = 0;
-  NearPointIndex near_;
+  PointClusters clusters_;               // of the ends, end e as WalkContour numbers them
   std::vector<std::uint32_t> links_;     // per end: ends of other remaining segments near it
   std::vector<std::uint32_t> suspects_;  // segments whose links fell since the last round
   bool ordered_ = false;
-  std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, list order among equals
-  std::size_t xFront_ = 0, yFront_ = 0, firstSegment_ = 0;
+  std::vector<std::uint32_t> byX_, byY_;  // ends by coordinate, place order among equals
+  std::size_t xFront_ = 0, yFront_ = 0, firstPlace_ = 0;
   std::unique_ptr<EndGrid> grid_;
 };
 
@@ -179,7 +206,7 @@ class ContourIndex {
 
 void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph);
 TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double tol);
-bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol);
+bool TraceContour(OutlineLists& lists, WorkGraph& graph, double tol);
 // The index was built with the tolerance of the test.
 bool PointInContour(const ContourIndex& index, const TAcadPoint& P, double span);
 void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double tol);

@@ -9,6 +9,7 @@
 #include "commands/outline/contour_tracing.h"
 #include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
+#include "geometry/radix_sort.h"
 
 namespace zelm::fast {
 namespace {
@@ -83,75 +84,131 @@ struct WorkGraph::EndGrid {
   }
 };
 
-WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol)
-    : lines_(std::move(lines)),
-      alive_(lines_.size(), 1),
-      aliveCount_(lines_.size()),
-      tol_(tol),
-      near_(EndsOf(lines_), tol) {
+WorkGraph::WorkGraph(CutPieces pieces, double tol)
+    : segments_(std::move(pieces.ends)), place_(std::move(pieces.places)), tol_(tol) {
+  Link();
+}
+
+WorkGraph::WorkGraph(std::vector<TLineEnt> lines, double tol) : tol_(tol) {
+  segments_.reserve(lines.size());
+  place_.resize(lines.size());
+  for (std::uint32_t i = 0; i < lines.size(); ++i) {
+    segments_.push_back({lines[i].st, lines[i].ed});
+    place_[i] = i;
+  }
+  rows_ = std::move(lines);
+  Link();
+}
+
+void WorkGraph::Link() {
+  const std::size_t n = segments_.size();
+  alive_.assign(n, 1);
+  aliveCount_ = n;
+  byPlace_.resize(n);
+  for (std::uint32_t s = 0; s < n; ++s) byPlace_[place_[s]] = s;
   Box box;
-  for (TLineEnt& s : lines_) s.id = 0;
-  for (const TLineEnt& s : lines_)
+  for (const SegmentEnds& s : segments_)
     for (const TAcadPoint& p : {s.st, s.ed})
       if (IsFinite(p)) box.Add(p);
   if (!box.IsEmpty()) diagonal_ = std::hypot(box.maxX - box.minX, box.maxY - box.minY);
 
-  const std::uint32_t ends = static_cast<std::uint32_t>(2 * lines_.size());
+  const std::uint32_t ends = static_cast<std::uint32_t>(2 * n);
+  clusters_ = PointClusters(
+      ends, [&](std::uint32_t e) { return End(e); }, tol_);
   links_.assign(ends, 0);
-  std::vector<std::uint32_t> candidates;
-  for (std::uint32_t e = 0; e < ends; ++e) {
-    candidates.clear();
-    near_.Collect(End(e), candidates);
-    for (std::uint32_t f : candidates)
+  for (std::uint32_t e = 0; e < ends; ++e)
+    for (const std::uint32_t f : clusters_.Around(e))
       if (f / 2 != e / 2 && IsNear(End(e), End(f), tol_)) ++links_[e];
-  }
-  suspects_.resize(lines_.size());
+  suspects_.resize(n);
   std::iota(suspects_.begin(), suspects_.end(), 0u);
 }
 
 void WorkGraph::Order() {
   if (ordered_) return;
   ordered_ = true;
-  Box box;
-  // The coordinate beside its end, so that a comparison does not go to the segments;
-  // among equal coordinates the end number decides, as in list order.
-  std::vector<std::pair<double, std::uint32_t>> keyed;
+  // Ends in place order, sorted stably by the high half of the coordinate's ordered key;
+  // each run of equal halves then by the coordinate itself, keeping place order among equals.
+  std::vector<KeyedId<std::uint32_t>> keyed;
   keyed.reserve(2 * aliveCount_);
   const auto order = [&](double TAcadPoint::*axis, std::vector<std::uint32_t>& out) {
     keyed.clear();
-    for (std::uint32_t e = 0; e < 2 * lines_.size(); ++e)
-      if (alive_[e / 2]) keyed.push_back({End(e).*axis, e});
-    std::sort(keyed.begin(), keyed.end());
+    for (const std::uint32_t s : byPlace_) {
+      if (!alive_[s]) continue;
+      for (const std::uint32_t e : {2 * s, 2 * s + 1})
+        keyed.push_back({static_cast<std::uint32_t>(OrderedKey(End(e).*axis) >> 32), e});
+    }
+    RadixSort(keyed);
     out.resize(keyed.size());
-    for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].second;
+    for (std::size_t k = 0; k < keyed.size(); ++k) out[k] = keyed[k].id;
+    for (std::size_t begin = 0; begin < keyed.size();) {
+      std::size_t end = begin + 1;
+      while (end < keyed.size() && keyed[end].key == keyed[begin].key) ++end;
+      if (end - begin > 1)
+        std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(begin),
+                         out.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&](std::uint32_t a, std::uint32_t b) { return End(a).*axis < End(b).*axis; });
+      begin = end;
+    }
   };
   order(&TAcadPoint::x, byX_);
   order(&TAcadPoint::y, byY_);
   keyed = {};
+  Box box;
   for (const std::uint32_t e : byX_) box.Add(End(e));
   grid_ = std::make_unique<EndGrid>(*this, byX_, box);
 }
 
 WorkGraph::~WorkGraph() = default;
+WorkGraph& WorkGraph::operator=(WorkGraph&&) noexcept = default;
 
 std::vector<TLineEnt> WorkGraph::TakeLines() {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < lines_.size(); ++i)
-    if (alive_[i]) lines_[kept++] = lines_[i];
-  lines_.resize(kept);
-  std::vector<TLineEnt> out = std::move(lines_);
-  *this = WorkGraph({}, tol_);
+  std::vector<TLineEnt> out;
+  out.reserve(aliveCount_);
+  for (std::uint32_t place = 0; place < byPlace_.size(); ++place) {
+    const std::uint32_t s = byPlace_[place];
+    if (!alive_[s]) continue;
+    if (!rows_.empty()) {
+      out.push_back(rows_[place]);
+    } else {
+      out.emplace_back();
+      out.back().st = segments_[s].st;
+      out.back().ed = segments_[s].ed;
+    }
+    out.back().id = 0;
+  }
+  *this = WorkGraph(CutPieces{}, tol_);
   return out;
 }
 
-void WorkGraph::SegmentsNear(const TAcadPoint& p, std::vector<std::uint32_t>& out) const {
+void WorkGraph::RemoveDuplicates() {
+  std::vector<std::uint32_t> doomed;
+  for (std::uint32_t a = 0; a < segments_.size(); ++a) {
+    if (!alive_[a]) continue;
+    // A later equal segment has an end near this one's start.
+    for (const std::uint32_t f : clusters_.Around(2 * a)) {
+      const std::uint32_t b = f / 2;
+      if (alive_[b] && place_[b] > place_[a] &&
+          IsSameSegment(segments_[a].st, segments_[a].ed, segments_[b].st, segments_[b].ed, tol_)) {
+        doomed.push_back(a);
+        break;
+      }
+    }
+  }
+  Remove(doomed);
+}
+
+void WorkGraph::SegmentsNear(const TAcadPoint& p, std::uint32_t e, std::vector<std::uint32_t>& out) {
   out.clear();
-  near_.Collect(p, out);
-  std::size_t kept = 0;
-  for (std::uint32_t e : out)
-    if (alive_[e / 2]) out[kept++] = e / 2;
-  out.resize(kept);
-  SortUnique(out);
+  if (e == kNoEnd) {
+    // No end to start from: the ends in a box about p, a little wider than the test's reach.
+    const double reach = 2 * tol_ + 1e-15 * (std::abs(p.x) + std::abs(p.y));
+    SegmentsWithEndIn({p.x - reach, p.y - reach, p.x + reach, p.y + reach}, out);
+  } else {
+    for (const std::uint32_t f : clusters_.Around(e))
+      if (alive_[f / 2]) out.push_back(f / 2);
+  }
+  std::sort(out.begin(), out.end(), [&](std::uint32_t a, std::uint32_t b) { return place_[a] < place_[b]; });
+  out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
 void WorkGraph::SegmentsWithEndIn(const Box& box, std::vector<std::uint32_t>& out) {
@@ -192,16 +249,13 @@ std::uint32_t WorkGraph::LowestEnd() {
 }
 
 std::uint32_t WorkGraph::FirstSegment() {
-  while (!alive_[firstSegment_]) ++firstSegment_;
-  return static_cast<std::uint32_t>(firstSegment_);
+  while (!alive_[byPlace_[firstPlace_]]) ++firstPlace_;
+  return byPlace_[firstPlace_];
 }
 
 void WorkGraph::Unlink(std::uint32_t segment) {
-  std::vector<std::uint32_t> candidates;
-  for (std::uint32_t f : {2 * segment, 2 * segment + 1}) {
-    candidates.clear();
-    near_.Collect(End(f), candidates);
-    for (std::uint32_t e : candidates) {
+  for (const std::uint32_t f : {2 * segment, 2 * segment + 1}) {
+    for (const std::uint32_t e : clusters_.Around(f)) {
       if (e / 2 == segment || !alive_[e / 2] || !IsNear(End(e), End(f), tol_)) continue;
       --links_[e];
       suspects_.push_back(e / 2);
@@ -232,43 +286,54 @@ void PruneDangling(WorkGraph& graph) { graph.PruneRound(); }
 
 void LowerLeftCorner(OutlineLists& lists, WorkGraph& graph) {
   if (graph.Count() == 0) return;
-  const std::vector<TLineEnt>& lines = graph.all();
+  const std::vector<SegmentEnds>& s = graph.all();
   const std::uint32_t left = graph.LeftmostEnd(), low = graph.LowestEnd();
-  const TAcadPoint& l = left % 2 == 0 ? lines[left / 2].st : lines[left / 2].ed;
-  const TAcadPoint& b = low % 2 == 0 ? lines[low / 2].st : lines[low / 2].ed;
-  lists.CornerPt = {l.x, b.y, lines[graph.FirstSegment()].st.z};
+  const TAcadPoint& l = left % 2 == 0 ? s[left / 2].st : s[left / 2].ed;
+  const TAcadPoint& b = low % 2 == 0 ? s[low / 2].st : s[low / 2].ed;
+  lists.CornerPt = {l.x, b.y, s[graph.FirstSegment()].st.z};
 }
 
 TAcadPoint FindStartPoint(const OutlineLists& lists, WorkGraph& graph, double tol) {
-  const std::vector<TLineEnt>& lines = graph.all();
+  const std::vector<SegmentEnds>& s = graph.all();
   const TAcadPoint& corner = lists.CornerPt;
   TAcadPoint result{};
-  bool found = false;
   double best = 0;
-  std::uint32_t bestEnd = 0;
+  std::uint32_t bestEnd = kNoEnd;
+  const auto placeOf = [&](std::uint32_t e) { return 2 * std::uint64_t{graph.place(e / 2)} + e % 2; };
+  graph.startEnd = kNoEnd;
   if (graph.Count() == 0) return result;
   graph.ForEndsByX([&](std::uint32_t e) {
-    const TAcadPoint& p = e % 2 == 0 ? lines[e / 2].st : lines[e / 2].ed;
+    const TAcadPoint& p = e % 2 == 0 ? s[e / 2].st : s[e / 2].ed;
     // x - corner.x rises with x: past the first end at tol or more, none qualifies.
     if (p.x - corner.x >= tol) return false;
     if (!(std::abs(p.x - corner.x) < tol)) return true;
     const double d = PlaneDistance(p, corner);
     // The literal scan keeps the first in list order among equal distances.
-    if (!found || d < best || (d == best && e < bestEnd)) {
+    if (bestEnd == kNoEnd || d < best || (d == best && placeOf(e) < placeOf(bestEnd))) {
       result = p;
       best = d;
       bestEnd = e;
-      found = true;
     }
     return true;
   });
+  graph.startEnd = bestEnd;
   return result;
 }
 
-bool TraceContour(OutlineLists& lists, const WorkGraph& graph, double tol) {
+bool TraceContour(OutlineLists& lists, WorkGraph& graph, double tol) {
+  const std::vector<SegmentEnds>& s = graph.all();
+  // The walk starts from the end FindStartPoint chose, unless StartPt was set otherwise.
+  std::uint32_t start = graph.startEnd;
+  if (start != kNoEnd) {
+    const TAcadPoint& e = start % 2 == 0 ? s[start / 2].st : s[start / 2].ed;
+    if (!(e.x == lists.StartPt.x && e.y == lists.StartPt.y)) start = kNoEnd;
+  }
   return WalkContour(
-      lists, graph.all(), graph.Count(),
-      [&](const TAcadPoint& cur, std::vector<std::uint32_t>& ids) { graph.SegmentsNear(cur, ids); }, tol);
+      lists, s, graph.Count(), start,
+      [&](const TAcadPoint& cur, std::uint32_t curEnd, std::vector<std::uint32_t>& ids) {
+        graph.SegmentsNear(cur, curEnd, ids);
+      },
+      tol);
 }
 
 // ---- the inside test ---------------------------------------------------------------------
@@ -576,7 +641,7 @@ void RemoveEnclosed(OutlineLists& lists, WorkGraph& graph, double span, double t
   const ContourIndex index(lists.LineEnts, graph.Diagonal(), tol);
   std::vector<std::uint32_t> near;
   graph.SegmentsWithEndIn(index.Region(), near);
-  const std::vector<TLineEnt>& lines = graph.all();
+  const std::vector<SegmentEnds>& lines = graph.all();
   std::vector<char> doomed(near.size(), 0);
   // Points not yet decided, direction by direction: each direction's index of the vertices
   // lives only while its points are tested, so memory stays that of one contour.

@@ -60,32 +60,21 @@ std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments
   return extended;
 }
 
-std::vector<SegmentEnds> SplitAtCrossingsFrame(
-    OutlineLists& lists, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended, double tol,
-    const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
-    void (*sortByDistance)(OutlineLists&, const TAcadPoint&)) {
-  std::vector<SegmentEnds> pieces;
-  // Mostly a piece or two per segment: room for that without growing by doubling.
-  pieces.reserve(segments.size() + segments.size() / 8);
-  std::vector<std::uint32_t> ids;
-  for (std::size_t i = 0; i < segments.size(); ++i) {
-    lists.TempPoints.assign(1, TTempPoint{});
-    lists.TempPoints[0].pt = segments[i].st;
-    candidates(i, ids);
-    for (const std::uint32_t k : ids) {
-      if (k == i) continue;
-      TAcadPoint crossing;
-      if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
-        lists.TempPoints.emplace_back().pt = crossing;
-    }
-    lists.TempPoints.emplace_back().pt = segments[i].ed;
-    sortByDistance(lists, segments[i].st);
-    const std::vector<TTempPoint>& t = lists.TempPoints;
-    for (std::size_t p = 0; p + 1 < t.size(); ++p)
-      if (!IsNear(t[p].pt, t[p + 1].pt, tol)) pieces.push_back({t[p].pt, t[p + 1].pt});
-    if (static_cast<double>(pieces.size()) > kMaxSegments) throw TooManySegments(pieces.size());
+void CutAtCrossings(std::size_t i, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended,
+                    const std::vector<std::uint32_t>& candidates, double tol, std::vector<TTempPoint>& points,
+                    SortTempPoints sortByDistance, std::vector<SegmentEnds>& pieces) {
+  points.assign(1, TTempPoint{});
+  points[0].pt = segments[i].st;
+  for (const std::uint32_t k : candidates) {
+    if (k == i) continue;
+    TAcadPoint crossing;
+    if (LineIntersection(extended[i].st, extended[i].ed, extended[k].st, extended[k].ed, true, crossing))
+      points.emplace_back().pt = crossing;
   }
-  return pieces;
+  points.emplace_back().pt = segments[i].ed;
+  sortByDistance(points, segments[i].st);
+  for (std::size_t p = 0; p + 1 < points.size(); ++p)
+    if (!IsNear(points[p].pt, points[p + 1].pt, tol)) pieces.push_back({points[p].pt, points[p + 1].pt});
 }
 
 void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces) {
@@ -130,18 +119,20 @@ double MaxSpan(const OutlineLists& lists) {
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
   const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
-  const std::size_t count = segments.size();
-  SetWorkLines(lists, SplitAtCrossingsFrame(
-                          lists, segments, ExtendedCopies(segments, tol), tol,
-                          [&](std::size_t, std::vector<std::uint32_t>& ids) {
-                            ids.resize(count);
-                            std::iota(ids.begin(), ids.end(), 0u);
-                          },
-                          &SortByDistance));
+  const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
+  std::vector<std::uint32_t> all(segments.size());
+  std::iota(all.begin(), all.end(), 0u);
+  std::vector<SegmentEnds> pieces;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    CutAtCrossings(i, segments, extended, all, tol, lists.TempPoints, &SortByDistance, pieces);
+    if (static_cast<double>(pieces.size()) > kMaxSegments) throw TooManySegments(pieces.size());
+  }
+  SetWorkLines(lists, pieces);
 }
 
-void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
-  std::vector<TTempPoint>& t = lists.TempPoints;
+void SortByDistance(OutlineLists& lists, const TAcadPoint& p) { SortByDistance(lists.TempPoints, p); }
+
+void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p) {
   for (std::size_t r = 0; r + 1 < t.size(); ++r) {
     double d = PlaneDistance(p, t[r].pt);
     for (std::size_t s = r + 1; s < t.size(); ++s) {

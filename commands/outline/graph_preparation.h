@@ -26,21 +26,23 @@ void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<boo
 // `hasLaterTwin(a)` finds a later equal one; the last stays; LineEnts ends empty.
 void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin);
 
-// SplitAtCrossings' frame: the segments' ends alone (SegmentEndsOf), every segment
-// lengthened at both ends by tol, or by more on a long segment, so that its own ends lie
-// past the crossing test's threshold at its start (ExtendedCopies; without that a segment
-// ending on one longer than tol / kCrossingStart would not be seen to touch it); then each
-// cut, into the pieces returned,
-// at its crossings with the segments that `candidates(i, ids)` lists in ascending order
-// (all, or a superset of those it crosses), the points ordered by the form's SortByDistance
-// in TempPoints. SetWorkLines makes the pieces WorkLines. Throws TooManySegments as soon
-// as the pieces pass kMaxSegments (memory_budget.h).
+// SplitAtCrossings' pieces that both forms share: the segments' ends alone (SegmentEndsOf);
+// every segment lengthened at both ends by tol, or by more on a long segment, so that its
+// own ends lie past the crossing test's threshold at its start (ExtendedCopies; without that
+// a segment ending on one longer than tol / kCrossingStart would not be seen to touch it);
+// and the cutting of one segment i (CutAtCrossings): its start, its crossings with the
+// segments `candidates` lists in ascending order (all, or a superset of those it crosses)
+// and its end into `points`, ordered by the form's SortByDistance from the start, and a
+// piece appended to `pieces` between every two points that are not near each other. The
+// pieces run in the direction of their segment. SetWorkLines makes the pieces WorkLines.
+// The cutting throws TooManySegments as soon as the pieces pass kMaxSegments
+// (memory_budget.h).
+using SortTempPoints = void (*)(std::vector<TTempPoint>& points, const TAcadPoint& p);
 std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
 std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);
-std::vector<SegmentEnds> SplitAtCrossingsFrame(
-    OutlineLists& lists, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended, double tol,
-    const std::function<void(std::size_t i, std::vector<std::uint32_t>& ids)>& candidates,
-    void (*sortByDistance)(OutlineLists&, const TAcadPoint&));
+void CutAtCrossings(std::size_t i, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended,
+                    const std::vector<std::uint32_t>& candidates, double tol, std::vector<TTempPoint>& points,
+                    SortTempPoints sortByDistance, std::vector<SegmentEnds>& pieces);
 void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces);
 
 namespace literal {
@@ -56,6 +58,7 @@ double MaxSpan(const OutlineLists& lists);
 void SplitAtCrossings(OutlineLists& lists, double tol);
 // TempPoints by distance from p, ascending, by selection sort.
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p);
+void SortByDistance(std::vector<TTempPoint>& points, const TAcadPoint& p);
 // Of every group of equal WorkLines segments (either direction) the last one stays;
 // LineEnts ends empty.
 void RemoveDuplicates(OutlineLists& lists, double tol);
@@ -71,9 +74,23 @@ double MaxSpan(const OutlineLists& lists);
 // Leaves LineEnts empty (RemoveDuplicates would), so that its memory is free for the pieces.
 void SplitAtCrossings(OutlineLists& lists, double tol);
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p);
+void SortByDistance(std::vector<TTempPoint>& points, const TAcadPoint& p);
 void RemoveDuplicates(OutlineLists& lists, double tol);
 // One round; the contour loop prunes through WorkGraph (contour_tracing.h) instead.
 void PruneDangling(OutlineLists& lists, double tol);
+
+// The pieces of SplitAtCrossings as the fast form keeps them: in the order of their
+// segments' midpoints along a space-filling curve, so that pieces near in the plane lie
+// near in memory, each with its place in the list the literal form makes.
+struct CutPieces {
+  std::vector<SegmentEnds> ends;
+  std::vector<std::uint32_t> places;
+};
+// SplitAtCrossings without WorkLines: the segments cut, band by band of the curve on
+// OutlineThreads() threads. Leaves in TempPoints what the literal form leaves there (the
+// last segment's points), and throws TooManySegments with the count the literal form
+// would give.
+CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol);
 
 }  // namespace fast
 }  // namespace zelm

@@ -2,6 +2,7 @@
 // found through indexes, then tested by the very same predicates in the same order.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <numeric>
@@ -10,9 +11,13 @@
 
 #include "commands/outline/acad_point_ops.h"
 #include "commands/outline/graph_preparation.h"
+#include "commands/outline/memory_budget.h"
+#include "commands/outline/parallel_work.h"
 #include "commands/outline/spatial_index.h"
 #include "geometry/box_tree.h"
+#include "geometry/point_clusters.h"
 #include "geometry/primitives.h"
+#include "geometry/radix_sort.h"
 
 namespace zelm::fast {
 namespace {
@@ -386,8 +391,9 @@ double MaxSpan(const OutlineLists& lists) {
   return result;
 }
 
-void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
-  std::vector<TTempPoint>& t = lists.TempPoints;
+void SortByDistance(OutlineLists& lists, const TAcadPoint& p) { SortByDistance(lists.TempPoints, p); }
+
+void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p) {
   // Called once per segment: the scratch lists live on, so sorting allocates nothing.
   thread_local std::vector<double> d;
   thread_local std::vector<std::uint32_t> order;
@@ -402,7 +408,7 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
   for (std::size_t i = 0; i + 1 < order.size() && distinct; ++i) distinct = d[order[i]] < d[order[i + 1]];
   if (!distinct) {
     // Ties: the selection sort's swaps decide their order, so do exactly those.
-    literal::SortByDistance(lists, p);
+    literal::SortByDistance(t, p);
     return;
   }
   // Distinct keys have one ascending order, whichever sort finds it.
@@ -414,109 +420,245 @@ void SortByDistance(OutlineLists& lists, const TAcadPoint& p) {
   t.swap(sorted);
 }
 
-void SplitAtCrossings(OutlineLists& lists, double tol) {
-  std::vector<SegmentEnds> pieces;
-  {
-    // The ends alone from here on, in a little over half the room of the full records.
-    const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
-    lists.LineEnts = std::vector<TLineEnt>();
-    const std::size_t count = segments.size();
-    const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
-    std::vector<bool> indexed(count);
-    std::vector<std::uint32_t> unindexed;
+namespace {
+
+// The segments that may cross a segment, from indexes over all of them, which the threads
+// of the cutting share; each thread keeps its own Scratch.
+class CrossingCandidates {
+ public:
+  CrossingCandidates(const std::vector<SegmentEnds>& extended) : extended_(extended) {
+    const std::size_t count = extended.size();
+    indexed_.resize(count);
     Box box;
     for (std::uint32_t a = 0; a < count; ++a) {
-      indexed[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
-                   std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
-      if (indexed[a]) {
+      indexed_[a] = IsFinite(extended[a].st) && IsFinite(extended[a].ed) &&
+                    std::isfinite(PlaneDistance(extended[a].st, extended[a].ed));
+      if (indexed_[a]) {
         box.Add(extended[a].st);
         box.Add(extended[a].ed);
       } else {
-        unindexed.push_back(a);
+        unindexed_.push_back(a);
       }
     }
+    box_ = box;
     // A crossing that the test reports lies, for segments that are not almost parallel,
     // within a few ten-thousandths of their lengths of both; a band of a thousandth of its
     // own length about each segment catches every such pair.
-    std::vector<double> reach(count);
+    reach_.resize(count);
     for (std::uint32_t a = 0; a < count; ++a) {
-      if (!indexed[a]) continue;
+      if (!indexed_[a]) continue;
       const SegmentEnds& x = extended[a];
-      reach[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
+      reach_[a] = 1e-3 * PlaneDistance(x.st, x.ed) + 1e-12 * (std::abs(x.st.x) + std::abs(x.st.y)) + 1e-300;
     }
     // Segments spread over the drawing share the cells of a grid sized to their count
     // with few others; where they crowd (the chords of small arcs in a plan), a tree of
     // their bands' boxes keeps each search to its neighbours.
-    std::optional<BandGrid> grid;
-    std::optional<BoxTree> tree;
-    if (Crowding(extended, indexed, box) <= kCrowdedCell) {
-      grid.emplace(box, count);
-      grid->AddBands(EndsOf(extended), reach, indexed);
+    if (Crowding(extended, indexed_, box) <= kCrowdedCell) {
+      grid_.emplace(box, count);
+      grid_->AddBands(EndsOf(extended), reach_, indexed_);
     } else {
       std::vector<Box> bands(count);
       for (std::uint32_t a = 0; a < count; ++a)
-        if (indexed[a]) bands[a] = BandOf(extended[a], reach[a]);
-      tree.emplace(bands);
+        if (indexed_[a]) bands[a] = BandOf(extended[a], reach_[a]);
+      tree_.emplace(bands);
     }
-    const LineBuckets parallels(extended, indexed, box);
+    parallels_.emplace(extended, indexed_, box);
+  }
 
+  const Box& box() const { return box_; }
+  bool indexed(std::size_t i) const { return indexed_[i]; }
+
+  struct Scratch {
+    std::vector<std::uint32_t> seenBy, cells, treeStack;
+    explicit Scratch(std::size_t count) : seenBy(count, kNoSegment) {}
+  };
+
+  // Ascending, each once.
+  void Collect(std::size_t i, std::vector<std::uint32_t>& candidates, Scratch& scratch) const {
+    const std::size_t count = extended_.size();
+    candidates = unindexed_;
+    if (!indexed_[i]) {
+      // Beyond the index: look at everything, as the literal form does.
+      candidates.resize(count);
+      std::iota(candidates.begin(), candidates.end(), 0u);
+      return;
+    }
     // A grid lists a long segment in every cell it passes, so a segment meets the same
     // neighbours again and again, and many whose bands share a cell but not a point: each
     // is kept once, and only when the boxes of the two bands meet (a crossing lies in both).
-    std::vector<std::uint32_t> seenBy(count, kNoSegment), cells;
-    pieces = SplitAtCrossingsFrame(
-        lists, segments, extended, tol,
-        [&](std::size_t i, std::vector<std::uint32_t>& candidates) {
-          candidates = unindexed;
-          if (indexed[i]) {
-            const SegmentEnds& x = extended[i];
-            const Box near = BandOf(x, reach[i]);
-            seenBy[i] = static_cast<std::uint32_t>(i);
-            if (tree) {
-              tree->Collect(near, candidates);
-            } else {
-              cells.clear();
-              grid->CollectBand(x.st, x.ed, reach[i], cells);
-              for (const std::uint32_t k : cells) {
-                if (seenBy[k] == i) continue;
-                seenBy[k] = static_cast<std::uint32_t>(i);
-                if (Overlaps(near, BandOf(extended[k], reach[k]))) candidates.push_back(k);
-              }
-            }
-            // Almost parallel segments may cross anywhere along each other: all of them.
-            const std::size_t banded = candidates.size();
-            for (std::size_t c = unindexed.size(); c < banded; ++c)
-              seenBy[candidates[c]] = static_cast<std::uint32_t>(i);
-            parallels.Collect(x, candidates);
-            std::size_t kept = banded;
-            for (std::size_t c = banded; c < candidates.size(); ++c) {
-              const std::uint32_t k = candidates[c];
-              if (seenBy[k] == i) continue;
-              seenBy[k] = static_cast<std::uint32_t>(i);
-              candidates[kept++] = k;
-            }
-            candidates.resize(kept);
-            std::sort(candidates.begin(), candidates.end());
-          } else {
-            // Beyond the index: look at everything, as the literal form does.
-            candidates.resize(count);
-            std::iota(candidates.begin(), candidates.end(), 0u);
-          }
-        },
-        &SortByDistance);
+    std::vector<std::uint32_t>& seenBy = scratch.seenBy;
+    const SegmentEnds& x = extended_[i];
+    const Box near = BandOf(x, reach_[i]);
+    const std::uint32_t me = static_cast<std::uint32_t>(i);
+    seenBy[i] = me;
+    if (tree_) {
+      tree_->Collect(near, candidates, scratch.treeStack);
+    } else {
+      scratch.cells.clear();
+      grid_->CollectBand(x.st, x.ed, reach_[i], scratch.cells);
+      for (const std::uint32_t k : scratch.cells) {
+        if (seenBy[k] == me) continue;
+        seenBy[k] = me;
+        if (Overlaps(near, BandOf(extended_[k], reach_[k]))) candidates.push_back(k);
+      }
+    }
+    // Almost parallel segments may cross anywhere along each other: all of them.
+    const std::size_t banded = candidates.size();
+    for (std::size_t c = unindexed_.size(); c < banded; ++c) seenBy[candidates[c]] = me;
+    parallels_->Collect(x, candidates);
+    std::size_t kept = banded;
+    for (std::size_t c = banded; c < candidates.size(); ++c) {
+      const std::uint32_t k = candidates[c];
+      if (seenBy[k] == me) continue;
+      seenBy[k] = me;
+      candidates[kept++] = k;
+    }
+    candidates.resize(kept);
+    std::sort(candidates.begin(), candidates.end());
   }
-  SetWorkLines(lists, pieces);
+
+ private:
+  const std::vector<SegmentEnds>& extended_;
+  std::vector<bool> indexed_;
+  std::vector<std::uint32_t> unindexed_;
+  std::vector<double> reach_;
+  Box box_;
+  std::optional<BandGrid> grid_;
+  std::optional<BoxTree> tree_;
+  std::optional<LineBuckets> parallels_;
+};
+
+// Positions along a Morton curve over the box, for the order in which the segments are
+// cut: by their midpoints, segments that are not indexed last.
+std::vector<std::uint32_t> CurveOrder(const std::vector<SegmentEnds>& segments, const CrossingCandidates& index) {
+  const Box& box = index.box();
+  const double w = box.IsEmpty() ? 1 : std::max(box.Width(), 1e-300),
+               h = box.IsEmpty() ? 1 : std::max(box.Height(), 1e-300);
+  const auto spread = [](std::uint32_t v) {
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
+  };
+  const auto cell = [](double t) { return t > 0 ? static_cast<std::uint32_t>(std::min(t, 1.0) * 65535) : 0u; };
+  std::vector<KeyedId<std::uint64_t>> keyed(segments.size());
+  for (std::uint32_t i = 0; i < segments.size(); ++i) {
+    std::uint64_t key = std::uint64_t{1} << 32;
+    if (index.indexed(i)) {
+      const double mx = (segments[i].st.x + segments[i].ed.x) / 2, my = (segments[i].st.y + segments[i].ed.y) / 2;
+      key = spread(cell((mx - box.minX) / w)) | spread(cell((my - box.minY) / h)) << 1;
+    }
+    keyed[i] = {key, i};
+  }
+  RadixSort(keyed);
+  std::vector<std::uint32_t> order(segments.size());
+  for (std::size_t k = 0; k < keyed.size(); ++k) order[k] = keyed[k].id;
+  return order;
 }
+
+}  // namespace
+
+CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol) {
+  const std::size_t count = segments.size();
+  CutPieces cut;
+  if (count == 0) return cut;
+  const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
+  const CrossingCandidates index(extended);
+  const std::vector<std::uint32_t> order = CurveOrder(segments, index);
+
+  // The curve in as many bands as there are threads. Each band cuts its segments in curve
+  // order into pieces of its own and counts them by position; when the pieces pass the
+  // budget, the bands only count on, so that the literal form's count at its stop is known.
+  const std::size_t parts = PartsFor(count);
+  // The large lists of every band are made here, on the calling thread: a worker's own
+  // allocations stay in a heap arena of its own, which keeps their memory after it ends.
+  std::vector<std::vector<SegmentEnds>> bands(parts);
+  std::vector<CrossingCandidates::Scratch> scratches;
+  for (std::size_t part = 0; part < parts; ++part) {
+    const std::size_t size = count * (part + 1) / parts - count * part / parts;
+    bands[part].reserve(size + size / 8);
+    scratches.emplace_back(count);
+  }
+  std::vector<std::uint32_t> made(count);  // pieces by curve position
+  std::atomic<std::size_t> total{0};
+  std::atomic<bool> over{false};
+  RunParts(parts, [&](std::size_t part) {
+    const std::size_t begin = count * part / parts, end = count * (part + 1) / parts;
+    std::vector<SegmentEnds>& pieces = bands[part];
+    CrossingCandidates::Scratch& scratch = scratches[part];
+    std::vector<std::uint32_t> candidates;
+    std::vector<TTempPoint> points;
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t before = pieces.size();
+      index.Collect(order[k], candidates, scratch);
+      CutAtCrossings(order[k], segments, extended, candidates, tol, points, &SortByDistance, pieces);
+      made[k] = static_cast<std::uint32_t>(pieces.size() - before);
+      if (static_cast<double>(total += made[k]) > kMaxSegments) over = true;
+      if (over) pieces = {};
+    }
+  });
+
+  // Places: the pieces of segment i follow those of the segments before it in the list.
+  std::vector<std::uint32_t> first(count);
+  for (std::size_t k = 0; k < count; ++k) first[order[k]] = made[k];
+  std::size_t before = 0;
+  std::optional<std::size_t> stop;  // where the literal form stops
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t n = first[i];
+    first[i] = static_cast<std::uint32_t>(before);
+    before += n;
+    if (!stop && static_cast<double>(before) > kMaxSegments) stop = i;
+  }
+  // What the literal form leaves in TempPoints: the points of the segment it cut last.
+  const std::size_t last = stop ? *stop : count - 1;
+  {
+    CrossingCandidates::Scratch scratch(count);
+    std::vector<std::uint32_t> candidates;
+    std::vector<SegmentEnds> unused;
+    index.Collect(last, candidates, scratch);
+    CutAtCrossings(last, segments, extended, candidates, tol, lists.TempPoints, &SortByDistance, unused);
+  }
+  if (stop)
+    throw TooManySegments(first[*stop] + (*stop + 1 < count ? first[*stop + 1] - first[*stop] : before - first[*stop]));
+
+  cut.ends = std::move(bands[0]);
+  for (std::size_t part = 1; part < parts; ++part) {
+    cut.ends.insert(cut.ends.end(), bands[part].begin(), bands[part].end());
+    bands[part] = {};
+  }
+  cut.places.resize(cut.ends.size());
+  std::size_t at = 0;
+  for (std::size_t k = 0; k < count; ++k)
+    for (std::uint32_t j = 0; j < made[k]; ++j) cut.places[at++] = first[order[k]] + j;
+  return cut;
+}
+
+void SplitAtCrossings(OutlineLists& lists, double tol) {
+  // The ends alone from here on, in a little over half the room of the full records.
+  std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+  lists.LineEnts = std::vector<TLineEnt>();
+  const CutPieces cut = CutAtAllCrossings(lists, std::move(segments), tol);
+  std::vector<SegmentEnds> inList(cut.ends.size());
+  for (std::size_t p = 0; p < cut.ends.size(); ++p) inList[cut.places[p]] = cut.ends[p];
+  SetWorkLines(lists, inList);
+}
+
+namespace {
+
+PointClusters ClustersOfEnds(const std::vector<TLineEnt>& work, double tol) {
+  return PointClusters(
+      2 * work.size(), [&](std::uint32_t e) { return e % 2 == 0 ? work[e / 2].st : work[e / 2].ed; }, tol);
+}
+
+}  // namespace
 
 void RemoveDuplicates(OutlineLists& lists, double tol) {
   const std::vector<TLineEnt>& work = lists.WorkLines;
-  const NearPointIndex near(EndsOf(work), tol);
-  std::vector<std::uint32_t> candidates;
+  const PointClusters clusters = ClustersOfEnds(work, tol);
   RemoveDuplicatesFrame(lists, [&](std::size_t a) {
     // A later equal segment has an end near this one's start.
-    candidates.clear();
-    near.Collect(work[a].st, candidates);
-    for (std::uint32_t end : candidates) {
+    for (const std::uint32_t end : clusters.Around(static_cast<std::uint32_t>(2 * a))) {
       const std::size_t f = end / 2;
       if (f > a && IsSameSegment(work[a].st, work[a].ed, work[f].st, work[f].ed, tol)) return true;
     }
@@ -526,21 +668,18 @@ void RemoveDuplicates(OutlineLists& lists, double tol) {
 
 void PruneDangling(OutlineLists& lists, double tol) {
   std::vector<TLineEnt>& work = lists.WorkLines;
-  const NearPointIndex near(EndsOf(work), tol);
-  std::vector<std::uint32_t> candidates;
-  const auto linked = [&](std::size_t i, const TAcadPoint& p) {
-    candidates.clear();
-    near.Collect(p, candidates);
-    for (std::uint32_t end : candidates) {
-      const std::size_t j = end / 2;
-      if (j == i) continue;
-      if (IsNear(p, end % 2 == 0 ? work[j].st : work[j].ed, tol)) return true;
+  const PointClusters clusters = ClustersOfEnds(work, tol);
+  const auto linked = [&](std::uint32_t end) {
+    const TAcadPoint& p = end % 2 == 0 ? work[end / 2].st : work[end / 2].ed;
+    for (const std::uint32_t other : clusters.Around(end)) {
+      if (other / 2 == end / 2) continue;
+      if (IsNear(p, other % 2 == 0 ? work[other / 2].st : work[other / 2].ed, tol)) return true;
     }
     return false;
   };
   std::vector<TLineEnt> kept;
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    if (linked(i, work[i].st) && linked(i, work[i].ed)) {
+  for (std::uint32_t i = 0; i < work.size(); ++i) {
+    if (linked(2 * i) && linked(2 * i + 1)) {
       kept.push_back(work[i]);
       kept.back().id = 0;
     }

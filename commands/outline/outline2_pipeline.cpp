@@ -6,7 +6,17 @@ namespace zelm {
 
 FastSteps::Graph::Graph(OutlineLists& lists, double tol) : lists_(lists), graph_(std::move(lists.WorkLines), tol) {}
 
+FastSteps::Graph::Graph(OutlineLists& lists, fast::CutPieces pieces, double tol)
+    : lists_(lists), graph_(std::move(pieces), tol) {}
+
 FastSteps::Graph::~Graph() { lists_.WorkLines = graph_.TakeLines(); }
+
+FastSteps::Graph FastSteps::CutAtCrossings(OutlineLists& lists, double tol) {
+  // The ends alone from here on, in a little over half the room of the full records.
+  std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+  lists.LineEnts = std::vector<TLineEnt>();
+  return Graph(lists, fast::CutAtAllCrossings(lists, std::move(segments), tol), tol);
+}
 
 template <class Steps>
 double BuildSegmentGraph(OutlineLists& lists, double deg, double tol) {
@@ -19,10 +29,9 @@ double BuildSegmentGraph(OutlineLists& lists, double deg, double tol) {
   Steps::MergeOverlaps(lists, tol);
   const double span = Steps::MaxSpan(lists) * kSpanFactor;
   lists.WorkLines.clear();
-  Steps::SplitAtCrossings(lists, tol);
-  Steps::RemoveDuplicates(lists, tol);
   {
-    typename Steps::Graph graph(lists, tol);
+    typename Steps::Graph graph = Steps::CutAtCrossings(lists, tol);
+    Steps::RemoveDuplicates(graph, tol);
     std::size_t n = 0;
     do {
       n = graph.Count();

@@ -33,8 +33,12 @@ struct LiteralSteps {
   static void ExplodePolylines(OutlineLists& l) { literal::ExplodePolylines(l); }
   static void MergeOverlaps(OutlineLists& l, double tol) { literal::MergeOverlaps(l, tol); }
   static double MaxSpan(const OutlineLists& l) { return literal::MaxSpan(l); }
-  static void SplitAtCrossings(OutlineLists& l, double tol) { literal::SplitAtCrossings(l, tol); }
-  static void RemoveDuplicates(OutlineLists& l, double tol) { literal::RemoveDuplicates(l, tol); }
+  // SplitAtCrossings, its pieces in WorkLines as the graph.
+  static Graph CutAtCrossings(OutlineLists& l, double tol) {
+    literal::SplitAtCrossings(l, tol);
+    return Graph(l, tol);
+  }
+  static void RemoveDuplicates(Graph& g, double tol) { literal::RemoveDuplicates(g.lists(), tol); }
   static void PruneDangling(Graph& g, double tol) { literal::PruneDangling(g.lists(), tol); }
   static void LowerLeftCorner(OutlineLists& l, Graph&) { literal::LowerLeftCorner(l); }
   static TAcadPoint FindStartPoint(OutlineLists& l, Graph&, double tol) { return literal::FindStartPoint(l, tol); }
@@ -45,11 +49,13 @@ struct LiteralSteps {
 };
 
 struct FastSteps {
-  // WorkLines taken into a WorkGraph, whose indexes serve every step of the loop; WorkLines
-  // gets what is left when the graph goes, whichever way the loop ends.
+  // WorkLines, or the pieces of the cutting, taken into a WorkGraph, whose indexes serve
+  // every step from the removal of duplicates on; WorkLines gets what is left when the graph
+  // goes, whichever way the steps end.
   class Graph {
    public:
     Graph(OutlineLists& lists, double tol);
+    Graph(OutlineLists& lists, fast::CutPieces pieces, double tol);
     ~Graph();
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
@@ -64,8 +70,10 @@ struct FastSteps {
   static void ExplodePolylines(OutlineLists& l) { fast::ExplodePolylines(l); }
   static void MergeOverlaps(OutlineLists& l, double tol) { fast::MergeOverlaps(l, tol); }
   static double MaxSpan(const OutlineLists& l) { return fast::MaxSpan(l); }
-  static void SplitAtCrossings(OutlineLists& l, double tol) { fast::SplitAtCrossings(l, tol); }
-  static void RemoveDuplicates(OutlineLists& l, double tol) { fast::RemoveDuplicates(l, tol); }
+  // The pieces go into the graph as the cutting leaves them, with their places in the list;
+  // WorkLines is not made until the graph goes.
+  static Graph CutAtCrossings(OutlineLists& l, double tol);
+  static void RemoveDuplicates(Graph& g, double) { g.work().RemoveDuplicates(); }
   static void PruneDangling(Graph& g, double) { fast::PruneDangling(g.work()); }
   static void LowerLeftCorner(OutlineLists& l, Graph& g) { fast::LowerLeftCorner(l, g.work()); }
   static TAcadPoint FindStartPoint(OutlineLists& l, Graph& g, double tol) {

@@ -9,6 +9,7 @@
 #include "commands/outline/contour_tracing.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/parallel_work.h"
 #include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 #include "commands/outline/tests/random_heap.h"
@@ -162,24 +163,57 @@ TEST(OutlineDifferential, MergeOverlapsOnOverlappingChains) {
 
 // Drawings whose segments crowd in a small part of their extent, as the chords of small
 // arcs do in a plan: the fast form searches them another way than spread-out ones.
+OutlineLists CrowdedDrawing(std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> unit(0, 1);
+  OutlineLists lists;
+  for (int k = 0; k < 30; ++k)
+    lists.CircleEnts.push_back({{unit(rng) * 6, unit(rng) * 6, 0}, 0.5 + unit(rng), 0, {0, 0, 1}});
+  // Walls through the crowd and far from it, one of them in overlapping pieces.
+  lists.LineEnts.push_back(outline_test::Seg(-500, 3, 500, 3.5));
+  lists.LineEnts.push_back(outline_test::Seg(2, -400, 2, 600));
+  lists.LineEnts.push_back(outline_test::Seg(-500, 3, -400, 3.05));
+  for (int k = 0; k < 4; ++k) lists.LineEnts.push_back(outline_test::Seg(900, 100.0 * k, 900, 100.0 * k + 150));
+  lists.LineEnts.push_back(outline_test::Seg(-500, -400, 900, 600));
+  return lists;
+}
+
 TEST(OutlineDifferential, WholePipelineOnCrowdedDrawings) {
   for (std::uint32_t seed = 4000; seed < 4006; ++seed) {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<double> unit(0, 1);
-    OutlineLists lists;
-    for (int k = 0; k < 30; ++k)
-      lists.CircleEnts.push_back({{unit(rng) * 6, unit(rng) * 6, 0}, 0.5 + unit(rng), 0, {0, 0, 1}});
-    // Walls through the crowd and far from it, one of them in overlapping pieces.
-    lists.LineEnts.push_back(outline_test::Seg(-500, 3, 500, 3.5));
-    lists.LineEnts.push_back(outline_test::Seg(2, -400, 2, 600));
-    lists.LineEnts.push_back(outline_test::Seg(-500, 3, -400, 3.05));
-    for (int k = 0; k < 4; ++k) lists.LineEnts.push_back(outline_test::Seg(900, 100.0 * k, 900, 100.0 * k + 150));
-    lists.LineEnts.push_back(outline_test::Seg(-500, -400, 900, 600));
+    const OutlineLists lists = CrowdedDrawing(seed);
     const std::string what = "seed " + std::to_string(seed);
     const Outcome lit = RunPipeline<LiteralSteps>(lists, 10);
     const Outcome fst = RunPipeline<FastSteps>(lists, 10);
     ExpectSame(lit, fst, what);
     EXPECT_GT(lit.graph.size(), 1000u) << what;  // the circles were cut where they cross
+  }
+}
+
+// The cutting split into bands of a few segments each, on two threads and on one, over
+// spread-out and crowded drawings (which the cutting searches another way): the pieces come
+// together in the order the literal form makes them.
+TEST(OutlineDifferential, WholePipelineWithTheCuttingInBands) {
+  struct Restore {
+    ~Restore() {
+      SetOutlineThreads(0);
+      SetItemsPerThread(0);
+    }
+  } restore;
+  SetItemsPerThread(8);
+  for (const unsigned threads : {2u, 1u}) {
+    SetOutlineThreads(threads);
+    ASSERT_EQ(PartsFor(64), threads);
+    for (std::uint32_t seed = 6000; seed < 6040; ++seed) {
+      RandomHeap heap(seed);
+      const OutlineLists lists = heap.Make(2 + static_cast<int>(seed % 6));
+      const std::string what = std::to_string(threads) + " threads, seed " + std::to_string(seed);
+      ExpectSame(RunPipeline<LiteralSteps>(lists, 15), RunPipeline<FastSteps>(lists, 15), what);
+    }
+    for (std::uint32_t seed = 4000; seed < 4003; ++seed) {
+      const OutlineLists lists = CrowdedDrawing(seed);
+      const std::string what = std::to_string(threads) + " threads, crowded " + std::to_string(seed);
+      ExpectSame(RunPipeline<LiteralSteps>(lists, 10), RunPipeline<FastSteps>(lists, 10), what);
+    }
   }
 }
 
