@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "commands/offset/crossing_count_tree.h"
@@ -204,69 +205,17 @@ class AxisCount {
   // RayFan::angles from each start); no other place is written.
   void Run(std::vector<int>& counts) {
     const RayFan& rays = b_.rays;
-    const std::size_t perStart = axis_.angles.size();
-    const std::size_t angleCount = rays.angles.size();
-    found_.resize(perStart);
-    const Turns turns(f_);
-    const std::size_t arcCount = b_.arcs.size();
-    flaggedBy_.assign(b_.lines.size() + arcCount, -1);
-
-    // Where the walk finds each piece: from twice its ends' reach before it to twice after it,
-    // so that the rounding of v - v0 cannot hide one that it must see.
-    std::vector<Interval> held;
-    held.reserve(b_.lines.size() + 2 * arcCount);
-    for (const FLineEnt& line : b_.lines) {
-      const double v0 = f_.V(line.stpt0), v1 = f_.V(line.edpt0);
-      held.push_back({std::min(v0, v1) - 2 * reaches_.near, std::max(v0, v1) + 2 * reaches_.near});
-    }
-    arcPieces_.reserve(2 * arcCount);
-    arcFirst_.reserve(arcCount + 1);
-    for (std::size_t a = 0; a < arcCount; ++a) {
-      arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
-      AppendArcPieces(f_, turns, Picked(b_.arcs[a]), lineCount_ + static_cast<std::int32_t>(a), arcPieces_);
-      for (std::size_t p = static_cast<std::size_t>(arcFirst_.back()); p < arcPieces_.size(); ++p)
-        held.push_back({arcPieces_[p].v0 - 2 * reaches_.Of(arcPieces_[p].far0),
-                        arcPieces_[p].v1 + 2 * reaches_.Of(arcPieces_[p].far1)});
-    }
-    arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
+    found_.resize(axis_.angles.size());
+    flaggedBy_.assign(b_.lines.size() + b_.arcs.size(), -1);
     std::vector<double> across;
     across.reserve(rays.starts.size());
     for (const FPoint2d& t : rays.starts) across.push_back(f_.V(t));
-    IntervalSweep sweep(held, across);
-    held = {};
-
-    const double pieceCount = static_cast<double>(b_.lines.size() + arcPieces_.size());
-    const double logPieces = std::log2(pieceCount + 2);
-    // In pieces walked: about what one query of the tree costs, and what building it costs.
-    const std::size_t crowded = static_cast<std::size_t>(8 * logPieces) + 32;
-    const double treeCost = 2 * pieceCount * logPieces;
-    double crowdedWalked = 0;
-
+    IntervalSweep sweep(CutIntoPieces(), across);
+    PriceTheTree();
     for (const std::int32_t start : sweep.Order()) {
       const std::size_t i = static_cast<std::size_t>(start);
-      const FPoint2d t = rays.starts[i];
-      const double v = across[i];
-      const std::span<const std::int32_t> around = sweep.Next();
-      bool byTree = false;
-      if (around.size() > crowded) {
-        if (!tree_ && crowdedWalked > treeCost) BuildTree();
-        byTree = tree_ != nullptr;
-        if (!byTree) crowdedWalked += static_cast<double>(around.size());
-      }
-      ends_.clear();
-      for (std::size_t j = 0; j < perStart; ++j) {
-        const FPoint2d r = PolarPoint(t, rays.angles[axis_.angles[j]], rays.length);
-        ends_.push_back({r, std::min(f_.U(t), f_.U(r)), std::max(f_.U(t), f_.U(r))});
-      }
-      if (byTree || !CountClear(around, v, found_.data())) {
-        if (!byTree) Meet(around, v);
-        for (std::size_t j = 0; j < perStart; ++j) {
-          const RayEnd& e = ends_[j];
-          ++ray_;
-          found_[j] = byTree ? ByTree(t, e.r, v, e.low, e.high) : ByWalk(t, e.r, e.low, e.high);
-        }
-      }
-      for (std::size_t j = 0; j < perStart; ++j) counts[i * angleCount + axis_.angles[j]] = found_[j];
+      CountStart(rays.starts[i], across[i], sweep.Next());
+      for (std::size_t j = 0; j < found_.size(); ++j) counts[i * rays.angles.size() + axis_.angles[j]] = found_[j];
     }
   }
 
@@ -284,6 +233,63 @@ class AxisCount {
     FPoint2d r;
     double low, high;
   };
+
+  // The arcs cut into their pieces, and where the walk finds each piece, lines first: from
+  // twice its ends' reach before it to twice after it, so that the rounding of v - v0 cannot
+  // hide one that it must see.
+  std::vector<Interval> CutIntoPieces() {
+    const std::size_t arcCount = b_.arcs.size();
+    std::vector<Interval> held;
+    held.reserve(b_.lines.size() + 2 * arcCount);
+    for (const FLineEnt& line : b_.lines) {
+      const double v0 = f_.V(line.stpt0), v1 = f_.V(line.edpt0);
+      held.push_back({std::min(v0, v1) - 2 * reaches_.near, std::max(v0, v1) + 2 * reaches_.near});
+    }
+    const Turns turns(f_);
+    arcPieces_.reserve(2 * arcCount);
+    arcFirst_.reserve(arcCount + 1);
+    for (std::size_t a = 0; a < arcCount; ++a) {
+      arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
+      AppendArcPieces(f_, turns, Picked(b_.arcs[a]), lineCount_ + static_cast<std::int32_t>(a), arcPieces_);
+      for (std::size_t p = static_cast<std::size_t>(arcFirst_.back()); p < arcPieces_.size(); ++p)
+        held.push_back({arcPieces_[p].v0 - 2 * reaches_.Of(arcPieces_[p].far0),
+                        arcPieces_[p].v1 + 2 * reaches_.Of(arcPieces_[p].far1)});
+    }
+    arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
+    return held;
+  }
+
+  // In pieces walked: about what one query of the tree costs, and what building it costs.
+  void PriceTheTree() {
+    const double pieceCount = static_cast<double>(b_.lines.size() + arcPieces_.size());
+    const double logPieces = std::log2(pieceCount + 2);
+    crowded_ = static_cast<std::size_t>(8 * logPieces) + 32;
+    treeCost_ = 2 * pieceCount * logPieces;
+  }
+
+  // The counts of the rays from start t, whose line v has the pieces `around`, into found_:
+  // all at once where the line passes clear, else ray by ray, by the walk or, on a crowded
+  // line once the tree has paid for itself, by the tree.
+  void CountStart(const FPoint2d& t, double v, std::span<const std::int32_t> around) {
+    bool byTree = false;
+    if (around.size() > crowded_) {
+      if (!tree_ && crowdedWalked_ > treeCost_) BuildTree();
+      byTree = tree_ != nullptr;
+      if (!byTree) crowdedWalked_ += static_cast<double>(around.size());
+    }
+    ends_.clear();
+    for (const std::size_t a : axis_.angles) {
+      const FPoint2d r = PolarPoint(t, b_.rays.angles[a], b_.rays.length);
+      ends_.push_back({r, std::min(f_.U(t), f_.U(r)), std::max(f_.U(t), f_.U(r))});
+    }
+    if (!byTree && CountClear(around, v, found_.data())) return;
+    if (!byTree) Meet(around, v);
+    for (std::size_t j = 0; j < ends_.size(); ++j) {
+      const RayEnd& e = ends_[j];
+      ++ray_;
+      found_[j] = byTree ? ByTree(t, e.r, v, e.low, e.high) : ByWalk(t, e.r, e.low, e.high);
+    }
+  }
 
   RayPiece PieceOf(std::int32_t piece) const {
     return piece < lineCount_ ? LinePiece(f_, Picked(b_.lines[static_cast<std::size_t>(piece)]), piece)
@@ -418,32 +424,15 @@ class AxisCount {
   std::vector<std::int32_t> flagged_, near_;
   std::vector<Walked> walked_;
   std::vector<RayEnd> ends_;
-  std::vector<int> found_;  // the counts of the current start's rays
+  std::vector<int> found_;    // the counts of the current start's rays
+  std::size_t crowded_ = 0;   // around more pieces than this, a line is crowded
+  double treeCost_ = 0;       // in pieces walked
+  double crowdedWalked_ = 0;  // pieces walked so far on crowded lines
 };
 
-}  // namespace
-
-std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                        const RayFan& rays, LineTestOrder order) {
-  std::vector<int> counts;
-  counts.reserve(rays.starts.size() * rays.angles.size());
-  for (const FPoint2d& t : rays.starts) {
-    for (const double angle : rays.angles) {
-      const FPoint2d r = PolarPoint(t, angle, rays.length);
-      int count = 0;
-      for (const FLineEnt& line : lines)
-        if (RayMeetsLine(t, r, Picked(line), order)) ++count;
-      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, Picked(arc));
-      counts.push_back(count);
-    }
-  }
-  return counts;
-}
-
-std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                       const RayFan& rays, LineTestOrder order, int threads) {
-  // The segments, lines first and then arcs.
-  Batch batch{rays, order, lines, arcs, {}};
+// How far the numbers reach: the largest coordinate of a segment or of a ray's stretch, or
+// nothing where one of them is not finite.
+std::optional<double> Scale(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs, const RayFan& rays) {
   const double length = rays.length;
   double scale = std::abs(length);
   bool finite = std::isfinite(length);
@@ -466,44 +455,80 @@ std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const
     finite = finite && std::isfinite(t[0]) && std::isfinite(t[1]);
     scale = std::max({scale, std::abs(t[0]) + std::abs(length), std::abs(t[1]) + std::abs(length)});
   }
-  // Where the numbers may overflow, or a ray is so short that its direction snaps to another
-  // axis, the plane geometry does not decide: every ray tries every segment.
-  if (!finite || !(scale < 1e150) || !(length >= offset_tolerance::kShortestClearRay))
-    return CountCrossingsOneByOne(lines, arcs, rays, order);
+  if (!finite) return std::nullopt;
+  return scale;
+}
 
-  // Beyond these margins the exact tests agree with the plane geometry, whatever their
-  // rounding and tolerances (offset_tolerances.h says why each is large enough).
-  Margins& m = batch.m;
+// Beyond these margins the exact tests agree with the plane geometry, whatever their rounding
+// and tolerances (offset_tolerances.h says why each is large enough).
+Margins MarginsAt(double scale, double length) {
+  Margins m;
   m.along = offset_tolerance::kAlongRayMargin + offset_tolerance::kAlongRayMarginPerScale * scale;
   m.across = offset_tolerance::kAcrossRayMargin * (1 + 1 / length) + offset_tolerance::kAcrossRayMarginPerScale * scale;
   m.arcEnd = m.across + offset_tolerance::kArcEndMargin;
   m.touch = offset_tolerance::kTouchMarginPerScale * scale;
   m.arcsExact = length > offset_tolerance::kLongestArcRay;
+  return m;
+}
 
+// Off the coordinate axes, a ray whose end lies within kShortestClearRay of its start in x or
+// y may take the axis's direction in the exact tests.
+bool ClearOfTheAxes(const AxisRays& axis, const RayFan& rays) {
+  return std::all_of(axis.angles.begin(), axis.angles.end(), [&](std::size_t a) {
+    const FPoint2d d = PolarPoint(FPoint2d{0, 0}, rays.angles[a], rays.length);
+    return (d[0] == 0 || std::abs(d[0]) >= offset_tolerance::kShortestClearRay) &&
+           (d[1] == 0 || std::abs(d[1]) >= offset_tolerance::kShortestClearRay);
+  });
+}
+
+// The axis's rays one by one, each count in its place in `counts`.
+void CountAxisOneByOne(const Batch& b, const AxisRays& axis, std::vector<int>& counts) {
+  RayFan some{b.rays.starts, {}, b.rays.length};
+  for (const std::size_t a : axis.angles) some.angles.push_back(b.rays.angles[a]);
+  const std::vector<int> c = CountCrossingsOneByOne(b.lines, b.arcs, some, b.order);
+  for (std::size_t i = 0; i < b.rays.starts.size(); ++i)
+    for (std::size_t j = 0; j < axis.angles.size(); ++j)
+      counts[i * b.rays.angles.size() + axis.angles[j]] = c[i * axis.angles.size() + j];
+}
+
+}  // namespace
+
+std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                        const RayFan& rays, LineTestOrder order) {
+  std::vector<int> counts;
+  counts.reserve(rays.starts.size() * rays.angles.size());
+  for (const FPoint2d& t : rays.starts) {
+    for (const double angle : rays.angles) {
+      const FPoint2d r = PolarPoint(t, angle, rays.length);
+      int count = 0;
+      for (const FLineEnt& line : lines)
+        if (RayMeetsLine(t, r, Picked(line), order)) ++count;
+      for (const FArcEnt& arc : arcs) count += RayMeetsArc(t, r, Picked(arc));
+      counts.push_back(count);
+    }
+  }
+  return counts;
+}
+
+std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
+                                       const RayFan& rays, LineTestOrder order, int threads) {
+  // Where the numbers may overflow, or a ray is so short that its direction snaps to another
+  // axis, the plane geometry does not decide: every ray tries every segment.
+  const std::optional<double> scale = Scale(lines, arcs, rays);
+  if (!scale || !(*scale < 1e150) || !(rays.length >= offset_tolerance::kShortestClearRay))
+    return CountCrossingsOneByOne(lines, arcs, rays, order);
+
+  const Batch batch{rays, order, lines, arcs, MarginsAt(*scale, rays.length)};
   const std::vector<AxisRays> axes = GroupByAxis(rays.angles);
-  const std::size_t angleCount = rays.angles.size();
-  std::vector<int> counts(rays.starts.size() * angleCount);
-  const auto countAxis = [&](const AxisRays& axis) {
-    // Off the coordinate axes, a ray whose end lies within 1e-5 of its start in x or y may
-    // take the axis's direction in the exact tests.
-    const bool clear = std::all_of(axis.angles.begin(), axis.angles.end(), [&](std::size_t a) {
-      const FPoint2d d = PolarPoint(FPoint2d{0, 0}, rays.angles[a], length);
-      return (d[0] == 0 || std::abs(d[0]) >= offset_tolerance::kShortestClearRay) &&
-             (d[1] == 0 || std::abs(d[1]) >= offset_tolerance::kShortestClearRay);
-    });
-    if (clear) return AxisCount(batch, axis).Run(counts);
-    RayFan some{rays.starts, {}, length};
-    for (const std::size_t a : axis.angles) some.angles.push_back(rays.angles[a]);
-    const std::vector<int> c = CountCrossingsOneByOne(lines, arcs, some, order);
-    for (std::size_t i = 0; i < rays.starts.size(); ++i)
-      for (std::size_t j = 0; j < axis.angles.size(); ++j)
-        counts[i * angleCount + axis.angles[j]] = c[i * axis.angles.size() + j];
-  };
+  std::vector<int> counts(rays.starts.size() * rays.angles.size());
   // The axes share nothing but their inputs, and each writes the counts of its own rays, in
   // the places the one-by-one form gives them: each may run on a core of its own. A small
   // batch stays on the calling thread, where starting another would cost more than it saves.
   if (threads <= 0) threads = lines.size() + arcs.size() + rays.starts.size() < kOwnThreadFrom ? 1 : AvailableCores();
-  RunTasks(axes.size(), threads, [&](std::size_t k) { countAxis(axes[k]); });
+  RunTasks(axes.size(), threads, [&](std::size_t k) {
+    if (ClearOfTheAxes(axes[k], rays)) AxisCount(batch, axes[k]).Run(counts);
+    else CountAxisOneByOne(batch, axes[k], counts);
+  });
   return counts;
 }
 

@@ -557,81 +557,120 @@ std::vector<std::uint32_t> CurveOrder(const std::vector<SegmentEnds>& segments, 
   return order;
 }
 
-}  // namespace
+// What every band of the curve reads while it cuts.
+struct Cutting {
+  const std::vector<SegmentEnds>& segments;
+  const std::vector<SegmentEnds>& extended;
+  const CrossingCandidates& index;
+  const std::vector<std::uint32_t>& order;  // the segments in curve order
+  double tol;
+};
 
-CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol) {
-  const std::size_t count = segments.size();
-  CutPieces cut;
-  if (count == 0) return cut;
-  const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
-  const CrossingCandidates index(extended);
-  const std::vector<std::uint32_t> order = CurveOrder(segments, index);
+// Each band's pieces, and how many pieces each segment made, by curve position.
+struct BandCuts {
+  std::vector<std::vector<SegmentEnds>> bands;
+  std::vector<std::uint32_t> made;
+};
 
-  // The curve in as many bands as there are threads. Each band cuts its segments in curve
-  // order into pieces of its own and counts them by position; when the pieces pass the
-  // budget, the bands only count on, so that the literal form's count at its stop is known.
+// The curve in as many bands as there are threads. Each band cuts its segments in curve
+// order into pieces of its own and counts them by position; when the pieces pass the
+// budget, the bands only count on, so that the literal form's count at its stop is known.
+BandCuts CutInBands(const Cutting& c) {
+  const std::size_t count = c.order.size();
   const std::size_t parts = PartsFor(count);
+  BandCuts cuts{std::vector<std::vector<SegmentEnds>>(parts), std::vector<std::uint32_t>(count)};
   // The large lists of every band are made here, on the calling thread: a worker's own
   // allocations stay in a heap arena of its own, which keeps their memory after it ends.
-  std::vector<std::vector<SegmentEnds>> bands(parts);
   std::vector<CrossingCandidates::Scratch> scratches;
   for (std::size_t part = 0; part < parts; ++part) {
     const std::size_t size = count * (part + 1) / parts - count * part / parts;
-    bands[part].reserve(size + size / 8);
+    cuts.bands[part].reserve(size + size / 8);
     scratches.emplace_back(count);
   }
-  std::vector<std::uint32_t> made(count);  // pieces by curve position
   std::atomic<std::size_t> total{0};
   std::atomic<bool> over{false};
   RunParts(parts, [&](std::size_t part) {
     const std::size_t begin = count * part / parts, end = count * (part + 1) / parts;
-    std::vector<SegmentEnds>& pieces = bands[part];
+    std::vector<SegmentEnds>& pieces = cuts.bands[part];
     CrossingCandidates::Scratch& scratch = scratches[part];
     std::vector<std::uint32_t> candidates;
     std::vector<TTempPoint> points;
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t before = pieces.size();
-      index.Collect(order[k], candidates, scratch);
-      CutAtCrossings(order[k], segments, extended, candidates, tol, points, &SortByDistance, pieces);
-      made[k] = static_cast<std::uint32_t>(pieces.size() - before);
-      if (static_cast<double>(total += made[k]) > kMaxSegments) over = true;
+      c.index.Collect(c.order[k], candidates, scratch);
+      CutAtCrossings(c.order[k], c.segments, c.extended, candidates, c.tol, points, &SortByDistance, pieces);
+      cuts.made[k] = static_cast<std::uint32_t>(pieces.size() - before);
+      if (static_cast<double>(total += cuts.made[k]) > kMaxSegments) over = true;
       if (over) pieces = {};
     }
   });
+  return cuts;
+}
 
-  // Places: the pieces of segment i follow those of the segments before it in the list.
-  std::vector<std::uint32_t> first(count);
-  for (std::size_t k = 0; k < count; ++k) first[order[k]] = made[k];
+// The pieces of segment i follow those of the segments before it in the list.
+struct ListPlaces {
+  std::vector<std::uint32_t> first;  // per segment, the place of its first piece
+  std::optional<std::size_t> stop;   // the segment at which the literal form stops
+  std::size_t piecesAtStop = 0;      // the pieces it counts there
+};
+
+ListPlaces PlacesInList(const std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& made) {
+  const std::size_t count = order.size();
+  ListPlaces places;
+  places.first.resize(count);
+  for (std::size_t k = 0; k < count; ++k) places.first[order[k]] = made[k];
   std::size_t before = 0;
-  std::optional<std::size_t> stop;  // where the literal form stops
   for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t n = first[i];
-    first[i] = static_cast<std::uint32_t>(before);
+    const std::size_t n = places.first[i];
+    places.first[i] = static_cast<std::uint32_t>(before);
     before += n;
-    if (!stop && static_cast<double>(before) > kMaxSegments) stop = i;
+    if (!places.stop && static_cast<double>(before) > kMaxSegments) {
+      places.stop = i;
+      places.piecesAtStop = before;
+    }
   }
-  // What the literal form leaves in TempPoints: the points of the segment it cut last.
-  const std::size_t last = stop ? *stop : count - 1;
-  {
-    CrossingCandidates::Scratch scratch(count);
-    std::vector<std::uint32_t> candidates;
-    std::vector<SegmentEnds> unused;
-    index.Collect(last, candidates, scratch);
-    CutAtCrossings(last, segments, extended, candidates, tol, lists.TempPoints, &SortByDistance, unused);
-  }
-  if (stop)
-    throw TooManySegments(first[*stop] + (*stop + 1 < count ? first[*stop + 1] - first[*stop] : before - first[*stop]));
+  return places;
+}
 
-  cut.ends = std::move(bands[0]);
-  for (std::size_t part = 1; part < parts; ++part) {
-    cut.ends.insert(cut.ends.end(), bands[part].begin(), bands[part].end());
-    bands[part] = {};
+// Cuts segment i once more, for what the literal form leaves in TempPoints: the points of
+// the segment it cut last.
+void LeaveTheLastPoints(OutlineLists& lists, const Cutting& c, std::uint32_t i) {
+  CrossingCandidates::Scratch scratch(c.segments.size());
+  std::vector<std::uint32_t> candidates;
+  std::vector<SegmentEnds> unused;
+  c.index.Collect(i, candidates, scratch);
+  CutAtCrossings(i, c.segments, c.extended, candidates, c.tol, lists.TempPoints, &SortByDistance, unused);
+}
+
+// The bands' pieces in one list, each with its place in the literal form's list.
+CutPieces Joined(BandCuts cuts, const std::vector<std::uint32_t>& order, const ListPlaces& places) {
+  CutPieces cut;
+  cut.ends = std::move(cuts.bands[0]);
+  for (std::size_t part = 1; part < cuts.bands.size(); ++part) {
+    cut.ends.insert(cut.ends.end(), cuts.bands[part].begin(), cuts.bands[part].end());
+    cuts.bands[part] = {};
   }
   cut.places.resize(cut.ends.size());
   std::size_t at = 0;
-  for (std::size_t k = 0; k < count; ++k)
-    for (std::uint32_t j = 0; j < made[k]; ++j) cut.places[at++] = first[order[k]] + j;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    for (std::uint32_t j = 0; j < cuts.made[k]; ++j) cut.places[at++] = places.first[order[k]] + j;
   return cut;
+}
+
+}  // namespace
+
+CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol) {
+  const std::size_t count = segments.size();
+  if (count == 0) return {};
+  const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
+  const CrossingCandidates index(extended);
+  const std::vector<std::uint32_t> order = CurveOrder(segments, index);
+  const Cutting cutting{segments, extended, index, order, tol};
+  BandCuts cuts = CutInBands(cutting);
+  const ListPlaces places = PlacesInList(order, cuts.made);
+  LeaveTheLastPoints(lists, cutting, static_cast<std::uint32_t>(places.stop ? *places.stop : count - 1));
+  if (places.stop) throw TooManySegments(places.piecesAtStop);
+  return Joined(std::move(cuts), order, places);
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {

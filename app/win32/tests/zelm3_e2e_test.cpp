@@ -479,7 +479,8 @@ TEST_F(Zelm3Test, TargetDialogChangesTheTargetAndTheCaption) {
   // The strip takes the stay-on-top band back.
   EXPECT_TRUE(WaitFor([&] { return (GetWindowLongW(strip, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }, 5s));
   EXPECT_FALSE(GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_EQ(TextOf(strip), "ZELM-3K [ Other ]");
+  // The caption follows once the command that showed the dialog has ended, a moment later.
+  EXPECT_TRUE(WaitFor([&] { return TextOf(strip) == "ZELM-3K [ Other ]"; }, 5s)) << TextOf(strip);
 
   // Cancel changes nothing.
   Click(Control(strip::kButton1));
