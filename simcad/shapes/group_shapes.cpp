@@ -19,7 +19,7 @@ constexpr double kDegree = kPi / 180.0;
 constexpr double kCharacterWidth = 0.6;   // of the height, as TextOutline measures
 constexpr double kLinePitch = 5.0 / 3.0;  // baseline to baseline, of the height
 
-using Groups = std::vector<std::pair<int, std::string>>;
+using Groups = std::vector<dxf::Group>;
 
 double Number(const std::string& text) {
   char* end = nullptr;
@@ -33,8 +33,8 @@ class GroupCursor {
   explicit GroupCursor(const Groups& groups) : groups_(groups) {}
 
   bool AtEnd() const { return at_ >= groups_.size(); }
-  int Code() const { return groups_[at_].first; }
-  const std::string& Text() const { return groups_[at_].second; }
+  int Code() const { return groups_[at_].code; }
+  const std::string& Text() const { return groups_[at_].value; }
   void Next() { ++at_; }
 
   // Moves to the next group with the code; false at the end.
@@ -70,8 +70,8 @@ class GroupCursor {
 
 // The first value of a code, if any.
 const std::string* First(const Groups& groups, int code) {
-  for (const auto& [c, v] : groups) {
-    if (c == code) return &v;
+  for (const dxf::Group& g : groups) {
+    if (g.code == code) return &g.value;
   }
   return nullptr;
 }
@@ -90,7 +90,7 @@ std::optional<Vec3> FirstPoint(const Groups& groups, int base) {
 // Every point of a code in order: base starts one, base + 10 and base + 20 fill it.
 std::vector<Vec3> AllPoints(const Groups& groups, int base) {
   std::vector<Vec3> points;
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == base) points.push_back({Number(value), 0.0, 0.0});
     if (points.empty()) continue;
     if (code == base + 10) points.back().y = Number(value);
@@ -126,7 +126,7 @@ void AddPath(WorldShape& out, const Path& path, const Affine& map) {
 void AddSpline(const Groups& groups, const Affine& toWorld, WorldShape& out) {
   BSpline spline;
   spline.degree = static_cast<int>(FirstNumber(groups, 71, 3.0));
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == 40) spline.knots.push_back(Number(value));
     if (code == 41) spline.weights.push_back(Number(value));
   }
@@ -187,7 +187,7 @@ void AddAttributeText(const Entity& entity, const Groups& groups, const Affine& 
 
 void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   std::string contents;
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == 3) contents += value;
   }
   if (const std::string* last = First(groups, 1)) contents += *last;

@@ -124,9 +124,8 @@ TEST(DxfRead, R12DrawingWithoutHandles) {
   const Entity& solid = d.modelSpace[8];
   EXPECT_EQ(solid.dxfType, "SOLID");
   EXPECT_EQ(ShapeOf<OtherEntity>(solid).groups,
-            (std::vector<std::pair<int, std::string>>{
-                {100, "AcDbTrace"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))
-      << "the R2000 subclass marker is added";
+            (std::vector<dxf::Group>{{10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))
+      << "an R12 drawing stays R12: no subclass marker";
 
   std::set<std::uint64_t> handles;
   for (const Entity& e : d.modelSpace) handles.insert(e.handle);
@@ -196,7 +195,7 @@ TEST(DxfRead, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
   EXPECT_EQ(mtext.dxfType, "MTEXT");
   EXPECT_EQ(mtext.normal, kWorldZ);
   EXPECT_EQ(ShapeOf<OtherEntity>(mtext).groups,
-            (std::vector<std::pair<int, std::string>>{
+            (std::vector<dxf::Group>{
                 {100, "AcDbMText"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"},
                 {1, "Äpfel"}, {7, "Standard"}, {1001, "ACAD"}, {1000, "x"}}))
       << "owner, reactors and the common groups are taken out";
@@ -349,9 +348,9 @@ TEST(DxfRead, MeshPolylinesAreKeptWithTheirVertices) {
   EXPECT_EQ(mesh.handle, 0x40u);
   const auto& groups = ShapeOf<OtherEntity>(mesh).groups;
   const auto members = std::count_if(groups.begin(), groups.end(),
-                                     [](const auto& g) { return g.first == 0; });
+                                     [](const auto& g) { return g.code == 0; });
   EXPECT_EQ(members, 5) << "four vertices and the SEQEND, without their handles";
-  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.first == 5; }), 0);
+  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.code == 5; }), 0);
 }
 
 struct ErrorCase {
@@ -383,7 +382,7 @@ TEST(DxfRead, MalformedInputThrowsDxfErrorWithItsLine) {
       {"vertex outside a polyline", head + Groups({{0, "VERTEX"}}), 6, "VERTEX outside"},
       {"section inside a section", head + Groups({{0, "SECTION"}, {2, "BLOCKS"}}), 6, "SECTION inside section ENTITIES"},
       {"record before any section", Groups({{0, "LINE"}}), 2, "expected SECTION"},
-      {"group before any record", Groups({{8, "0"}}), 1, "expected group 0"},
+      {"pairs before any record and nothing after", Groups({{8, "0"}}), 2, "ends without its EOF record"},
       {"section without a name", Groups({{0, "SECTION"}, {0, "ENDSEC"}}), 2, "SECTION without a name"},
       {"ENDBLK outside a block", Groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "ENDBLK"}}), 6, "outside a BLOCK"},
       {"block inside a block",

@@ -34,7 +34,7 @@ OtherEntity Solid() {
 // A polyface mesh (a triangle) as the reader keeps it: the vertex and face records follow
 // the polyline's own groups.
 OtherEntity PolyfaceMesh() {
-  using G = std::pair<int, std::string>;
+  using G = dxf::Group;
   std::vector<G> groups{{100, "AcDbPolyFaceMesh"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}};
   const char* corners[][2] = {{"0", "0"}, {"4", "0"}, {"0", "3"}};
   for (const auto& corner : corners) {

@@ -24,7 +24,7 @@ using testing::MakeBlock;
 using testing::MakeEntity;
 using testing::MakeInsert;
 
-using Groups = std::vector<std::pair<int, std::string>>;
+using Groups = std::vector<dxf::Group>;
 
 Entity Other(std::string type, Groups groups) {
   Entity entity = MakeEntity(OtherEntity{std::move(groups)});
