@@ -498,6 +498,9 @@ void WriteOther(const Entity& e, std::uint64_t handle, const EntitySource* sourc
     // of its first own group.
     if (subclass) {
       std::vector<Group>& groups = records.front().groups;
+      std::size_t entityAt = 0;  // after the handle and the owner
+      while (entityAt < groups.size() && (groups[entityAt].code == 5 || groups[entityAt].code == 330)) ++entityAt;
+      groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(entityAt), Group{100, "AcDbEntity"});
       groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(MarkerPosition(groups)),
                     Group{100, std::string(*subclass)});
     }
@@ -577,8 +580,9 @@ struct EntityWriter {
     Record head = fits ? source->records.front() : FreshRecord("INSERT");
     WriteHead<Insert>(e, handle, head, !fits, context);
     out.push_back(std::move(head));
+    // The attributes name the reference as their owner; as read, they keep what they name.
     WriteContext members = context;
-    members.owner = handle;
+    members.owner = fits && HandleIn(source->records.front()) == handle ? 0 : handle;
     for (const Entity& attribute : insert.attributes) {
       const std::vector<Record> records = WriteEntity(attribute, HandleFor(attribute.handle, context),
                                                       attribute.source.get(), members);

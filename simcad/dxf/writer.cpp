@@ -616,7 +616,13 @@ class DxfWriter {
       for (const Layer& layer : drawing_.layers) References::Note(layers, layer.name);
     }
     for (const std::string& name : references_.layers) References::Note(layers, name);
-    const bool anyLayer = !layers.empty();
+    // A new layer's linetype must resolve too.
+    const TableSource* layerTable = Table("LAYER");
+    const bool anyLayer = std::any_of(layers.begin(), layers.end(), [&](const std::string& name) {
+      return layerTable == nullptr ||
+             std::none_of(layerTable->entries.begin(), layerTable->entries.end(),
+                          [&](const Record& r) { return EqualsIgnoringCase(NameOf(r), name); });
+    });
     for (const std::string& name : layers) {
       const auto layer = std::find_if(drawing_.layers.begin(), drawing_.layers.end(),
                                       [&](const Layer& l) { return l.name == name; });

@@ -52,7 +52,8 @@ def main():
     drawings = []
     for folder in args.folders:
         if folder.is_dir():
-            drawings += [p for p in sorted(folder.glob("*.dxf")) if p.stat().st_size <= args.largest]
+            drawings += [p for p in sorted(folder.iterdir())
+                         if p.suffix.lower() == ".dxf" and p.stat().st_size <= args.largest]
         else:
             print(f"no folder {folder}: passed over")
     if not drawings:

@@ -47,7 +47,7 @@ def main():
     work.mkdir(parents=True, exist_ok=True)
     rows = collections.Counter()
     lossy, refused = [], []
-    for source in sorted(args.corpus.glob("*.dxf")):
+    for source in sorted(p for p in args.corpus.iterdir() if p.suffix.lower() == ".dxf"):
         out = work / (source.stem + ".out.dxf")
         theirs = dxf_records.readable_by_ezdxf(source)
         result = run(args.cli, args.command, inputs, source, out)
