@@ -32,8 +32,12 @@ double EdgeArea(const PlaneVertex& from, Vec2 to, double bulge) {
   return Cross(from.point, to) / 2.0 + BulgeSegmentArea(from.point, to, bulge);
 }
 
-double EnclosedArea(const std::vector<PlaneVertex>& vertices, bool closed) {
+// The shoelace terms are taken about the first vertex: about the origin, the products of far
+// coordinates would dwarf a small area and cancel to rounding noise.
+double EnclosedArea(std::vector<PlaneVertex> vertices, bool closed) {
   if (vertices.size() < 2) return 0.0;
+  const Vec2 origin = vertices.front().point;
+  for (PlaneVertex& vertex : vertices) vertex.point = vertex.point - origin;
   double area = 0.0;
   for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
     area += EdgeArea(vertices[i], vertices[i + 1].point, vertices[i].bulge);
@@ -42,11 +46,14 @@ double EnclosedArea(const std::vector<PlaneVertex>& vertices, bool closed) {
   return std::abs(area);
 }
 
-// Half the length of the vector area (Newell): the area of a planar loop in any orientation.
+// Half the length of the vector area (Newell): the area of a planar loop in any orientation,
+// also about the first vertex.
 double LoopArea(const std::vector<PolyVertex>& vertices) {
+  if (vertices.empty()) return 0.0;
+  const Vec3 origin = vertices.front().point;
   Vec3 twice{};
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    twice = twice + Cross(vertices[i].point, vertices[(i + 1) % vertices.size()].point);
+    twice = twice + Cross(vertices[i].point - origin, vertices[(i + 1) % vertices.size()].point - origin);
   }
   return Length(twice) / 2.0;
 }
