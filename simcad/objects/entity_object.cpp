@@ -6,6 +6,7 @@
 #include "simcad/objects/object_values.h"
 #include "simcad/shapes/area.h"
 #include "simcad/shapes/extents.h"
+#include "simcad/shapes/group_shapes.h"
 
 namespace zelm::simcad {
 namespace {
@@ -24,6 +25,11 @@ std::string ClassNameOf(const Entity& e) {
     std::string operator()(const Text&) const { return "AcDbText"; }
     std::string operator()(const Point&) const { return "AcDbPoint"; }
     std::string operator()(const OtherEntity&) const {
+      switch (MeshKindOf(e)) {
+        case MeshKind::kPolyface: return "AcDbPolyFaceMesh";
+        case MeshKind::kPolygon: return "AcDbPolygonMesh";
+        case MeshKind::kNone: break;
+      }
       static const std::map<std::string, std::string> known = {
           {"HATCH", "AcDbHatch"},   {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
           {"SOLID", "AcDbTrace"},   {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
@@ -182,7 +188,7 @@ Variant EntityObject::StartParameter(std::span<Variant>) {
 }
 Variant EntityObject::EndParameter(std::span<Variant>) { return Require<Ellipse>(Self(), "EndParameter").endParam; }
 
-// Lightweight polylines give two values per vertex, old-style polylines three.
+// Lightweight polylines give two values per vertex, old-style polylines and meshes three.
 Variant EntityObject::Coordinates(std::span<Variant>) {
   Entity& e = Self();
   std::vector<double> values;
@@ -193,6 +199,8 @@ Variant EntityObject::Coordinates(std::span<Variant>) {
       values.insert(values.end(), {v.point.x, v.point.y, pl->is3d ? v.point.z : pl->elevation});
   } else if (const Point* p = std::get_if<Point>(&e.shape)) {
     values = {p->position.x, p->position.y, p->position.z};
+  } else if (MeshKindOf(e) != MeshKind::kNone) {
+    for (const Vec3& v : MeshVertices(e)) values.insert(values.end(), {v.x, v.y, v.z});
   } else {
     RaiseMemberNotFound("Coordinates");
   }
@@ -218,6 +226,11 @@ Variant EntityObject::Coordinate(std::span<Variant> args) {
   if (const LwPolyline* lw = std::get_if<LwPolyline>(&e.shape)) {
     const LwVertex& v = lw->vertices[IndexArg(args, 0, lw->vertices.size(), "Coordinate")];
     return Variant::DoubleArray({v.x, v.y});
+  }
+  if (MeshKindOf(e) != MeshKind::kNone) {
+    const std::vector<Vec3> vertices = MeshVertices(e);
+    const Vec3& v = vertices[IndexArg(args, 0, vertices.size(), "Coordinate")];
+    return Variant::DoubleArray({v.x, v.y, v.z});
   }
   const Polyline& pl = Require<Polyline>(e, "Coordinate");
   const PolyVertex& v = pl.vertices[IndexArg(args, 0, pl.vertices.size(), "Coordinate")];

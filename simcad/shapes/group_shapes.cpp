@@ -398,6 +398,41 @@ std::string DimensionBlockName(const Entity& entity) {
   return name ? *name : std::string();
 }
 
+MeshKind MeshKindOf(const Entity& entity) {
+  constexpr int kPolygonMesh = 16;
+  constexpr int kPolyfaceMesh = 64;
+  const auto* other = std::get_if<OtherEntity>(&entity.shape);
+  if (other == nullptr || entity.dxfType != "POLYLINE") return MeshKind::kNone;
+  for (const dxf::Group& g : other->groups) {
+    if (g.code == 0) break;  // the vertices follow the polyline's own groups
+    if (g.code != 70) continue;
+    const int flags = static_cast<int>(Number(g.value));
+    if ((flags & kPolyfaceMesh) != 0) return MeshKind::kPolyface;
+    if ((flags & kPolygonMesh) != 0) return MeshKind::kPolygon;
+    break;
+  }
+  return MeshKind::kNone;
+}
+
+std::vector<Vec3> MeshVertices(const Entity& entity) {
+  constexpr int kMeshVertex = 64;  // a face record of a polyface mesh has 128 alone
+  std::vector<Vec3> vertices;
+  if (MeshKindOf(entity) == MeshKind::kNone) return vertices;
+  const Groups& groups = std::get<OtherEntity>(entity.shape).groups;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].code != 0 || groups[i].value != "VERTEX") continue;
+    std::size_t end = i + 1;
+    while (end < groups.size() && groups[end].code != 0) ++end;
+    const Groups member(groups.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                        groups.begin() + static_cast<std::ptrdiff_t>(end));
+    if ((static_cast<int>(FirstNumber(member, 70, 0.0)) & kMeshVertex) != 0) {
+      vertices.push_back(FirstPoint(member, 10).value_or(Vec3{}));
+    }
+    i = end - 1;
+  }
+  return vertices;
+}
+
 void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld, WorldShape& out) {
   const std::string& type = entity.dxfType;
   if (type == "SPLINE") {

@@ -26,4 +26,11 @@ std::string DimensionBlockName(const Entity& entity);
 // The lines of a multi-line text's contents as they show, without formatting codes.
 std::vector<std::string> MTextLines(const std::string& contents);
 
+// A POLYLINE that is a mesh the drawing keeps as its groups: a polyface mesh (faces on a list of
+// vertices) or a polygon mesh (an M by N grid of vertices).
+enum class MeshKind { kNone, kPolyface, kPolygon };
+MeshKind MeshKindOf(const Entity& entity);
+// The mesh's vertices in order, face records left out; empty for other entities.
+std::vector<Vec3> MeshVertices(const Entity& entity);
+
 }  // namespace zelm::simcad

@@ -1,0 +1,70 @@
+#include "simcad/objects/entity_object.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "simcad/document.h"
+
+namespace zelm::simcad {
+namespace {
+
+// An open drawing from DXF text, through a file as the object model opens drawings.
+std::shared_ptr<SimDocument> OpenText(const std::string& name, const std::string& text) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+  std::ofstream(path, std::ios::binary) << text;
+  auto doc = std::make_shared<SimDocument>();
+  doc->Open(path);
+  std::filesystem::remove(path);
+  return doc;
+}
+
+std::string Lines(std::initializer_list<const char*> lines) {
+  std::string text;
+  for (const char* line : lines) text += std::string(line) + "\n";
+  return text;
+}
+
+// A polyface mesh (a triangle: three vertices and a face record) and a 2 by 2 polygon mesh.
+const std::string kMeshes = Lines(
+    {"0",  "SECTION", "2",  "ENTITIES", "0",  "POLYLINE", "5",  "40", "8",  "0",      "66", "1",      "70", "64",
+     "71", "3",       "72", "1",        "0",  "VERTEX",   "5",  "41", "8",  "0",      "10", "0",      "20", "0",
+     "30", "0",       "70", "192",      "0",  "VERTEX",   "5",  "42", "8",  "0",      "10", "4",      "20", "0",
+     "30", "0",       "70", "192",      "0",  "VERTEX",   "5",  "43", "8",  "0",      "10", "0",      "20", "3",
+     "30", "1",       "70", "192",      "0",  "VERTEX",   "5",  "44", "8",  "0",      "10", "0",      "20", "0",
+     "30", "0",       "70", "128",      "71", "1",        "72", "2",  "73", "3",      "0",  "SEQEND", "5",  "45",
+     "8",  "0",       "0",  "POLYLINE", "5",  "50",       "8",  "0",  "66", "1",      "70", "16",     "71", "2",
+     "72", "2",       "0",  "VERTEX",   "5",  "51",       "8",  "0",  "10", "0",      "20", "0",      "30", "0",
+     "70", "64",      "0",  "VERTEX",   "5",  "52",       "8",  "0",  "10", "0",      "20", "1",      "30", "0",
+     "70", "64",      "0",  "VERTEX",   "5",  "53",       "8",  "0",  "10", "1",      "20", "0",      "30", "2",
+     "70", "64",      "0",  "VERTEX",   "5",  "54",       "8",  "0",  "10", "1",      "20", "1",      "30", "0",
+     "70", "64",      "0",  "SEQEND",   "5",  "55",       "8",  "0",  "0",  "ENDSEC", "0",  "EOF"});
+
+// A mesh is no polyline to a command that reads polylines by their class, and its vertices
+// are three values each; the face records are not vertices.
+TEST(EntityObject, MeshPolylinesNameTheirClassAndGiveTheirVertices) {
+  const auto doc = OpenText("zelm_meshes.dxf", kMeshes);
+  const struct {
+    std::uint64_t handle;
+    const char* className;
+    std::vector<double> coordinates;
+  } cases[] = {
+      {0x40, "AcDbPolyFaceMesh", {0, 0, 0, 4, 0, 0, 0, 3, 1}},
+      {0x50, "AcDbPolygonMesh", {0, 0, 0, 0, 1, 0, 1, 0, 2, 1, 1, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.className);
+    const Variant mesh = MakeEntityObject(doc, c.handle);
+    EXPECT_EQ(mesh.Get("EntityName").ToString(), c.className);
+    EXPECT_EQ(mesh.Get("Coordinates").ToDoubles(), c.coordinates);
+    EXPECT_EQ(mesh.Get("Coordinate", 2).ToDoubles(),
+              std::vector<double>(c.coordinates.begin() + 6, c.coordinates.begin() + 9));
+  }
+}
+
+}  // namespace
+}  // namespace zelm::simcad
