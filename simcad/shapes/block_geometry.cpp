@@ -114,6 +114,12 @@ void BlockGeometry::Build() {
         const Box3 box = PieceExtents(piece);
         content.bound = content.bound ? Union(*content.bound, box) : box;
       }
+      for (const BSpline& spline : content.own.splines) {
+        const Box3 box{
+            {-SplineReach(spline, {-1, 0, 0}), -SplineReach(spline, {0, -1, 0}), -SplineReach(spline, {0, 0, -1})},
+            {SplineReach(spline, {1, 0, 0}), SplineReach(spline, {0, 1, 0}), SplineReach(spline, {0, 0, 1})}};
+        content.bound = content.bound ? Union(*content.bound, box) : box;
+      }
       for (const Child& child : content.children) {
         const Content& nested = content_[child.block];
         content.depth = std::max(content.depth, nested.depth + 1);
@@ -164,6 +170,8 @@ double BlockGeometry::OwnReach(std::size_t block, Vec3 direction) const {
   for (const Piece& piece : content_[block].pieces) {
     reach = std::max(reach, PieceReach(piece, direction));
   }
+  // A spline's chords lie on it: its own reach is the one that counts.
+  for (const BSpline& spline : content_[block].own.splines) reach = std::max(reach, SplineReach(spline, direction));
   return reach;
 }
 

@@ -136,7 +136,12 @@ void AddSpline(const Groups& groups, const Affine& toWorld, WorldShape& out) {
     spline = FitSpline(AllPoints(groups, 11), FirstPoint(groups, 12).value_or(Vec3{}),
                        FirstPoint(groups, 13).value_or(Vec3{}));
   }
-  AddPath(out, Chords(SplinePoints(spline)), toWorld);
+  // Placed first, so that the chords hold the extremes along the axes where it is placed.
+  BSpline placed = Mapped(spline, toWorld);
+  Path chords = Chords(SplinePoints(placed));
+  if (chords.pieces.empty()) return;
+  out.paths.push_back(std::move(chords));
+  out.splines.push_back(std::move(placed));
 }
 
 // ---- texts

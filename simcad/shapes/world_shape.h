@@ -11,6 +11,7 @@
 
 #include "simcad/drawing.h"
 #include "simcad/shapes/pieces.h"
+#include "simcad/shapes/spline.h"
 #include "simcad/shapes/transform.h"
 
 namespace zelm::simcad {
@@ -26,6 +27,9 @@ struct TextRun {
 struct WorldShape {
   std::vector<Path> paths;
   std::vector<TextRun> texts;
+  // The splines among the paths, whose chords hold the curve's extremes along the axes of
+  // this space only: placed by a turned or scaled block, a spline reaches past its chords.
+  std::vector<BSpline> splines;
 };
 
 // A polyline vertex in its plane; the bulge belongs to the segment to the next vertex.
