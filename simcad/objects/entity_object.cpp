@@ -21,7 +21,9 @@ std::string ClassNameOf(const Entity& e) {
     std::string operator()(const Ellipse&) const { return "AcDbEllipse"; }
     std::string operator()(const LwPolyline&) const { return "AcDbPolyline"; }
     std::string operator()(const Polyline& p) const { return p.is3d ? "AcDb3dPolyline" : "AcDb2dPolyline"; }
-    std::string operator()(const Insert&) const { return "AcDbBlockReference"; }
+    std::string operator()(const Insert& i) const {
+      return i.columns > 1 || i.rows > 1 ? "AcDbMInsertBlock" : "AcDbBlockReference";
+    }
     std::string operator()(const Text&) const { return "AcDbText"; }
     std::string operator()(const Point&) const { return "AcDbPoint"; }
     std::string operator()(const OtherEntity&) const {
@@ -31,10 +33,11 @@ std::string ClassNameOf(const Entity& e) {
         case MeshKind::kNone: break;
       }
       static const std::map<std::string, std::string> known = {
-          {"HATCH", "AcDbHatch"},   {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
-          {"SOLID", "AcDbTrace"},   {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
-          {"LEADER", "AcDbLeader"}, {"ATTRIB", "AcDbAttribute"}, {"VIEWPORT", "AcDbViewport"},
-          {"RAY", "AcDbRay"},       {"XLINE", "AcDbXline"},      {"REGION", "AcDbRegion"}};
+          {"HATCH", "AcDbHatch"},       {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
+          {"SOLID", "AcDbTrace"},       {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
+          {"LEADER", "AcDbLeader"},     {"ATTRIB", "AcDbAttribute"}, {"VIEWPORT", "AcDbViewport"},
+          {"RAY", "AcDbRay"},           {"XLINE", "AcDbXline"},      {"REGION", "AcDbRegion"},
+          {"IMAGE", "AcDbRasterImage"}, {"WIPEOUT", "AcDbWipeout"}};
       const auto it = known.find(e.dxfType);
       if (it != known.end()) return it->second;
       std::string name = "AcDb";

@@ -1,8 +1,8 @@
 #pragma once
 // Shapes of the kinds the drawing keeps as their DXF groups, read from those groups: splines,
 // leaders, multi-line texts, attribute definitions and attributes, hatches (their boundary
-// paths), solids, traces and 3-D faces. Dimensions draw their anonymous block (see
-// DimensionBlockName). Other kinds have no shape.
+// paths), solids, traces, 3-D faces, and images and wipeouts (their frames). Dimensions draw
+// their anonymous block (see DimensionBlockName). Other kinds have no shape.
 //
 // Texts are measured as TEXT is (see TextOutline: 0.6·height per character), here with the
 // width factor, rotation and alignment of the entity. A multi-line text is laid out line by

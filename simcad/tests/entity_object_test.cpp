@@ -66,5 +66,27 @@ TEST(EntityObject, MeshPolylinesNameTheirClassAndGiveTheirVertices) {
   }
 }
 
+// A 4 by 3 array of a unit square, columns 2 and rows 3 apart, read from its file: the box
+// holds all twelve copies.
+TEST(EntityObject, ArrayReferenceIsSizedOverAllItsCopies) {
+  const auto doc =
+      OpenText("zelm_array.dxf",
+               Lines({"0",  "SECTION",  "2",  "BLOCKS", "0",  "BLOCK", "8",  "0",      "2",   "SQUARE",
+                      "70", "0",        "10", "0",      "20", "0",     "30", "0",      "0",   "LWPOLYLINE",
+                      "8",  "0",        "90", "4",      "70", "1",     "10", "0",      "20",  "0",
+                      "10", "1",        "20", "0",      "10", "1",     "20", "1",      "10",  "0",
+                      "20", "1",        "0",  "ENDBLK", "8",  "0",     "0",  "ENDSEC", "0",   "SECTION",
+                      "2",  "ENTITIES", "0",  "INSERT", "5",  "60",    "8",  "0",      "100", "AcDbMInsertBlock",
+                      "2",  "SQUARE",   "10", "10",     "20", "20",    "30", "0",      "70",  "4",
+                      "71", "3",        "44", "2",      "45", "3",     "0",  "ENDSEC", "0",   "EOF"}));
+  const Variant array = MakeEntityObject(doc, 0x60);
+  EXPECT_EQ(array.Get("EntityName").ToString(), "AcDbMInsertBlock");
+  Variant low;
+  Variant high;
+  array.Call("GetBoundingBox", Ref(low), Ref(high));
+  EXPECT_EQ(low.ToDoubles(), (std::vector<double>{10, 20, 0}));
+  EXPECT_EQ(high.ToDoubles(), (std::vector<double>{17, 27, 0}));
+}
+
 }  // namespace
 }  // namespace zelm::simcad

@@ -32,8 +32,10 @@ TEST(ShapeArea, CurvesAndPolylines) {
   // A 2 by 2·√2 rectangle standing on the x axis, tilted 45° about it.
   const Polyline tilted{true, {{{0, 0, 0}, 0}, {{2, 0, 0}, 0}, {{2, 2, 2}, 0}, {{0, 2, 2}, 0}}, true, 0.0};
   const Polyline far3d{
-      true, {{{1e8, 1e8, 5}, 0}, {{1e8 + 0.01, 1e8, 5}, 0}, {{1e8 + 0.01, 1e8 + 0.01, 5}, 0}, {{1e8, 1e8 + 0.01, 5}, 0}},
-      true, 0.0};
+      true,
+      {{{1e8, 1e8, 5}, 0}, {{1e8 + 0.01, 1e8, 5}, 0}, {{1e8 + 0.01, 1e8 + 0.01, 5}, 0}, {{1e8, 1e8 + 0.01, 5}, 0}},
+      true,
+      0.0};
   // clang-format off
   const AreaCase cases[] = {
       {"circle", MakeEntity(Circle{{5, 5, 0}, 2}), 4 * kPi},
