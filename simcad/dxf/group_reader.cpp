@@ -138,6 +138,11 @@ std::optional<Group> GroupReader::ReadBinaryPair() {
     case BinaryValue::kString:
       for (int c = Take(); c != 0; c = Take()) {
         if (c == kEnd) throw DxfError(line_, "group " + std::to_string(code) + " is cut short (no NUL at its end)");
+        // A line end in a value is held as the escape an ASCII file would hold.
+        if (c == '\r' || c == '\n') {
+          group.value += c == '\r' ? "\\U+000D" : "\\U+000A";
+          continue;
+        }
         group.value.push_back(static_cast<char>(c));
         if (group.value.size() > kLongestLine) {
           throw DxfError(line_,

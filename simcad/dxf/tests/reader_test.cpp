@@ -339,7 +339,13 @@ TEST(DxfRead, ReadsWhatRealFilesHold) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Drawing d = Read(c.text);
+    Drawing d;
+    try {
+      d = Read(c.text);
+    } catch (const DxfError& error) {
+      ADD_FAILURE() << "refused: " << error.what();
+      continue;
+    }
     ASSERT_EQ(d.modelSpace.size(), 1u);
     EXPECT_EQ(ShapeOf<Line>(d.modelSpace[0]), expected);
     EXPECT_EQ(d.modelSpace[0].layer, c.layer);
@@ -348,6 +354,17 @@ TEST(DxfRead, ReadsWhatRealFilesHold) {
     // Written back (binary as ASCII), it reads the same.
     EXPECT_EQ(Read(dxf_test::Write(d)), d);
   }
+}
+
+// A binary value may hold a line end, which an ASCII file cannot: it becomes an escape.
+TEST(DxfRead, BinaryTextWithALineEndStaysOneValue) {
+  BinaryDxf b(true);
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "TEXT").Text(5, "2A").Text(8, "0").Double(10, 1).Double(20, 2)
+      .Double(40, 1).Text(1, "two\nlines").Text(0, "ENDSEC").Text(0, "EOF");
+  const Drawing d = Read(b.bytes());
+  ASSERT_EQ(d.modelSpace.size(), 1u);
+  EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, "two\nlines");
+  EXPECT_EQ(Read(dxf_test::Write(d)), d);
 }
 
 // A spline read without its subclass markers is written with them: readers of later versions
