@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/fields.h"
@@ -18,7 +17,6 @@ constexpr int kPolyline3d = 8;
 constexpr int kPolygonMesh = 16;
 constexpr int kPolyfaceMesh = 64;
 constexpr int kVertexSplineFrame = 16;
-constexpr int kVertex3d = 32;
 constexpr int kLwPolylineClosed = 1;
 constexpr int kAttributeFollows = 66;
 constexpr double kFullTurn = 6.283185307179586;

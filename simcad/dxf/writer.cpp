@@ -195,8 +195,8 @@ class DxfWriter {
 
   std::string Write() {
     PlanBlocks();
+    // Tables take entries for what blocks and entities need; the header the handle seed.
     std::vector<std::string> texts(source_.sections.size());
-    std::vector<std::size_t> order;  // sections whose text depends on the others come last
     for (std::size_t i = 0; i < source_.sections.size(); ++i) {
       const std::string& name = source_.sections[i].name;
       if (name != "TABLES" && name != "HEADER") texts[i] = SectionText(source_.sections[i]);
@@ -282,7 +282,10 @@ class DxfWriter {
     AppendGroup(out, 0, record.head.value);
     for (const Group& g : record.groups) {
       AppendGroup(out, g.code, g.value);
-      if (IsHandleCode(g.code)) highestWritten_ = std::max(highestWritten_, ParseHandle(Trimmed(g.value)).value_or(0));
+      // In an R12 dimension style, group 5 names the arrow block.
+      if (IsHandleCode(g.code) && (g.code != 5 || record.type != "DIMSTYLE")) {
+        highestWritten_ = std::max(highestWritten_, ParseHandle(Trimmed(g.value)).value_or(0));
+      }
     }
   }
 
@@ -358,9 +361,12 @@ class DxfWriter {
     };
     for (const Entity& entity : entities) {
       const EntitySource* source = entity.source.get();
-      const bool inPlace = source != nullptr && source->file == &source_ && source->section == section &&
-                           source->block == block && source->slot < items.size() &&
-                           std::holds_alternative<Slot>(items[source->slot]) && used[source->slot] == 0;
+      const bool ours = source != nullptr && source->file == &source_;
+      // A file with more than one ENTITIES section has each entity written in its own.
+      if (ours && block == -1 && source->block == -1 && source->section != section) continue;
+      const bool inPlace = ours && source->section == section && source->block == block &&
+                           source->slot < items.size() && std::holds_alternative<Slot>(items[source->slot]) &&
+                           used[source->slot] == 0;
       if (inPlace) {
         flush(source->slot);
         flushed = std::max(flushed, source->slot + 1);
@@ -454,7 +460,7 @@ class DxfWriter {
       head.head = {0, "BLOCK"};
       PatchBlockHead(head, *nb.block, true, handle, nb.record);
       Put(out, head);
-      WriteContainer({}, nb.block->entities, -1, -1, nb.record, out);
+      WriteContainer({}, nb.block->entities, -1, -2, nb.record, out);  // nothing stood there
       Record end;
       end.type = "ENDBLK";
       end.head = {0, "ENDBLK"};

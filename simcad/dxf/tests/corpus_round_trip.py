@@ -3,7 +3,7 @@ with the drawing it read, record by record (dxf_records.py): a table of the draw
 back losslessly, those with losses (and what was lost), and those refused (and why).
 
 usage: corpus_round_trip.py ZELM3_CLI CORPUS_DIR [--work DIR] [--command E_RECT]
-                            [--input "select all"]... [--verbose]
+                            [--input "select all"]... [--option=--check5 --option=on]... [--verbose]
 
 Takes minutes on the whole corpus; not part of the tests.
 """
@@ -20,8 +20,8 @@ import dxf_records
 REFUSED = 3
 
 
-def run(cli, command, inputs, source, out):
-    argv = [cli, "run", command, "--drawing", str(source), "--out", str(out), "--json"]
+def run(cli, command, inputs, options, source, out):
+    argv = [cli, "run", command, "--drawing", str(source), "--out", str(out), "--json", *options]
     for answer in inputs:
         argv += ["--input", answer]
     return subprocess.run(argv, capture_output=True, text=True, errors="replace", timeout=600)
@@ -40,6 +40,8 @@ def main():
     parser.add_argument("--work", type=pathlib.Path)
     parser.add_argument("--command", default="E_RECT")
     parser.add_argument("--input", action="append", dest="inputs")
+    parser.add_argument("--option", action="append", dest="options", default=[],
+                        help="a further argument for the runner")
     parser.add_argument("--verbose", action="store_true")
     args = parser.parse_args()
     inputs = args.inputs or ["select all"]
@@ -50,7 +52,7 @@ def main():
     for source in sorted(p for p in args.corpus.iterdir() if p.suffix.lower() == ".dxf"):
         out = work / (source.stem + ".out.dxf")
         theirs = dxf_records.readable_by_ezdxf(source)
-        result = run(args.cli, args.command, inputs, source, out)
+        result = run(args.cli, args.command, inputs, args.options, source, out)
         if result.returncode == REFUSED:
             rows["refused"] += 1
             refused.append((source.name, result.stderr.strip().split(": ", 2)[-1], theirs))
@@ -72,7 +74,7 @@ def main():
         if args.verbose:
             print(f"{source.name}: {'lossless' if not problems else problems[:3]}", flush=True)
     total = sum(rows.values())
-    print(f"\n{args.command} {' '.join(inputs)!r} on {total} drawings of {args.corpus}")
+    print(f"\n{args.command} {' '.join(args.options)} {' '.join(inputs)!r} on {total} drawings of {args.corpus}")
     print(f"{'drawings':>10} {'lossless':>9} {'lossy':>6} {'refused':>8} {'failed':>7}")
     print(f"{total:>10} {rows['lossless']:>9} {rows['lossy']:>6} {rows['refused']:>8} {rows['failed']:>7}")
     if lossy:

@@ -123,6 +123,14 @@ TEST(DxfLossless, WhatTheModelDoesNotHoldComesBackAsRead) {
   }
 }
 
+// Some writers split their entities over two sections: each entity goes back to its own.
+TEST(DxfLossless, EntitiesStayInTheirSections) {
+  const std::string text = Section("ENTITIES", kLine) +
+                           Section("ENTITIES", Groups({{0, "POINT"}, {5, "2F"}, {8, "0"}, {10, "1"}, {20, "2"}})) +
+                           Groups({{0, "EOF"}});
+  EXPECT_EQ(GroupLines(Write(Read(text))), GroupLines(text));
+}
+
 Entity NewEntity(Drawing& drawing, Shape shape) {
   Entity entity;
   entity.handle = drawing.NewHandle();
