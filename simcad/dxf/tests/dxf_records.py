@@ -271,7 +271,9 @@ class Comparison:
                                       first_difference(match, n))
             deleted += old
             created += new
-        self._expect("deleted", deleted, want["deleted"], handles)
+        # Entities whose handle the reader gave anew are known to the command by that handle.
+        renamed = any(handle_of(e) in repaired or not handle_of(e) for e in deleted)
+        self._expect("deleted", deleted, want["deleted"], handles and not renamed)
         self._expect("created", created, want["created"], False)  # new handles are the writer's
         self._expect("changed", [old for old, new in changed], want["changed"],
                      handles and not any(handle_of(old) in repaired for old, _ in changed))
