@@ -56,26 +56,26 @@ void CodecOf(Io& io, E& e, const Line&) {
   io.Point(210, e.normal, kWorldZ);
 }
 
-template <typename Io, typename E>
-void CodecOf(Io& io, E& e, const Circle&) {
-  auto& circle = std::get<Circle>(e.shape);
+// A circle's groups, which an arc has too.
+template <typename Io, typename E, typename Round>
+void CircleFields(Io& io, E& e, Round& round) {
   CommonFields(io, e);
   io.Subclass("AcDbCircle");
   io.Double(39, e.thickness, 0.0);
-  io.Point(10, circle.center, {}, kRequired);
-  io.Double(40, circle.radius, 0.0, kRequired);
+  io.Point(10, round.center, {}, kRequired);
+  io.Double(40, round.radius, 0.0, kRequired);
   io.Point(210, e.normal, kWorldZ);
+}
+
+template <typename Io, typename E>
+void CodecOf(Io& io, E& e, const Circle&) {
+  CircleFields(io, e, std::get<Circle>(e.shape));
 }
 
 template <typename Io, typename E>
 void CodecOf(Io& io, E& e, const Arc&) {
   auto& arc = std::get<Arc>(e.shape);
-  CommonFields(io, e);
-  io.Subclass("AcDbCircle");
-  io.Double(39, e.thickness, 0.0);
-  io.Point(10, arc.center, {}, kRequired);
-  io.Double(40, arc.radius, 0.0, kRequired);
-  io.Point(210, e.normal, kWorldZ);
+  CircleFields(io, e, arc);
   io.Subclass("AcDbArc");
   io.Angle(50, arc.startAngle, 0.0, kRequired);
   io.Angle(51, arc.endAngle, 0.0, kRequired);

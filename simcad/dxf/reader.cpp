@@ -200,30 +200,25 @@ class DxfParser {
     SetEncoding();
   }
 
+  // The next record of the section, or nothing at its ENDSEC, which the section keeps.
+  std::optional<Record> NextInSection(int index, const std::string& context) {
+    Record record = TakeRecord(context);
+    if (record.type != "ENDSEC") return record;
+    Section(index).end = std::move(record);
+    return std::nullopt;
+  }
+
   void ReadRecords(int index, const std::string& context) {
-    while (true) {
-      Record record = TakeRecord(context);
-      if (record.type == "ENDSEC") {
-        Section(index).end = std::move(record);
-        return;
-      }
-      Section(index).records.push_back(std::move(record));
+    while (std::optional<Record> record = NextInSection(index, context)) {
+      Section(index).records.push_back(std::move(*record));
     }
   }
 
   void ReadTables(int index, const std::string& context) {
     TableSource* open = nullptr;
-    while (true) {
-      Record record = TakeRecord(context);
+    while (std::optional<Record> next = NextInSection(index, context)) {
+      Record& record = *next;
       std::vector<TableSource>& tables = Section(index).tables;
-      if (record.type == "ENDSEC") {
-        if (open != nullptr) {
-          throw DxfError(record.line(),
-                         "ENDSEC before ENDTAB of the TABLE at line " + std::to_string(open->head.line()));
-        }
-        Section(index).end = std::move(record);
-        return;
-      }
       if (record.type == "TABLE") {
         if (open != nullptr) {
           throw DxfError(record.line(), "TABLE inside the TABLE at line " + std::to_string(open->head.line()));
@@ -245,6 +240,10 @@ class DxfParser {
         open->entries.push_back(std::move(record));
       }
     }
+    if (open != nullptr) {
+      const Record& end = Section(index).end;
+      throw DxfError(end.line(), "ENDSEC before ENDTAB of the TABLE at line " + std::to_string(open->head.line()));
+    }
   }
 
   void ReadLayer(const Record& record) {
@@ -259,16 +258,9 @@ class DxfParser {
   }
 
   void ReadBlocks(int index, const std::string& context) {
-    while (true) {
-      Record record = TakeRecord(context);
-      if (record.type == "ENDSEC") {
-        Section(index).end = std::move(record);
-        return;
-      }
-      if (record.type != "BLOCK") {
-        throw DxfError(record.line(), Excerpt(record.type) + " outside a BLOCK");
-      }
-      ReadBlock(index, std::move(record));
+    while (std::optional<Record> record = NextInSection(index, context)) {
+      if (record->type != "BLOCK") throw DxfError(record->line(), Excerpt(record->type) + " outside a BLOCK");
+      ReadBlock(index, std::move(*record));
     }
   }
 
@@ -313,13 +305,8 @@ class DxfParser {
   }
 
   void ReadEntities(int index, const std::string& context) {
-    while (true) {
-      Record record = TakeRecord(context);
-      if (record.type == "ENDSEC") {
-        Section(index).end = std::move(record);
-        return;
-      }
-      std::vector<Record> records = EntityRecords(std::move(record), context);
+    while (std::optional<Record> record = NextInSection(index, context)) {
+      std::vector<Record> records = EntityRecords(std::move(*record), context);
       std::vector<Item>& items = Section(index).entities;
       if (InPaperSpace(records.front())) {
         Check(records);

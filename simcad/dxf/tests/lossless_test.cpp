@@ -8,6 +8,7 @@
 
 #include "simcad/dxf/dxf.h"
 #include "simcad/dxf/tests/dxf_text.h"
+#include "simcad/dxf/tests/test_drawings.h"
 
 // The DXF group lists here are laid out one record per line, as a drawing file holds them,
 // which the formatter would break up.
@@ -17,6 +18,7 @@ namespace zelm::simcad {
 namespace {
 
 using dxf_test::GroupLines;
+using dxf_test::NewEntity;
 using dxf_test::Groups;
 using dxf_test::Read;
 using dxf_test::Write;
@@ -129,14 +131,6 @@ TEST(DxfLossless, EntitiesStayInTheirSections) {
                            Section("ENTITIES", Groups({{0, "POINT"}, {5, "2F"}, {8, "0"}, {10, "1"}, {20, "2"}})) +
                            Groups({{0, "EOF"}});
   EXPECT_EQ(GroupLines(Write(Read(text))), GroupLines(text));
-}
-
-Entity NewEntity(Drawing& drawing, Shape shape) {
-  Entity entity;
-  entity.handle = drawing.NewHandle();
-  entity.dxfType = DxfTypeOf(shape);
-  entity.shape = std::move(shape);
-  return entity;
 }
 
 LwPolyline Triangle() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/tests/test_drawings.h"
 
 namespace zelm::simcad {
 namespace {
@@ -25,14 +26,6 @@ void Report(const std::vector<std::pair<std::string, Entity>>& changes) {
   std::cout << "]\n";
 }
 
-Entity New(Drawing& drawing, Shape shape) {
-  Entity entity;
-  entity.handle = drawing.NewHandle();
-  entity.dxfType = DxfTypeOf(shape);
-  entity.shape = std::move(shape);
-  return entity;
-}
-
 int Run(const std::string& in, const std::string& out) {
   Drawing drawing = ReadDxfFile(in);
   std::vector<std::pair<std::string, Entity>> changes;
@@ -45,11 +38,11 @@ int Run(const std::string& in, const std::string& out) {
     space.front().color = space.front().color == 1 ? 2 : 1;
     changes.emplace_back("changed", space.front());
   }
-  space.push_back(New(drawing, Line{{0, 0, 0}, {10, 5, 0}}));
+  space.push_back(dxf_test::NewEntity(drawing, Line{{0, 0, 0}, {10, 5, 0}}));
   LwPolyline rectangle;
   rectangle.vertices = {{0, 0}, {10, 0}, {10, 5}, {0, 5}};
   rectangle.closed = true;
-  space.push_back(New(drawing, rectangle));
+  space.push_back(dxf_test::NewEntity(drawing, rectangle));
   changes.emplace_back("created", space[space.size() - 2]);
   changes.emplace_back("created", space.back());
   WriteDxfFile(drawing, out);
