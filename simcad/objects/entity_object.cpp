@@ -7,6 +7,7 @@
 #include "simcad/shapes/area.h"
 #include "simcad/shapes/extents.h"
 #include "simcad/shapes/group_shapes.h"
+#include "simcad/shapes/transform.h"
 
 namespace zelm::simcad {
 namespace {
@@ -56,6 +57,15 @@ T& Require(Entity& e, const char* member) {
   T* shape = std::get_if<T>(&e.shape);
   if (!shape) RaiseMemberNotFound(member);
   return *shape;
+}
+
+// Circles and arcs are held in their OCS, as the file has them; the object model gives their
+// points in world coordinates, and their angles turn counter-clockwise about their normal.
+Vec3 OcsPointInWorld(const Entity& e, Vec3 point) { return MapPoint(OcsToWorld(e.normal), point); }
+
+Vec3 ArcPointInWorld(const Entity& e, const Arc& arc, double angle) {
+  return OcsPointInWorld(e, {arc.center.x + arc.radius * std::cos(angle), arc.center.y + arc.radius * std::sin(angle),
+                             arc.center.z});
 }
 
 }  // namespace
@@ -160,13 +170,22 @@ Variant EntityObject::Normal(std::span<Variant> args) {
   return n;
 }
 
-Variant EntityObject::StartPoint(std::span<Variant>) { return PointValue(Require<Line>(Self(), "StartPoint").start); }
-Variant EntityObject::EndPoint(std::span<Variant>) { return PointValue(Require<Line>(Self(), "EndPoint").end); }
+Variant EntityObject::StartPoint(std::span<Variant>) {
+  Entity& e = Self();
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(ArcPointInWorld(e, *a, a->startAngle));
+  return PointValue(Require<Line>(e, "StartPoint").start);
+}
+
+Variant EntityObject::EndPoint(std::span<Variant>) {
+  Entity& e = Self();
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(ArcPointInWorld(e, *a, a->endAngle));
+  return PointValue(Require<Line>(e, "EndPoint").end);
+}
 
 Variant EntityObject::Center(std::span<Variant>) {
   Entity& e = Self();
-  if (const Circle* c = std::get_if<Circle>(&e.shape)) return PointValue(c->center);
-  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(a->center);
+  if (const Circle* c = std::get_if<Circle>(&e.shape)) return PointValue(OcsPointInWorld(e, c->center));
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(OcsPointInWorld(e, a->center));
   return PointValue(Require<Ellipse>(e, "Center").center);
 }
 

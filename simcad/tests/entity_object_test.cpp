@@ -88,5 +88,44 @@ TEST(EntityObject, ArrayReferenceIsSizedOverAllItsCopies) {
   EXPECT_EQ(high.ToDoubles(), (std::vector<double>{17, 27, 0}));
 }
 
+// Circles and arcs keep their centre in their own plane's coordinates; a CAD gives it, and an
+// arc's end points, in world coordinates. Seen along -Z world x runs the other way, and the
+// arc turns clockwise from its start at 0 to its end at 90 degrees.
+TEST(EntityObject, CirclesAndArcsGiveWorldPoints) {
+  const auto doc =
+      OpenText("zelm_turned.dxf",
+               Lines({"0",  "SECTION", "2",  "ENTITIES", "0",  "CIRCLE", "5",   "70",     "8",   "0",  "10",  "1",
+                      "20", "2",       "30", "3",        "40", "2",      "210", "0",      "220", "0",  "230", "-1",
+                      "0",  "ARC",     "5",  "71",       "8",  "0",      "10",  "1",      "20",  "2",  "30",  "3",
+                      "40", "2",       "50", "0",        "51", "90",     "210", "0",      "220", "0",  "230", "-1",
+                      "0",  "ARC",     "5",  "72",       "8",  "0",      "10",  "1",      "20",  "2",  "30",  "3",
+                      "40", "2",       "50", "0",        "51", "90",     "0",   "ENDSEC", "0",   "EOF"}));
+  const struct {
+    std::uint64_t handle;
+    std::vector<double> center;
+    std::vector<double> start;  // empty for a circle
+    std::vector<double> end;
+  } cases[] = {
+      {0x70, {-1, 2, -3}, {}, {}},
+      {0x71, {-1, 2, -3}, {-3, 2, -3}, {-1, 4, -3}},
+      {0x72, {1, 2, 3}, {3, 2, 3}, {1, 4, 3}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.handle);
+    const Variant entity = MakeEntityObject(doc, c.handle);
+    EXPECT_EQ(entity.Get("Center").ToDoubles(), c.center);
+    if (c.start.empty()) {
+      EXPECT_THROW(entity.Get("StartPoint"), AutomationError);
+      continue;
+    }
+    const std::vector<double> start = entity.Get("StartPoint").ToDoubles();
+    const std::vector<double> end = entity.Get("EndPoint").ToDoubles();
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_NEAR(start[i], c.start[i], 1e-12);
+      EXPECT_NEAR(end[i], c.end[i], 1e-12);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelm::simcad
