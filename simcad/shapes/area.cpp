@@ -17,8 +17,22 @@ struct PlaneVertex {
   double bulge = 0.0;
 };
 
+// angle − sin(angle). For a small angle the two nearly cancel and the difference, of the order
+// angle³/6, would be rounding noise: there the Taylor series is summed instead.
+double AngleLessSine(double angle) {
+  if (std::abs(angle) >= 1.0) return angle - std::sin(angle);
+  const double square = angle * angle;
+  double term = angle * square / 6.0;  // angle³/3!
+  double sum = 0.0;
+  for (int n = 4; sum + term != sum; n += 2) {
+    sum += term;
+    term *= -square / (n * (n + 1));
+  }
+  return sum;
+}
+
 // Between a circular arc turning by angle and its chord.
-double CircularSegmentArea(double radius, double angle) { return radius * radius / 2.0 * (angle - std::sin(angle)); }
+double CircularSegmentArea(double radius, double angle) { return radius * radius / 2.0 * AngleLessSine(angle); }
 
 // Signed like the shoelace terms: a positive bulge adds on a counter-clockwise boundary.
 double BulgeSegmentArea(Vec2 from, Vec2 to, double bulge) {

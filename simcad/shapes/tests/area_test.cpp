@@ -78,6 +78,28 @@ TEST(ShapeArea, CurvesAndPolylines) {
   }
 }
 
+// A nearly flat arc's segment is tiny beside the sector and triangle it is the difference of:
+// its area must come out to full relative precision, as chord²·(b/3 + b³/15) for a bulge b.
+TEST(ShapeArea, NearlyFlatArcsKeepTheirSegment) {
+  const auto bulgeSegment = [](double chord, double bulge) {
+    return chord * chord * (bulge / 3.0 + bulge * bulge * bulge / 15.0);
+  };
+  const double sweep = 1e-5;
+  const AreaCase cases[] = {
+      {"bulge 1e-6", MakeLwPolyline({{0, 0, 1e-6}, {1, 0}}), bulgeSegment(1, 1e-6)},
+      {"bulge -1e-7 on a chord of 40", MakeLwPolyline({{0, 0, -1e-7}, {40, 0}}), bulgeSegment(40, 1e-7)},
+      {"bulge 1e-9 beside a square", MakeLwPolyline({{0, 0, 1e-9}, {0, -1}, {1, -1}, {1, 0}}, true),
+       1 + bulgeSegment(1, 1e-9)},
+      {"arc of 1e-5 radians", MakeEntity(Arc{{0, 0, 0}, 1, 0, sweep}),
+       std::pow(sweep, 3) / 12 - std::pow(sweep, 5) / 240},
+  };
+  for (const AreaCase& c : cases) {
+    const auto area = Area(c.entity);
+    ASSERT_TRUE(area) << c.name;
+    EXPECT_NEAR(*area, c.expected, 1e-14 * c.expected) << c.name;
+  }
+}
+
 TEST(ShapeArea, KindsWithoutAreaHaveNone) {
   const Entity entities[] = {
       MakeEntity(Line{{0, 0, 0}, {1, 1, 0}}),  MakeEntity(Point{{1, 1, 0}}),
