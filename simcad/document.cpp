@@ -8,6 +8,7 @@
 #include "simcad/command_line/command_interpreter.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/shapes/extents.h"
+#include "simcad/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {
@@ -59,8 +60,8 @@ void SimDocument::Open(const std::filesystem::path& path) {
   }
   drawing_ = std::move(loaded);
   geometry_.reset();
-  name_ = path.filename().string();
-  fullName_ = path.string();
+  name_ = Utf8Of(path.filename());
+  fullName_ = Utf8Of(path);
   zoomHistory_.clear();
   commands_->DrawingReplaced();
   Reindex(0);
@@ -73,8 +74,8 @@ void SimDocument::SaveAs(const std::filesystem::path& path) {
   } catch (const std::exception& e) {
     throw AutomationError(hresult::kFail, e.what());
   }
-  name_ = path.filename().string();
-  fullName_ = path.string();
+  name_ = Utf8Of(path.filename());
+  fullName_ = Utf8Of(path);
 }
 
 const Entity& SimDocument::At(std::size_t index) const {

@@ -9,6 +9,7 @@
 #include "simcad/objects/selection_set_object.h"
 #include "simcad/objects/selection_sets_object.h"
 #include "simcad/objects/utility_object.h"
+#include "simcad/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {
@@ -83,18 +84,18 @@ class DocumentObject : public Dispatch {
   }
   Variant Open(std::span<Variant> args) {
     ExpectArgCount(args, 1, 3, "Open");
-    Doc().Open(args[0].ToString());
+    Doc().Open(PathFromUtf8(args[0].ToString()));
     owner_->selectionSets.clear();
     owner_->activeSelectionSet.reset();
     return MakeDocumentObject(session_, owner_);
   }
   Variant Save(std::span<Variant>) {
-    Doc().SaveAs(Doc().FullName());
+    Doc().SaveAs(PathFromUtf8(Doc().FullName()));
     return {};
   }
   Variant SaveAs(std::span<Variant> args) {
     ExpectArgCount(args, 1, 3, "SaveAs");
-    Doc().SaveAs(args[0].ToString());
+    Doc().SaveAs(PathFromUtf8(args[0].ToString()));
     return {};
   }
   Variant Close(std::span<Variant> args) {
