@@ -206,7 +206,8 @@ void ProfileFile::WriteString(std::string_view section, std::string_view key, st
   out.close();
   if (!out) {
     const std::u8string name = path_.u8string();
-    throw std::runtime_error("Unable to write to " + std::string(name.begin(), name.end()));
+    throw std::runtime_error("設定ファイルに書き込めません。フォルダーに書き込めるか確かめてください。\n" +
+                             std::string(name.begin(), name.end()));
   }
 }
 

@@ -20,39 +20,91 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerChar(x) == LowerChar(y); });
 }
 
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+constexpr const char* kListUnreadable = "ターゲット CAD の一覧ファイルを読み込めません。";
+constexpr const char* kListUnwritable =
+    "ターゲット CAD の一覧ファイルに書き込めません。フォルダーに書き込めるか確かめてください。";
+
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// past U+10FFFF. Shift-JIS text with Japanese in it hardly ever passes for it.
+bool IsUtf8(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F, least = 0x80;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F, least = 0x800;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07, least = 0x10000;
+    else return false;
+    if (i + length > text.size()) return false;
+    for (std::size_t k = 1; k < length; ++k) {
+      if ((byte(i + k) & 0xC0) != 0x80) return false;
+      code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
 [[noreturn]] void RaiseBadIndex(int index) {
   throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadTargetList(const std::filesystem::path& file) {
+std::optional<TargetListText> ReadTargetList(const std::filesystem::path& file, const CodePage* systemCodePage) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Cannot open file \"" + PathText(file) + "\"");
   std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) throw std::runtime_error("Cannot read file \"" + PathText(file) + "\"");
-  std::string_view text = buffer.view();
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    lines.emplace_back(line);
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+  if (in) buffer << in.rdbuf();
+  if (!in || in.bad()) throw std::runtime_error(std::string(kListUnreadable) + "\n" + PathText(file));
+  std::string_view bytes = buffer.view();
+  TargetListText list;
+  std::string converted;
+  if (bytes.starts_with(kUtf8Bom)) {
+    bytes.remove_prefix(kUtf8Bom.size());
+    list.encoding = TextEncoding::Utf8WithBom;
+  } else if (!IsUtf8(bytes) && systemCodePage) {
+    converted = systemCodePage->ToUtf8(bytes);
+    bytes = converted;
+    list.encoding = TextEncoding::SystemCodePage;
   }
-  return lines;
+  while (!bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    std::string_view line = bytes.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    list.lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 1);
+  }
+  return list;
 }
 
-void WriteTargetList(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+TextEncoding WriteTargetList(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                             TextEncoding encoding, const CodePage* systemCodePage) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  if (encoding == TextEncoding::SystemCodePage) {
+    std::optional<std::string> local = systemCodePage ? systemCodePage->FromUtf8(text) : std::nullopt;
+    if (local) text = std::move(*local);
+    else encoding = TextEncoding::Utf8WithBom;
+  }
+  if (encoding == TextEncoding::Utf8WithBom) text.insert(0, kUtf8Bom);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  for (const std::string& line : lines) out << line << "\r\n";
+  out << text;
   out.close();
-  if (!out) throw std::runtime_error("Cannot create file \"" + PathText(file) + "\"");
+  if (!out) throw std::runtime_error(std::string(kListUnwritable) + "\n" + PathText(file));
+  return encoding;
 }
 
 bool EntryMatches(std::string_view entry, std::string_view progId) {
@@ -78,9 +130,10 @@ bool EntryLess(std::string_view a, std::string_view b) {
 }
 
 void TargetListEditor::FormShow(std::string_view targetProgId) {
-  auto lines = ReadTargetList(file_);
-  if (!lines) return;
-  Items = std::move(*lines);
+  auto list = ReadTargetList(file_, codePage_);
+  if (!list) return;
+  Items = std::move(list->lines);
+  encoding_ = list->encoding;
   std::stable_sort(Items.begin(), Items.end(),
                    [](const std::string& a, const std::string& b) { return EntryLess(a, b); });
   ItemIndex = -1;
@@ -148,6 +201,6 @@ bool TargetListEditor::Edit1KeyPress(char key) {
   return true;
 }
 
-void TargetListEditor::Save() const { WriteTargetList(file_, Items); }
+void TargetListEditor::Save() { encoding_ = WriteTargetList(file_, Items, encoding_, codePage_); }
 
 }  // namespace zelm

@@ -13,10 +13,32 @@ namespace zelm {
 
 inline constexpr const char* kTargetListFileName = "TargetCAD_APIVersion.txt";
 
+// The system's code page for text (Shift-JIS on a Japanese Windows), in which older tools
+// wrote the list.
+class CodePage {
+ public:
+  virtual ~CodePage() = default;
+  virtual std::string ToUtf8(std::string_view bytes) const = 0;
+  // None when a character of the text has no form in the code page.
+  virtual std::optional<std::string> FromUtf8(std::string_view text) const = 0;
+};
+
+enum class TextEncoding { Utf8, Utf8WithBom, SystemCodePage };
+
+struct TargetListText {
+  std::vector<std::string> lines;  // UTF-8
+  TextEncoding encoding = TextEncoding::Utf8;
+};
+
 // The file's lines; none when it does not exist. Raises when it exists but cannot be read.
-std::optional<std::vector<std::string>> ReadTargetList(const std::filesystem::path& file);
-// Writes the lines, each ending with CR LF; raises when the file cannot be written.
-void WriteTargetList(const std::filesystem::path& file, const std::vector<std::string>& lines);
+// UTF-8 with or without a BOM is read as such; anything else is text of the system code
+// page, or kept byte for byte when there is none.
+std::optional<TargetListText> ReadTargetList(const std::filesystem::path& file, const CodePage* systemCodePage);
+// Writes the lines, each ending with CR LF, in `encoding`; lines that the code page cannot
+// hold are not cut down to it: the file is then written as UTF-8 with a BOM. Returns the
+// encoding written; raises when the file cannot be written.
+TextEncoding WriteTargetList(const std::filesystem::path& file, const std::vector<std::string>& lines,
+                             TextEncoding encoding, const CodePage* systemCodePage);
 
 // Whether an entry names the ProgID: a tab followed by the whole ProgID, anywhere in it
 // (letter case counts; a longer ProgID that begins with it matches too).
@@ -38,7 +60,9 @@ bool EntryLess(std::string_view a, std::string_view b);
 // the dialog's OK or cancel only decides what the caller takes from the edits.
 class TargetListEditor {
  public:
-  explicit TargetListEditor(std::filesystem::path file) : file_(std::move(file)) {}
+  // The file is read and written back in the encoding it was found in.
+  explicit TargetListEditor(std::filesystem::path file, const CodePage* systemCodePage = nullptr)
+      : file_(std::move(file)), codePage_(systemCodePage) {}
 
   std::vector<std::string> Items;  // sorted as received
   int ItemIndex = -1;              // the selected entry, -1 for none
@@ -58,9 +82,11 @@ class TargetListEditor {
 
  private:
   void Select(int index);
-  void Save() const;
+  void Save();
 
   std::filesystem::path file_;
+  const CodePage* codePage_;
+  TextEncoding encoding_ = TextEncoding::Utf8;  // as last read; a new file is UTF-8
 };
 
 }  // namespace zelm

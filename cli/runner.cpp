@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "cadlink/executable_path.h"
 #include "cli/stand_in_host.h"
 #include "devpanel/panel.h"
 #include "simcad/command_line/command_interpreter.h"
@@ -123,6 +124,8 @@ void PrepareHost(StandInHost& host, const RunOptions& options) {
   // for one of them only when told to.
   for (const char* progId : kInstalledProgIds) host.registry.RegisterProgId(progId, std::string("installed:") + progId);
   for (const std::string& progId : options.registerAs) host.cad->RegisterIn(host.registry, progId);
+  // What lies beside the program is looked for beside the runner, not in the working folder.
+  host.desktop.SetExecutableFolder(ExecutablePath().parent_path());
   // The answers are checked before the drawing is loaded, which may take long.
   try {
     for (const std::string& input : options.inputs) host.Answer(input);

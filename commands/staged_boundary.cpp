@@ -1,5 +1,9 @@
 #include "commands/staged_boundary.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "geometry/automation_points.h"
 
 namespace zelm {
@@ -25,11 +29,22 @@ std::string BoundaryText(const Variant& point) {
   return "-BOUNDARY\r" + NumberText(point[0].ToDouble()) + "," + NumberText(point[1].ToDouble()) + "\r\r";
 }
 
-BoundaryChoice ChooseBoundary(const std::vector<double>& areas, double boxArea) {
+bool IsFrameSized(double area, const Box& box) {
+  const std::vector<double> f = FrameCorners(box);
+  const double frameArea = (f[2] - f[0]) * (f[5] - f[1]);
+  // Far from the origin the CAD's sum over the corners loses what its products round away
+  // (a few units in the last place of coordinate squared); besides, a millionth of the frame.
+  double reach = 0.0;
+  for (const double c : f) reach = std::max(reach, std::fabs(c));
+  const double rounding = 1e-6 * frameArea + 8 * std::numeric_limits<double>::epsilon() * reach * reach;
+  return area >= frameArea - rounding;
+}
+
+BoundaryChoice ChooseBoundary(const std::vector<double>& areas, const Box& box) {
   BoundaryChoice choice;
   double largest = 0.0;
   for (std::size_t i = 0; i < areas.size(); ++i) {
-    if (boxArea > areas[i]) {
+    if (!IsFrameSized(areas[i], box)) {
       if (areas[i] > largest) {
         largest = areas[i];
         choice.keep = static_cast<int>(i);
@@ -95,22 +110,24 @@ BoundaryOutcome StagedBoundary::Run(const std::function<void(double)>& onArea) {
     ctx_.document.Call("SendCommand", std::string(kFenceRestoreText));
     erased_ = false;
 
-    BoundaryOutcome outcome{after - before, 0};
+    BoundaryOutcome outcome{after - before, false, Variant()};
     if (handles.empty()) return outcome;
     std::vector<double> areas;
+    std::vector<Variant> boundaries;
     for (const std::string& h : handles) {
       Variant handle = h;
-      areas.push_back(ctx_.document.Call("HandleToObject", Ref(handle)).Get("Area").ToDouble());
+      boundaries.push_back(ctx_.document.Call("HandleToObject", Ref(handle)));
+      areas.push_back(boundaries.back().Get("Area").ToDouble());
       if (onArea) onArea(areas.back());
     }
-    const BoundaryChoice choice = ChooseBoundary(areas, box_.Area());
+    const BoundaryChoice choice = ChooseBoundary(areas, box_);
+    outcome.outlined = choice.keep >= 0;
+    if (outcome.outlined) outcome.outline = boundaries[static_cast<std::size_t>(choice.keep)];
     for (std::size_t i = 0; i < handles.size(); ++i) {
       const int r = static_cast<int>(i);
       if ((choice.frame >= 0 && r == choice.frame) || (choice.keep >= 0 && r != choice.keep)) {
         Variant handle = handles[i];
         ctx_.document.Call("HandleToObject", Ref(handle)).Call("Delete");
-      } else {
-        ++outcome.kept;
       }
     }
     return outcome;

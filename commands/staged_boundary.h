@@ -28,19 +28,26 @@ inline constexpr const char* kFenceEraseText =
 inline constexpr const char* kFenceRestoreText = "(if (and ssf (> (sslength ssf) 0))(command \"_oops\"))(princ)\r";
 std::string BoundaryText(const Variant& point);
 
-// keep: the largest area below the box area (the first of equal ones); frame: the last one at
-// least the box area. -1 where there is none.
+// The area the boundary traced along the frame has: the frame's, 1.21 times the box's, up to
+// the rounding of the CAD's own area computation. An outline of shapes inside the box can be
+// as large as the box itself (an axis-parallel rectangle), so only this tells the two apart.
+bool IsFrameSized(double area, const Box& box);
+
+// keep: the largest area that is not frame-sized (the first of equal ones); frame: the last
+// frame-sized one. -1 where there is none. In a box of zero width or height the frame is a
+// line, and every boundary counts as frame-sized.
 struct BoundaryChoice {
   int keep = -1;
   int frame = -1;
 };
-BoundaryChoice ChooseBoundary(const std::vector<double>& areas, double boxArea);
+BoundaryChoice ChooseBoundary(const std::vector<double>& areas, const Box& box);
 
-// What the CAD's boundary command left: how many boundaries it added, and how many of them
-// are still in the drawing once the choice has deleted the others.
+// What the CAD's boundary command left: how many boundaries it added, and whether one of them
+// stays as the outline of the shapes, and which.
 struct BoundaryOutcome {
   int added = 0;
-  int kept = 0;
+  bool outlined = false;
+  Variant outline;  // the boundary kept; empty when none is
 };
 
 class StagedBoundary {

@@ -1,15 +1,20 @@
 // Earlier forms of the offset command: straight segments with rounded outer corners, and a
 // check of how a polyline is read into lines and arcs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "commands/offset/batched_crossings.h"
 #include "commands/offset/polyline_acquisition.h"
 #include "devpanel/panel.h"
 #include "devpanel/panel_texts.h"
 #include "geometry/arcs.h"
+#include "geometry/box.h"
+#include "geometry/box_tree.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
@@ -158,6 +163,7 @@ std::int32_t IntegerDistance(const std::string& edit1) {
 // Lines and arcs of the reading check.
 struct ReadLine {
   std::int32_t index = 0;
+  std::int32_t origin = 0;  // the line of the picked polyline it is a piece of
   FPoint2d stpt{}, edpt{};
 };
 struct ReadArc {
@@ -171,6 +177,172 @@ bool NearEither(const FPoint2d& x, const FPoint2d& a, const FPoint2d& b) {
   return IsNear(x, a, 1e-10) || IsNear(x, b, 1e-10);
 }
 
+// The reading check cuts lines and arcs at their crossings pass after pass, each pass trying
+// every pair in order. A star that crosses itself everywhere ends with a number of pieces in
+// the square of its vertices, and trying all pairs of those takes hours. So each pass tries,
+// in the very same order, only the pairs the exact tests can find crossing: those whose boxes
+// overlap, give or take far more than rounding, and those on nearly one line, between which
+// the line test divides rounding by rounding and may find a crossing anywhere.
+
+// How far apart two boxes may lie and an exact test still find their pieces crossing.
+double BoxSlack(double size) { return 1e-9 + 1e-6 * size; }
+
+Box Grown(Box b, double by) { return {b.minX - by, b.minY - by, b.maxX + by, b.maxY + by}; }
+
+double Size(const std::vector<FPoint2d>& points) {
+  double size = 0;
+  for (const FPoint2d& p : points) size = std::max({size, std::abs(p[0]), std::abs(p[1])});
+  return size;
+}
+
+// Groups of the lines that lie on nearly one line: per line, the smallest line number of its
+// group.
+std::vector<std::size_t> CollinearGroups(const std::vector<ReadLine>& lines, double size) {
+  constexpr double kAngle = 1e-6;
+  const double offset = BoxSlack(size);
+  std::vector<std::size_t> group(lines.size());
+  std::iota(group.begin(), group.end(), std::size_t{0});
+  const auto root = [&group](std::size_t i) {
+    while (group[i] != i) i = group[i] = group[group[i]];
+    return i;
+  };
+  const auto beside = [&](const ReadLine& l, const FPoint2d& p) {
+    const double dx = l.edpt[0] - l.stpt[0], dy = l.edpt[1] - l.stpt[1];
+    return std::abs(dx * (p[1] - l.stpt[1]) - dy * (p[0] - l.stpt[0])) <= offset * std::hypot(dx, dy);
+  };
+  // Directions in [0, pi), those near 0 also once more near pi.
+  std::vector<std::pair<double, std::size_t>> directions;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    double a = std::atan2(lines[i].edpt[1] - lines[i].stpt[1], lines[i].edpt[0] - lines[i].stpt[0]);
+    if (a < 0) a += kPi;
+    if (a >= kPi) a -= kPi;
+    directions.emplace_back(a, i);
+    if (a < kAngle) directions.emplace_back(a + kPi, i);
+  }
+  std::sort(directions.begin(), directions.end());
+  for (std::size_t k = 0; k < directions.size(); ++k) {
+    const ReadLine& a = lines[directions[k].second];
+    for (std::size_t m = k + 1; m < directions.size() && directions[m].first - directions[k].first <= kAngle; ++m) {
+      const ReadLine& b = lines[directions[m].second];
+      if (beside(a, b.stpt) && beside(a, b.edpt) && beside(b, a.stpt) && beside(b, a.edpt))
+        group[root(directions[m].second)] = root(directions[k].second);
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) group[i] = root(i);
+  return group;
+}
+
+// Both lines cut at every crossing found, while the number of lines changes, 11 passes at most.
+// A crossing lies on both lines, so a cut shortens them, except where the line test finds
+// one between two pieces of nearly one line: there it may lie anywhere along them, and the
+// second line, cut there, may leave its box. Such lines are tried against every later line.
+void CutLines(std::vector<ReadLine>& lines, double size) {
+  const std::vector<std::size_t> groupOf = CollinearGroups(lines, size);
+  const double slack = BoxSlack(size);
+  const auto boxOf = [&](std::size_t i) { return Grown(BoxOf(lines[i].stpt, lines[i].edpt), slack); };
+  const auto within = [](const Box& inner, const Box& outer) {
+    return outer.minX <= inner.minX && outer.minY <= inner.minY && inner.maxX <= outer.maxX && inner.maxY <= outer.maxY;
+  };
+  std::vector<std::uint32_t> partners;
+  for (int pass = 0; pass < 11; ++pass) {
+    const std::size_t count = lines.size();
+    std::vector<Box> boxes;
+    for (std::size_t i = 0; i < count; ++i) boxes.push_back(boxOf(i));
+    const BoxTree tree(boxes);
+    std::vector<std::vector<std::uint32_t>> inGroup(groupOf.size());
+    for (std::size_t i = 0; i < count; ++i)
+      inGroup[groupOf[static_cast<std::size_t>(lines[i].origin)]].push_back(static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> escaped;
+    for (std::size_t i = 0; i < count; ++i) {
+      partners.clear();
+      const Box box = boxOf(i);
+      tree.Collect(box, partners);
+      const std::vector<std::uint32_t>& mates = inGroup[groupOf[static_cast<std::size_t>(lines[i].origin)]];
+      partners.insert(partners.end(), std::upper_bound(mates.begin(), mates.end(), static_cast<std::uint32_t>(i)),
+                      mates.end());
+      for (const std::uint32_t e : escaped)
+        if (Overlaps(box, boxOf(e))) partners.push_back(e);
+      std::erase_if(partners, [i](std::uint32_t j) { return j <= i; });
+      std::sort(partners.begin(), partners.end());
+      partners.erase(std::unique(partners.begin(), partners.end()), partners.end());
+      for (const std::uint32_t j : partners) {
+        FPoint2d x{};
+        if (!LineIntersection(lines[i].stpt, lines[i].edpt, lines[j].stpt, lines[j].edpt, true, x)) continue;
+        if (NearEither(x, lines[i].stpt, lines[i].edpt) && NearEither(x, lines[j].stpt, lines[j].edpt)) continue;
+        for (const std::size_t k : {i, std::size_t{j}}) {
+          lines.push_back({lines[k].index, lines[k].origin, x, lines[k].edpt});
+          lines[k].edpt = x;
+        }
+        if (!within(BoxOf(lines[j].stpt, lines[j].edpt), boxes[j]) &&
+            std::find(escaped.begin(), escaped.end(), j) == escaped.end())
+          escaped.push_back(j);
+      }
+    }
+    if (lines.size() == count) break;
+  }
+}
+
+Box ArcBox(const ReadArc& a) {
+  Box b = BoxOf(a.stpt, a.edpt);
+  for (int k = 0; k < 4; ++k)
+    if (AngleInArc(k * kHalfPi, a.stang, a.edang)) b.Add(PolarPoint(a.center, k * kHalfPi, a.hankei));
+  return b;
+}
+
+// Arc i alone cut at its first crossing with a later arc, while the number of arcs changes,
+// 2 passes at most. Circles that only touch meet within 1e-5, hence the wider slack.
+void CutArcs(std::vector<ReadArc>& arcs, bool ccw, double size) {
+  const double slack = 1e-4 + BoxSlack(size);
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t count = arcs.size();
+    std::vector<Box> boxes;
+    for (std::size_t i = 0; i < count; ++i) boxes.push_back(Grown(ArcBox(arcs[i]), slack));
+    const BoxTree tree(boxes);
+    std::vector<std::uint32_t> partners;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Arc i changes as it is cut, the later ones do not: its partners follow its box.
+      std::size_t next = i + 1;
+      for (bool cut = true; cut;) {
+        cut = false;
+        partners.clear();
+        tree.Collect(Grown(ArcBox(arcs[i]), slack), partners);
+        std::erase_if(partners, [next](std::uint32_t j) { return j < next; });
+        std::sort(partners.begin(), partners.end());
+        for (const std::uint32_t j : partners) {
+          next = j + 1;
+          ReadArc& a = arcs[i];
+          const ReadArc& b = arcs[j];
+          FPoint2d x{}, second{};
+          if (ArcIntersection(a.center, a.hankei, a.stang, a.edang, b.center, b.hankei, b.stang, b.edang, x, second) <
+              1)
+            continue;
+          if (NearEither(x, a.stpt, a.edpt)) continue;
+          const double before = ArcLength(a.hankei, a.stang, a.edang);
+          const double at = DirectionAngle(a.center, x);
+          ReadArc piece = a;
+          if (ccw) {
+            piece.edang = at, piece.edpt = x;
+            a.stang = at, a.stpt = x;
+          } else {
+            piece.stang = at, piece.stpt = x;
+            a.edang = at, a.edpt = x;
+          }
+          if (ArcLength(a.hankei, a.stang, a.edang) > before) {
+            for (ReadArc* r : {&a, &piece}) {
+              std::swap(r->stpt, r->edpt);
+              std::swap(r->stang, r->edang);
+            }
+          }
+          arcs.push_back(piece);
+          cut = true;
+          break;
+        }
+      }
+    }
+    if (arcs.size() == count) break;
+  }
+}
+
 std::string PointText(const FPoint2d& p) { return NumberText(p[0]) + "," + NumberText(p[1]); }
 
 // How the two near-complete forms of the pipeline differ.
@@ -182,22 +354,16 @@ struct PipelineRules {
   bool update = false;
 };
 
-// Odd counts of crossings with the picked outline, over rays from `from` at first + k * step.
-int OddRays(const PickedOutline& o, const FPoint2d& from, double first, double step, int rays) {
-  int odd = 0;
-  for (int k = 0; k < rays; ++k) {
-    const FPoint2d end = PolarPoint(from, first + k * step, 2 * o.diagonal);
-    int crossings = 0;
-    for (const FLineEnt& l : o.lines) {
-      FPoint2d x{};
-      crossings += LineIntersection(from, end, l.stpt0, l.edpt0, true, x) ? 1 : 0;
-    }
-    for (const FArcEnt& a : o.arcs) {
-      FPoint2d p1{}, p2{};
-      crossings += SegmentArcIntersection(from, end, a.center, a.hankei0, a.stang0, a.edang0, p1, p2);
-    }
-    odd += crossings % 2;
-  }
+// Per start, how many of the rays from it at first + k * step (k below `rays`) cross the
+// picked outline an odd number of times. All rays together: one by one, a long outline would
+// take every ray past every segment.
+std::vector<int> OddRays(const PickedOutline& o, const std::vector<FPoint2d>& starts, double first, double step,
+                         int rays) {
+  RayFan fan{starts, {}, 2 * o.diagonal};
+  for (int k = 0; k < rays; ++k) fan.angles.push_back(first + k * step);
+  const std::vector<int> crossings = CountCrossingsBatched(o.lines, o.arcs, fan, LineTestOrder::RayFirst);
+  std::vector<int> odd(starts.size(), 0);
+  for (std::size_t i = 0; i < crossings.size(); ++i) odd[i / static_cast<std::size_t>(rays)] += crossings[i] % 2;
   return odd;
 }
 
@@ -299,31 +465,39 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
   const bool ccw = o.counterClockwise;
   const double side = ccw ? kThreeHalfPi : kHalfPi;
 
+  std::vector<FPoint2d> middles;
   for (FLineEnt& l : o.lines) {
     const double a = DirectionAngle(l.stpt0, l.edpt0);
     l.stpt1 = PolarPoint(l.stpt0, a + side, distance);
     l.edpt1 = PolarPoint(l.edpt0, a + side, distance);
-    if (!rules.sideTestForLines) continue;
-    const FPoint2d middle{(l.stpt1[0] + l.edpt1[0]) / 2, (l.stpt1[1] + l.edpt1[1]) / 2};
-    if (OddRays(o, middle, kPi / 4, kHalfPi, 4) > 2) {
+    middles.push_back({(l.stpt1[0] + l.edpt1[0]) / 2, (l.stpt1[1] + l.edpt1[1]) / 2});
+  }
+  // Rays from the middle of each offset line: inside the outline, it goes to the other side.
+  if (rules.sideTestForLines) {
+    const std::vector<int> odd = OddRays(o, middles, kPi / 4, kHalfPi, 4);
+    for (std::size_t i = 0; i < o.lines.size(); ++i) {
+      if (odd[i] <= 2) continue;
+      FLineEnt& l = o.lines[i];
+      const double a = DirectionAngle(l.stpt0, l.edpt0);
       l.stpt1 = PolarPoint(l.stpt0, a - side, distance);
       l.edpt1 = PolarPoint(l.edpt0, a - side, distance);
     }
   }
+  std::vector<FPoint2d> tests;
   for (FArcEnt& a : o.arcs) {
     a.hankei1 = a.hankei0 + distance;
     a.stang1 = a.stang0, a.edang1 = a.edang0, a.dist = distance;
     ArcPointsAt(a);
-  }
-  for (FArcEnt& a : o.arcs) {
     double sweep = a.edang0 - a.stang0;
     if (sweep < 0) sweep += kTwoPi;
-    const FPoint2d test = PolarPoint(a.center, a.stang0 + sweep / 2, a.hankei1);
-    const int rays = rules.concavityRays;
-    if (OddRays(o, test, 0, kTwoPi / rays, rays) > rays / 2) {
-      a.hankei1 = a.hankei0 - distance;
-      ArcPointsAt(a);
-    }
+    tests.push_back(PolarPoint(a.center, a.stang0 + sweep / 2, a.hankei1));
+  }
+  const int rays = rules.concavityRays;
+  const std::vector<int> odd = OddRays(o, tests, 0, kTwoPi / rays, rays);
+  for (std::size_t i = 0; i < o.arcs.size(); ++i) {
+    if (odd[i] <= rays / 2) continue;
+    o.arcs[i].hankei1 = o.arcs[i].hankei0 - distance;
+    ArcPointsAt(o.arcs[i]);
   }
   TrimCorners(o);
 
@@ -444,59 +618,16 @@ void ReadingCheck(Probe& p) {
       arcs.push_back({index, arc.centre, arc.radius, arc.start, arc.end, PolarPoint(arc.centre, arc.start, arc.radius),
                       PolarPoint(arc.centre, arc.end, arc.radius)});
     } else {
-      lines.push_back({index, a, b});
+      lines.push_back({index, static_cast<std::int32_t>(lines.size()), a, b});
     }
   }
 
-  for (int pass = 0; pass < 11; ++pass) {
-    const std::size_t count = lines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = i + 1; j < count; ++j) {
-        FPoint2d x{};
-        if (!LineIntersection(lines[i].stpt, lines[i].edpt, lines[j].stpt, lines[j].edpt, true, x)) continue;
-        if (NearEither(x, lines[i].stpt, lines[i].edpt) && NearEither(x, lines[j].stpt, lines[j].edpt)) continue;
-        for (const std::size_t k : {i, j}) {
-          lines.push_back({lines[k].index, x, lines[k].edpt});
-          lines[k].edpt = x;
-        }
-      }
-    }
-    if (lines.size() == count) break;
-  }
+  const double size = Size(v);
+  CutLines(lines, size);
   for (const ReadLine& l : lines)
     p.document.Call("SendCommand", text::kLineCommand + PointText(l.stpt) + "\r" + PointText(l.edpt) + "\r\r");
 
-  for (int pass = 0; pass < 2; ++pass) {
-    const std::size_t count = arcs.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = i + 1; j < count; ++j) {
-        ReadArc& a = arcs[i];
-        const ReadArc& b = arcs[j];
-        FPoint2d x{}, second{};
-        if (ArcIntersection(a.center, a.hankei, a.stang, a.edang, b.center, b.hankei, b.stang, b.edang, x, second) < 1)
-          continue;
-        if (NearEither(x, a.stpt, a.edpt)) continue;
-        const double before = ArcLength(a.hankei, a.stang, a.edang);
-        const double at = DirectionAngle(a.center, x);
-        ReadArc piece = a;
-        if (ccw) {
-          piece.edang = at, piece.edpt = x;
-          a.stang = at, a.stpt = x;
-        } else {
-          piece.stang = at, piece.stpt = x;
-          a.edang = at, a.edpt = x;
-        }
-        if (ArcLength(a.hankei, a.stang, a.edang) > before) {
-          for (ReadArc* r : {&a, &piece}) {
-            std::swap(r->stpt, r->edpt);
-            std::swap(r->stang, r->edang);
-          }
-        }
-        arcs.push_back(piece);
-      }
-    }
-    if (arcs.size() == count) break;
-  }
+  CutArcs(arcs, ccw, size);
   for (const ReadArc& a : arcs)
     p.document.Call("SendCommand", text::kArcByCenter + PointText(a.center) + "\r" + PointText(a.stpt) + "\r" +
                                        PointText(a.edpt) + "\r");

@@ -1,5 +1,6 @@
 // Earlier forms of the outline commands: the CAD's boundary command inside a frame, and an
 // own walk round the outside of the pieces that the CAD's join command then merges.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,8 @@
 #include "devpanel/panel.h"
 #include "devpanel/panel_texts.h"
 #include "geometry/arcs.h"
+#include "geometry/box_tree.h"
+#include "geometry/near_point_index.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
@@ -77,79 +80,119 @@ bool NearAny(const FPoint2d& x, std::initializer_list<const FPoint2d*> points, d
   return false;
 }
 
-void CutLineAt(std::vector<WalkLine>& lines, std::size_t i, const FPoint2d& x) {
-  const WalkLine piece{lines[i].index, x, lines[i].edpt0};
-  lines[i].edpt0 = x;
-  lines.push_back(piece);
+// A crossing at which a piece is cut, by its place along the piece: the distance from a
+// line's start, the counter-clockwise angle from an arc's start.
+struct Cut {
+  double along;
+  FPoint2d at;
+};
+
+double AlongArc(const WalkArc& arc, const FPoint2d& x) {
+  double d = DirectionAngle(arc.center, x) - arc.stang0;
+  while (d < 0) d += kTwoPi;
+  while (d >= kTwoPi) d -= kTwoPi;
+  return d;
 }
 
-void CutArcAt(std::vector<WalkArc>& arcs, std::size_t i, const FPoint2d& x) {
-  WalkArc piece = arcs[i];
-  const double at = DirectionAngle(piece.center, x);
-  piece.stang0 = at, piece.stpt0 = x;
-  arcs[i].edang0 = at, arcs[i].edpt0 = x;
-  arcs.push_back(piece);
+// The pieces as one list: item k < lines is line k, the others arc k - lines.
+class PieceItems {
+ public:
+  explicit PieceItems(const Pieces& p) : p_(p), lines_(p.lines.size()) {}
+  std::size_t Count() const { return lines_ + p_.arcs.size(); }
+  bool IsLine(std::size_t k) const { return k < lines_; }
+  const WalkArc& ArcOf(std::size_t k) const { return p_.arcs[k - lines_]; }
+  const FPoint2d& Start(std::size_t k) const { return IsLine(k) ? p_.lines[k].stpt0 : ArcOf(k).stpt0; }
+  const FPoint2d& End(std::size_t k) const { return IsLine(k) ? p_.lines[k].edpt0 : ArcOf(k).edpt0; }
+  Box BoxOf(std::size_t k) const {
+    if (IsLine(k)) return zelm::BoxOf(Start(k), End(k));
+    const WalkArc& a = ArcOf(k);
+    return {a.center[0] - a.hankei0, a.center[1] - a.hankei0, a.center[0] + a.hankei0, a.center[1] + a.hankei0};
+  }
+  double Along(std::size_t k, const FPoint2d& x) const {
+    return IsLine(k) ? PlaneDistance(Start(k), x) : AlongArc(ArcOf(k), x);
+  }
+  // Where items a and b cross: up to two points.
+  int Crossings(std::size_t a, std::size_t b, FPoint2d (&x)[2]) const {
+    if (!IsLine(a) && IsLine(b)) std::swap(a, b);
+    if (IsLine(b)) return LineIntersection(Start(a), End(a), Start(b), End(b), true, x[0]) ? 1 : 0;
+    const WalkArc& arc = ArcOf(b);
+    if (IsLine(a))
+      return SegmentArcIntersection(Start(a), End(a), arc.center, arc.hankei0, arc.stang0, arc.edang0, x[0], x[1]);
+    const WalkArc& other = ArcOf(a);
+    return ArcIntersection(other.center, other.hankei0, other.stang0, other.edang0, arc.center, arc.hankei0, arc.stang0,
+                           arc.edang0, x[0], x[1]);
+  }
+
+ private:
+  const Pieces& p_;
+  std::size_t lines_;
+};
+
+// Every crossing of two pieces that lies near no end of either, as a cut of both.
+std::vector<std::vector<Cut>> FindCuts(const PieceItems& items, double tol, Desktop& desktop, bool& mixed) {
+  std::vector<Box> boxes(items.Count());
+  for (std::size_t k = 0; k < items.Count(); ++k) boxes[k] = items.BoxOf(k);
+  const BoxTree tree(boxes);
+  std::vector<std::vector<Cut>> cuts(items.Count());
+  std::vector<std::uint32_t> near;
+  for (std::size_t a = 0; a < items.Count(); ++a) {
+    Box box = boxes[a];
+    box.minX -= tol, box.minY -= tol, box.maxX += tol, box.maxY += tol;
+    near.clear();
+    tree.Collect(box, near);
+    std::sort(near.begin(), near.end());
+    for (const std::size_t b : near) {
+      if (b <= a) continue;
+      desktop.ProcessMessages();
+      FPoint2d x[2];
+      const int found = items.Crossings(a, b, x);
+      for (int i = 0; i < found; ++i) {
+        if (NearAny(x[i], {&items.Start(a), &items.End(a), &items.Start(b), &items.End(b)}, tol)) continue;
+        cuts[a].push_back({items.Along(a, x[i]), x[i]});
+        cuts[b].push_back({items.Along(b, x[i]), x[i]});
+        mixed = mixed || items.IsLine(a) != items.IsLine(b);
+      }
+    }
+  }
+  return cuts;
 }
 
-int FirstArcCrossing(const WalkArc& a, const WalkArc& b, FPoint2d& x) {
-  FPoint2d second{};
-  return ArcIntersection(a.center, a.hankei0, a.stang0, a.edang0, b.center, b.hankei0, b.stang0, b.edang0, x, second);
-}
-
-// The three kinds of cutting, each in passes while the number of pieces changes, at most 11;
-// `afterMixedPass` hears of each pass of lines against arcs that cut something.
+// Cuts every line and arc at its crossings with the others, all of a piece's crossings in
+// one go: the piece keeps the part up to its first cut, new pieces take the rest; of cuts
+// within the tolerance of each other, or of the piece's end, the first counts. The crossings
+// are looked for between pieces whose boxes meet. `afterMixedPass` hears of it when
+// crossings of lines and arcs cut something. (Cutting pair by pair in passes over all
+// pieces multiplies the work by the pieces that the crossings make: a star polygon of 401
+// vertices has some 80,000 crossings.)
 void CutAtCrossings(Pieces& p, double tol, Desktop& desktop, const std::function<void(int)>& afterMixedPass) {
-  for (int pass = 0; pass < 11; ++pass) {
-    const std::size_t count = p.lines.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = 0; j < count; ++j) {
-        desktop.ProcessMessages();
-        if (i == j) continue;
-        FPoint2d x{};
-        WalkLine& a = p.lines[i];
-        const WalkLine& b = p.lines[j];
-        if (!LineIntersection(a.stpt0, a.edpt0, b.stpt0, b.edpt0, true, x)) continue;
-        if (NearAny(x, {&a.stpt0, &a.edpt0, &b.stpt0, &b.edpt0}, tol)) continue;
-        CutLineAt(p.lines, i, x);
-        CutLineAt(p.lines, j, x);
-      }
+  bool mixed = false;
+  const std::size_t lines = p.lines.size(), arcs = p.arcs.size();
+  std::vector<std::vector<Cut>> cuts = FindCuts(PieceItems(p), tol, desktop, mixed);
+  for (std::size_t k = 0; k < lines + arcs; ++k) {
+    std::vector<Cut>& c = cuts[k];
+    std::sort(c.begin(), c.end(), [](const Cut& u, const Cut& v) { return u.along < v.along; });
+    const FPoint2d end = k < lines ? p.lines[k].edpt0 : p.arcs[k - lines].edpt0;
+    std::vector<FPoint2d> at = {k < lines ? p.lines[k].stpt0 : p.arcs[k - lines].stpt0};
+    for (const Cut& cut : c)
+      if (!IsNear(cut.at, at.back(), tol) && !IsNear(cut.at, end, tol)) at.push_back(cut.at);
+    if (at.size() == 1) continue;
+    at.push_back(end);
+    if (k < lines) {
+      const std::int32_t index = p.lines[k].index;
+      p.lines[k].edpt0 = at[1];
+      for (std::size_t i = 1; i + 1 < at.size(); ++i) p.lines.push_back({index, at[i], at[i + 1]});
+      continue;
     }
-    if (p.lines.size() == count) break;
-  }
-  for (int pass = 0; pass < 11; ++pass) {
-    const std::size_t count = p.arcs.size();
-    for (std::size_t i = 0; i < count; ++i) {
-      for (std::size_t j = 0; j < count; ++j) {
-        desktop.ProcessMessages();
-        if (i == j) continue;
-        FPoint2d x{};
-        if (FirstArcCrossing(p.arcs[i], p.arcs[j], x) < 1) continue;
-        if (NearAny(x, {&p.arcs[i].stpt0, &p.arcs[i].edpt0, &p.arcs[j].stpt0, &p.arcs[j].edpt0}, tol)) continue;
-        CutArcAt(p.arcs, i, x);
-        CutArcAt(p.arcs, j, x);
-      }
+    const WalkArc whole = p.arcs[k - lines];
+    for (std::size_t i = 0; i + 1 < at.size(); ++i) {
+      WalkArc piece = whole;
+      if (i > 0) piece.stang0 = DirectionAngle(whole.center, at[i]), piece.stpt0 = at[i];
+      if (i + 2 < at.size()) piece.edang0 = DirectionAngle(whole.center, at[i + 1]), piece.edpt0 = at[i + 1];
+      if (i == 0) p.arcs[k - lines] = piece;
+      else p.arcs.push_back(piece);
     }
-    if (p.arcs.size() == count) break;
   }
-  int changed = 0;
-  for (int pass = 0; pass < 11; ++pass) {
-    const std::size_t lineCount = p.lines.size(), arcCount = p.arcs.size();
-    for (std::size_t i = 0; i < lineCount; ++i) {
-      for (std::size_t j = 0; j < arcCount; ++j) {
-        desktop.ProcessMessages();
-        FPoint2d x{}, second{};
-        const WalkArc& arc = p.arcs[j];
-        if (SegmentArcIntersection(p.lines[i].stpt0, p.lines[i].edpt0, arc.center, arc.hankei0, arc.stang0, arc.edang0,
-                                   x, second) < 1)
-          continue;
-        if (NearAny(x, {&p.lines[i].stpt0, &p.lines[i].edpt0, &arc.stpt0, &arc.edpt0}, tol)) continue;
-        CutLineAt(p.lines, i, x);
-        CutArcAt(p.arcs, j, x);
-      }
-    }
-    if (p.lines.size() == lineCount && p.arcs.size() == arcCount) break;
-    if (afterMixedPass) afterMixedPass(++changed);
-  }
+  if (mixed && afterMixedPass) afterMixedPass(1);
 }
 
 std::vector<FOutLine> OutlinePieces(const Pieces& p, double tol, std::int32_t mark) {
@@ -214,6 +257,18 @@ std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pi
     previous = {s[0], s[1] - d};
   }
 
+  // Each step looks only at the pieces with an end near F, in their order, so that the
+  // first of equal angles still wins; a scan of all pieces at every step would make the
+  // walk quadratic in the pieces.
+  std::vector<TAcadPoint> ends;
+  ends.reserve(2 * pieces.size());
+  for (const FOutLine& o : pieces) {
+    ends.push_back({o.stpt0[0], o.stpt0[1], 0});
+    ends.push_back({o.edpt0[0], o.edpt0[1], 0});
+  }
+  const NearPointIndex nearEnds(ends, tol);
+  std::vector<std::uint32_t> near;
+
   std::vector<FOutLine> contour;
   FPoint2d f = s, reference = previous;
   const double noCandidate = rules.selection ? kTwoPi - 100 * tol : kTwoPi;
@@ -222,7 +277,13 @@ std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pi
     double best = kTwoPi;
     const FOutLine* taken = nullptr;
     FPoint2d takenFar{};
-    for (const FOutLine& o : pieces) {
+    near.clear();
+    nearEnds.Collect({f[0], f[1], 0}, near);
+    for (std::uint32_t& end : near) end /= 2;
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (const std::uint32_t k : near) {
+      const FOutLine& o = pieces[k];
       if (rules.selection && o.mark >= 0) continue;
       FPoint2d far{};
       if (IsNear(o.stpt0, f, tol) && !IsNear(o.edpt0, previous, tol)) far = o.edpt0;
@@ -388,12 +449,13 @@ void EarlyBoundaryOutline(Probe& p) {
     added.push_back(modelSpace.Call("Item", i));
     areas.push_back(added.back().Get("Area").ToDouble());
   }
-  const int keep = ChooseBoundary(areas, box.Area()).keep;
-  if (keep >= 0)
+  const int keep = ChooseBoundary(areas, box).keep;
+  // The shapes go only where an outline of them stays; the frame's boundary is none.
+  if (keep >= 0) {
     for (int i = static_cast<int>(added.size()) - 1; i >= 0; --i)
       if (i != keep) added[static_cast<std::size_t>(i)].Call("Delete");
-  if (!added.empty())
     for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) it->Call("Delete");
+  }
   frame.Call("Delete");
   p.document.Call("Regen", 0);
 }

@@ -140,9 +140,13 @@ bool IsTypablePath(std::string_view path) {
 }
 
 void OpenAndClose(Probe& p) {
-  const std::string path = (p.desktop.ExecutableFolder() / text::kDrawingName).string();
+  // Looked up by the path itself: on Windows that is the wide path, which a folder named in
+  // Japanese needs; the CAD is given its UTF-8 text.
+  const std::filesystem::path file = p.desktop.ExecutableFolder() / text::kDrawingName;
   std::error_code error;
-  if (!std::filesystem::exists(path, error)) return;
+  if (!std::filesystem::exists(file, error)) return;
+  const std::u8string utf8 = file.u8string();
+  const std::string path(utf8.begin(), utf8.end());
   const std::int32_t before = p.application.Get("Documents").Get("Count").ToInt();
   try {
     p.document.Call("Open", path);

@@ -42,13 +42,13 @@ std::shared_ptr<SimCadApplication> SimCadApplication::Create(HeadlessDesktop* de
 SimCadApplication::SimCadApplication(HeadlessDesktop* desktop, WindowHandle window)
     : session_(std::make_shared<Session>()), desktop_(desktop), window_(window) {
   session_->documents.push_back(std::make_shared<OpenDocument>());
-  // A command that waits for a click (ID) takes it from the script of the user's answers.
+  // A command that waits for a click (ID) asks the user.
   std::weak_ptr<Session> weak = session_;
   session_->documents.front()->doc->Commands().SetUser([weak](const std::string& prompt) -> std::optional<Vec3> {
     const auto s = weak.lock();
     if (!s) return std::nullopt;
     s->prompts.push_back(prompt);
-    const UserAnswer answer = s->script.Next();
+    const UserAnswer answer = s->script.Ask(Question{Question::Kind::Point, prompt});
     if (answer.kind != UserAnswer::Kind::Point && answer.kind != UserAnswer::Kind::Pick) return std::nullopt;
     return answer.points.front();
   });
@@ -65,6 +65,7 @@ void SimCadApplication::RegisterIn(InProcessRegistry& registry, const std::strin
 
 SimDocument& SimCadApplication::ActiveDocument() { return *session_->Active().doc; }
 UserScript& SimCadApplication::Script() { return session_->script; }
+void SimCadApplication::AnswerThenBy(User* live) { session_->script.AnswerThenBy(live); }
 const std::vector<std::string>& SimCadApplication::Prompts() const { return session_->prompts; }
 
 Variant SimCadApplication::Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) {

@@ -1,7 +1,8 @@
 #pragma once
 // The stand-in CAD application: answers the AutoCAD-compatible automation object model
 // (application, documents, model space, utility, selection sets, entities) over drawings
-// held in memory. The user at its prompts is a script of answers.
+// held in memory. The user at its prompts is a script of answers, and after it whoever
+// AnswerThenBy names.
 
 #include <memory>
 #include <string>
@@ -34,6 +35,8 @@ class SimCadApplication : public Dispatch, public std::enable_shared_from_this<S
 
   SimDocument& ActiveDocument();
   UserScript& Script();
+  // Who answers the prompts once the script has run out (see UserScript::AnswerThenBy).
+  void AnswerThenBy(User* live);
   // Every prompt text shown, by the input methods and by Utility.Prompt, in order.
   const std::vector<std::string>& Prompts() const;
   WindowHandle Window() const { return window_; }

@@ -66,6 +66,7 @@ void SimDocument::Open(const std::filesystem::path& path) {
   commands_->DrawingReplaced();
   Reindex(0);
   view_ = Extents();
+  savedRevision_ = ++revision_;
 }
 
 void SimDocument::SaveAs(const std::filesystem::path& path) {
@@ -76,6 +77,7 @@ void SimDocument::SaveAs(const std::filesystem::path& path) {
   }
   name_ = Utf8Of(path.filename());
   fullName_ = Utf8Of(path);
+  savedRevision_ = revision_;
 }
 
 const Entity& SimDocument::At(std::size_t index) const {
@@ -105,6 +107,7 @@ std::uint64_t SimDocument::Add(Shape shape) {
   e.dxfType = DxfTypeOf(shape);
   e.layer = variables_.at("CLAYER").ToString();
   e.shape = std::move(shape);
+  ++revision_;
   position_[e.handle] = drawing_.modelSpace.size();
   drawing_.modelSpace.push_back(std::move(e));
   return drawing_.modelSpace.back().handle;
@@ -114,6 +117,7 @@ void SimDocument::Erase(std::uint64_t handle) {
   const auto it = position_.find(handle);
   if (it == position_.end()) throw AutomationError(hresult::kFail, "Object was erased");
   const std::size_t index = it->second;
+  ++revision_;
   position_.erase(it);
   drawing_.modelSpace.erase(drawing_.modelSpace.begin() + static_cast<std::ptrdiff_t>(index));
   Reindex(index);
@@ -121,13 +125,14 @@ void SimDocument::Erase(std::uint64_t handle) {
 
 void SimDocument::EraseAll(const std::vector<std::uint64_t>& handles) {
   const std::unordered_set<std::uint64_t> doomed(handles.begin(), handles.end());
-  std::erase_if(drawing_.modelSpace, [&](const Entity& e) { return doomed.contains(e.handle); });
+  if (std::erase_if(drawing_.modelSpace, [&](const Entity& e) { return doomed.contains(e.handle); }) > 0) ++revision_;
   Reindex(0);
 }
 
 void SimDocument::Unerase(Entity entity, std::size_t index) {
   if (position_.count(entity.handle)) throw AutomationError(hresult::kFail, "Object is in the drawing");
   index = std::min(index, drawing_.modelSpace.size());
+  ++revision_;
   drawing_.modelSpace.insert(drawing_.modelSpace.begin() + static_cast<std::ptrdiff_t>(index), std::move(entity));
   Reindex(index);
 }
@@ -135,6 +140,7 @@ void SimDocument::Unerase(Entity entity, std::size_t index) {
 void SimDocument::DefineBlock(Block block) {
   std::string name = block.name;
   drawing_.blocks[name] = std::move(block);
+  ++revision_;
   geometry_.reset();
 }
 
@@ -161,6 +167,8 @@ void SimDocument::ZoomWindow(const ViewBox& box) {
 }
 
 void SimDocument::ZoomExtents() { ZoomWindow(Extents()); }
+
+void SimDocument::ShowView(const ViewBox& box) { view_ = box; }
 
 void SimDocument::ZoomPrevious() {
   if (zoomHistory_.empty()) return;  // nothing to go back to: the view stays

@@ -41,6 +41,9 @@ class SimDocument {
   void SaveAs(const std::filesystem::path& path);
   const std::string& Name() const { return name_; }
   const std::string& FullName() const { return fullName_; }
+  // Whether entities or blocks were added, erased or put back since the drawing was opened or
+  // saved (changes to an entity's properties are not counted).
+  bool Modified() const { return revision_ != savedRevision_; }
 
   const Drawing& drawing() const { return drawing_; }
   // What extents, picks, selections and pictures know of the blocks, kept until the blocks
@@ -71,6 +74,8 @@ class SimDocument {
   void ZoomWindow(const ViewBox& box);
   void ZoomExtents();
   void ZoomPrevious();
+  // The view a window shows after it panned, zoomed or was resized: no step in the history.
+  void ShowView(const ViewBox& box);
   std::size_t ZoomDepth() const { return zoomHistory_.size(); }
 
   // System variables, by name without regard to letter case.
@@ -100,6 +105,8 @@ class SimDocument {
   std::string commandLine_;
   std::vector<std::string> sent_;
   int cancels_ = 0;
+  std::uint64_t revision_ = 0;
+  std::uint64_t savedRevision_ = 0;
   std::unique_ptr<CommandInterpreter> commands_;
 };
 

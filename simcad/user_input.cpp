@@ -98,8 +98,8 @@ UserAnswer ParseUserAnswer(std::string_view text) {
   return a;
 }
 
-UserAnswer UserScript::Next() {
-  if (answers_.empty()) return UserAnswer{};  // Cancel
+UserAnswer UserScript::Ask(const Question& question) {
+  if (answers_.empty()) return live_ ? live_->Ask(question) : UserAnswer{};  // Cancel
   UserAnswer a = std::move(answers_.front());
   answers_.pop_front();
   return a;

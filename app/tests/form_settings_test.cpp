@@ -15,6 +15,7 @@ namespace fs = std::filesystem;
 
 constexpr ScreenSize kScreen{1280, 1024};
 constexpr ScreenSize kWindow{367, 93};
+constexpr ScreenRect kWorkArea[] = {{0, 0, 1280, 984}};  // a taskbar at the bottom
 
 struct FormSettingsTest : ::testing::Test {
   fs::path dir = fs::temp_directory_path() /
@@ -35,7 +36,7 @@ struct FormSettingsTest : ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  WindowPosition Load() { return LoadFormSettings(ProfileFile(path), kScreen, kWindow, form, progId); }
+  WindowPosition Load() { return LoadFormSettings(ProfileFile(path), kScreen, kWorkArea, kWindow, form, progId); }
 };
 
 TEST(SettingsPath, IsTheExecutableWithIni) {
@@ -77,16 +78,56 @@ TEST_F(FormSettingsTest, StoredValuesApply) {
   EXPECT_TRUE(form.CheckBox5.Checked);
 }
 
-TEST_F(FormSettingsTest, AnEdgePastTheScreenCentres) {
+// The window opens where it was as long as the user can see some of it on a monitor;
+// otherwise on the monitor nearest to that place, centred on its work area.
+TEST(WindowPlacement, StaysWhereItMeetsAWorkAreaElseCentresOnTheNearest) {
+  // The primary monitor with its taskbar at the top, and a second one to its right whose top
+  // edge lies lower.
+  const ScreenRect areas[] = {{0, 40, 1280, 1024}, {1280, 200, 3200, 1280}};
+  const auto at = [](int left, int top) { return ScreenRect{left, top, left + 367, top + 93}; };
   const struct {
-    int stored;
-    int expected;
-  } cases[] = {{1280 - 367, 1280 - 367}, {1280 - 366, (1280 - 367) / 2}, {5000, (1280 - 367) / 2}, {-400, -400}};
+    const char* what;
+    ScreenRect stored;
+    ScreenRect placed;
+  } cases[] = {
+      {"inside the primary", at(100, 40), at(100, 40)},
+      {"on the second monitor", at(2000, 900), at(2000, 900)},
+      {"partly off the left edge", at(-300, 500), at(-300, 500)},
+      {"partly past the right edge", at(3000, 300), at(3000, 300)},
+      {"one row on the work area below the taskbar", at(0, -52), at(0, -52)},
+      {"over the taskbar alone", at(0, -60), at((1280 - 367) / 2, 40 + (984 - 93) / 2)},
+      {"minimised far away", at(-32000, -32000), at((1280 - 367) / 2, 40 + (984 - 93) / 2)},
+      {"past the second monitor", at(4000, 700), at(1280 + (1920 - 367) / 2, 200 + (1080 - 93) / 2)},
+      {"above the second monitor", at(1500, 60), at(1280 + (1920 - 367) / 2, 200 + (1080 - 93) / 2)},
+      {"below both", at(1200, 5000), at(1280 + (1920 - 367) / 2, 200 + (1080 - 93) / 2)},
+  };
   for (const auto& c : cases) {
-    Write("[Form]\r\nLeft=" + std::to_string(c.stored) + "\r\nTop=" + std::to_string(c.stored) + "\r\n");
+    const ScreenRect placed = PlaceOnScreen(c.stored, areas);
+    EXPECT_EQ(placed.left, c.placed.left) << c.what;
+    EXPECT_EQ(placed.top, c.placed.top) << c.what;
+    EXPECT_EQ(placed.right - placed.left, 367) << c.what;
+    EXPECT_EQ(placed.bottom - placed.top, 93) << c.what;
+  }
+  EXPECT_EQ(PlaceOnScreen(at(-5000, 10), {}).left, -5000);  // nothing known of the monitors
+}
+
+TEST_F(FormSettingsTest, AStoredPlaceOffEveryMonitorCentres) {
+  constexpr int kCentreLeft = (1280 - 367) / 2;
+  constexpr int kCentreTop = (984 - 93) / 2;
+  const struct {
+    int left, top;
+    int placedLeft, placedTop;
+  } cases[] = {{1280 - 367, 984 - 93, 1280 - 367, 984 - 93},
+               {1279, 983, 1279, 983},  // one pixel still on the screen
+               {-300, -80, -300, -80},  // partly off the top left corner
+               {1280, 100, kCentreLeft, kCentreTop},
+               {-32768, -32768, kCentreLeft, kCentreTop},
+               {2147483647, -2147483647 - 1, kCentreLeft, kCentreTop}};
+  for (const auto& c : cases) {
+    Write("[Form]\r\nLeft=" + std::to_string(c.left) + "\r\nTop=" + std::to_string(c.top) + "\r\n");
     const WindowPosition pos = Load();
-    EXPECT_EQ(pos.left, c.expected) << c.stored;
-    EXPECT_EQ(pos.top, c.stored + 93 > 1024 ? (1024 - 93) / 2 : c.stored) << c.stored;
+    EXPECT_EQ(pos.left, c.placedLeft) << c.left;
+    EXPECT_EQ(pos.top, c.placedTop) << c.left;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <uxtheme.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -13,7 +14,9 @@
 #include "app/win32/strip_ids.h"
 #include "cadlink/target_list.h"
 #include "cadlink/win32/com_variant.h"
+#include "cadlink/win32/command_input.h"
 #include "cadlink/win32/dark_theme.h"
+#include "cadlink/win32/system_code_page.h"
 #include "devpanel/panel.h"
 
 namespace zelm {
@@ -109,6 +112,11 @@ RECT PanelPlace(std::size_t index) {
   return {2 + col * 87, kPanelTop + row * 26, 85, 23};
 }
 
+// The smallest design height that an edit's or a label's font shrinks to for its text.
+constexpr int kSmallestFontHeight = 8;
+// After the caption while a command waits for a CAD that answers "retry later".
+constexpr const char* kWaitingForCad = " - CAD の応答待ち (ESC で中止)";
+
 // The grey frames of the four groups.
 constexpr RECT kShapes[] = {{2, 3, 123, 49}, {127, 3, 57, 49}, {184, 3, 111, 49}, {295, 3, 51, 49}};
 
@@ -138,13 +146,51 @@ HWND MakeControl(HWND parent, HINSTANCE instance, Kind kind, int id, const wchar
                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
   // Unthemed check boxes take the dark colours.
   if (kind == Kind::CheckBox) SetWindowTheme(child, L"", L"");
+  if (kind == Kind::Button) dark::TrackHover(child);
   return child;
+}
+
+// The work areas of the monitors, the primary one first.
+std::vector<ScreenRect> MonitorWorkAreas() {
+  std::vector<ScreenRect> areas;
+  EnumDisplayMonitors(
+      nullptr, nullptr,
+      [](HMONITOR monitor, HDC, LPRECT, LPARAM param) -> BOOL {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetMonitorInfoW(monitor, &info)) return TRUE;
+        auto& found = *reinterpret_cast<std::vector<ScreenRect>*>(param);
+        const ScreenRect area{info.rcWork.left, info.rcWork.top, info.rcWork.right, info.rcWork.bottom};
+        if (info.dwFlags & MONITORINFOF_PRIMARY) found.insert(found.begin(), area);
+        else found.push_back(area);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&areas));
+  return areas;
+}
+
+// The design font height of a strip control.
+int DesignFontHeight(Kind kind) { return kind == Kind::Edit ? 13 : 11; }
+
+// A label whose caption is wider than designed grows to the left, as far as its group's frame.
+void GrowLabel(const ControlDef& label, int dpi, int& left, int& width) {
+  const int needed = MulDiv(dark::TextWidth(dark::Tahoma(DesignFontHeight(Kind::Label), dpi), label.caption), 96, dpi) +
+                     1;
+  if (needed <= width) return;
+  int leftmost = 0;
+  for (const RECT& frame : kShapes)
+    if (frame.left <= label.left && label.left < frame.left + frame.right) leftmost = frame.left + 2;
+  const int grow = std::min(needed - width, left - leftmost);
+  left -= grow;
+  width += grow;
 }
 
 std::wstring Wide(const std::string& text) { return WideFromUtf8(text); }
 
+// Owned by the strip and above the CAD's window, so that the user sees it at once.
 void ShowError(HWND owner, const std::string& text) {
-  MessageBoxW(owner, Wide(text).c_str(), Wide(kApplicationTitle).c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, Wide(text).c_str(), Wide(kApplicationTitle).c_str(),
+              MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
 }
 
 }  // namespace
@@ -157,13 +203,15 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
   cls.lpfnWndProc = WindowProc;
   cls.hInstance = instance_;
   cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  // The program's own icon is resource 1 of the executable; test programs built without it get the default.
+  cls.hIcon = LoadIconW(instance_, MAKEINTRESOURCEW(1));
+  if (!cls.hIcon) cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
   RegisterClassExW(&cls);
   window_ = CreateWindowExW(kExStyle, kClassName, L"LWP-Z_ELMAR", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth,
                             kClientHeight, nullptr, nullptr, instance_, this);
-  if (!window_) throw std::runtime_error("Cannot create the main window");
+  if (!window_) throw std::runtime_error("メイン ウィンドウを作成できません。");
   desktop_.SetMainWindow(window_);
   // A long panel command pumps messages; the caption it sets meanwhile shows at once.
   desktop_.SetBeforeProcessMessages([this] {
@@ -229,21 +277,69 @@ SIZE ZelmWindow::OuterSize() const {
   return {frame.right - frame.left, frame.bottom - frame.top};
 }
 
-void ZelmWindow::Layout() {
+void ZelmWindow::LayoutControls() {
   const auto place = [&](int id, int left, int top, int width, int height, int fontHeight) {
     HWND child = GetDlgItem(window_, id);
     SetWindowPos(child, nullptr, dark::Scale(left, dpi_), dark::Scale(top, dpi_), dark::Scale(width, dpi_),
                  dark::Scale(height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dark::Tahoma(fontHeight, dpi_)), TRUE);
   };
-  for (const ControlDef& c : kStrip) place(c.id, c.left, c.top, c.width, c.height, c.kind == Kind::Edit ? 13 : 11);
+  for (const ControlDef& c : kStrip) {
+    int left = c.left;
+    int width = c.width;
+    if (c.kind == Kind::Label) GrowLabel(c, dpi_, left, width);
+    place(c.id, left, c.top, width, c.height, DesignFontHeight(c.kind));
+  }
   for (std::size_t i = 0; i < std::size(kPanel); ++i) {
     const RECT r = PanelPlace(i);
     place(kPanel[i].id, r.left, r.top, r.right, r.bottom, 11);
   }
+  for (const ControlDef& c : kStrip)
+    if (c.kind == Kind::Edit || c.kind == Kind::Label) FitText(c.id);
+}
+
+void ZelmWindow::Layout() {
+  LayoutControls();
   const SIZE size = OuterSize();
   SetWindowPos(window_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ReachPanelOnlyWhereSeen();
   InvalidateRect(window_, nullptr, TRUE);
+}
+
+void ZelmWindow::ReachPanelOnlyWhereSeen() {
+  RECT client;
+  GetClientRect(window_, &client);
+  for (const PanelDef& p : kPanel) {
+    HWND control = GetDlgItem(window_, p.id);
+    if (!control) continue;  // while the window is being created
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(nullptr, window_, reinterpret_cast<POINT*>(&place), 2);
+    RECT seen;
+    const bool visible = IntersectRect(&seen, &place, &client) != FALSE;
+    const LONG style = GetWindowLongW(control, GWL_STYLE);
+    SetWindowLongW(control, GWL_STYLE, visible ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    EnableWindow(control, visible);
+  }
+}
+
+void ZelmWindow::FitText(int id) {
+  HWND control = GetDlgItem(window_, id);
+  const Kind kind =
+      std::find_if(std::begin(kStrip), std::end(kStrip), [&](const ControlDef& c) { return c.id == id; })->kind;
+  const std::wstring text = WideFromUtf8(dark::WindowText(control));
+  RECT client;
+  GetClientRect(control, &client);
+  int room = client.right;
+  if (kind == Kind::Edit) {
+    const auto margins = static_cast<DWORD>(SendMessageW(control, EM_GETMARGINS, 0, 0));
+    room -= LOWORD(margins) + HIWORD(margins) + 1;  // and the caret
+  }
+  int height = DesignFontHeight(kind);
+  while (height > kSmallestFontHeight && dark::TextWidth(dark::Tahoma(height, dpi_), text) > room) --height;
+  const HFONT font = dark::Tahoma(height, dpi_);
+  if (reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)) != font)
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
 void ZelmWindow::Paint() {
@@ -261,7 +357,7 @@ void ZelmWindow::Paint() {
 void ZelmWindow::FormCreate() {
   const ProfileFile ini(SettingsPathFor(executable_));
   const SIZE size = OuterSize();
-  const WindowPosition pos = LoadFormSettings(ini, desktop_.Screen(),
+  const WindowPosition pos = LoadFormSettings(ini, desktop_.Screen(), MonitorWorkAreas(),
                                               {static_cast<int>(size.cx), static_cast<int>(size.cy)}, form_,
                                               cad_.TargetProgId);
   SetWindowPos(window_, nullptr, pos.left, pos.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -271,7 +367,8 @@ void ZelmWindow::FormCreate() {
                                 std::pair{kCheckBox5, &form_.CheckBox5}})
     SendMessageW(GetDlgItem(window_, id), BM_SETCHECK, box->Checked ? BST_CHECKED : BST_UNCHECKED, 0);
   try {
-    form_.ApplyStartCaption(ReadTargetList(executable_.parent_path() / kTargetListFileName));
+    const auto list = ReadTargetList(executable_.parent_path() / kTargetListFileName, &SystemCodePage());
+    form_.ApplyStartCaption(list ? std::optional(list->lines) : std::nullopt);
   } catch (const std::exception& e) {
     // The rest of the start is skipped: the design caption stays and no filter is registered.
     ShowError(window_, e.what());
@@ -283,20 +380,19 @@ void ZelmWindow::FormCreate() {
 }
 
 void ZelmWindow::FormDestroy() {
+  formDestroyed_ = true;
   if (filter_) {
     filter_->RevokeFilter();
     filter_->Release();
     filter_ = nullptr;
   }
   ReadControls();
-  WINDOWPLACEMENT placement{};
-  placement.length = sizeof placement;
-  GetWindowPlacement(window_, &placement);
   try {
     ProfileFile ini(SettingsPathFor(executable_));
-    SaveFormSettings(ini, {placement.rcNormalPosition.left, placement.rcNormalPosition.top}, form_, cad_.TargetProgId);
+    // Where the window was in its normal state, in the screen coordinates it is placed by.
+    SaveFormSettings(ini, {normalRect_.left, normalRect_.top}, form_, cad_.TargetProgId);
   } catch (const std::exception& e) {
-    ShowError(nullptr, e.what());
+    ShowError(IsWindowVisible(window_) ? window_ : nullptr, e.what());
   }
 }
 
@@ -318,17 +414,29 @@ void ZelmWindow::ShowForm() {
   if (dark::WindowText(memoWindow) != memo) dark::SetWindowText(memoWindow, memo);
 }
 
-void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
+template <class Work>
+void ZelmWindow::RunBusy(Work&& work) {
   ReadControls();
   busy_ = true;
-  try {
-    (form_.*handler)();
-  } catch (...) {
-    busy_ = false;
-    throw;
+  struct Done {
+    ZelmWindow& self;
+    ~Done() {
+      self.busy_ = false;
+      if (self.closeAsked_) PostMessageW(self.window_, WM_CLOSE, 0, 0);
+    }
+  } done{*this};
+  {
+    CommandInputGate gate(window_);
+    gate.OnBusyCad([this](bool waiting) {
+      dark::SetWindowText(window_, waiting ? form_.Caption + kWaitingForCad : form_.Caption);
+    });
+    work();
   }
-  busy_ = false;
   ShowForm();
+}
+
+void ZelmWindow::RunCommand(void (TZELM_Form::*handler)()) {
+  RunBusy([&] { (form_.*handler)(); });
 }
 
 void ZelmWindow::RunPanelHandler(int id) {
@@ -337,34 +445,30 @@ void ZelmWindow::RunPanelHandler(int id) {
   const int number = id - 1000;
   const std::string handler = (number >= 100 ? "button" : "Button") + std::to_string(number) + "Click";
   if (!FindPanelHandler(handler)) return;
-  ReadControls();
-  busy_ = true;
-  try {
-    form_.PanelClick(handler);
-  } catch (...) {
-    busy_ = false;
-    throw;
-  }
-  busy_ = false;
-  ShowForm();
+  RunBusy([&] { form_.PanelClick(handler); });
+}
+
+void ZelmWindow::EnterPressed() {
+  HWND focus = GetFocus();
+  if (!focus || !IsChild(window_, focus) || !IsWindowEnabled(focus)) return;
+  wchar_t cls[16];
+  GetClassNameW(focus, cls, 16);
+  // The command buttons are the owner-drawn ones; check boxes and edits keep Enter as it was.
+  if (lstrcmpiW(cls, L"Button") == 0 && (GetWindowLongW(focus, GWL_STYLE) & BS_TYPEMASK) == BS_OWNERDRAW)
+    SendMessageW(focus, BM_CLICK, 0, 0);
 }
 
 void ZelmWindow::Button1Click() {
-  busy_ = true;
-  struct Done {
-    bool& flag;
-    ~Done() { flag = false; }
-  } done{busy_};
-  HWND dialog = targetForm_->Handle();
-  constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-  SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
-  SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
-  if (targetForm_->ShowModal(window_, cad_.TargetProgId)) {
-    form_.ApplyTargetChoice(targetForm_->NameText(), targetForm_->ProgIdText());
-    ShowForm();
-  }
-  SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
-  ReturnToTopmost();
+  RunBusy([&] {
+    HWND dialog = targetForm_->Handle();
+    constexpr UINT kKeep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+    SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+    if (targetForm_->ShowModal(window_, cad_.TargetProgId))
+      form_.ApplyTargetChoice(targetForm_->NameText(), targetForm_->ProgIdText());
+    SetWindowPos(dialog, HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+    ReturnToTopmost();
+  });
 }
 
 void ZelmWindow::ReturnToTopmost() {
@@ -393,7 +497,7 @@ LRESULT CALLBACK ZelmWindow::EditProc(HWND edit, UINT message, WPARAM wParam, LP
 }
 
 // A multi-line edit keeps the Tab key for itself; the log passes it on, so that the keyboard
-// still reaches the panel's buttons after it, as the design's tab order intends.
+// goes on to the panel's buttons after it wherever the panel is seen.
 LRESULT CALLBACK ZelmWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
   LRESULT code = DefSubclassProc(memo, message, wParam, lParam);
   if (message == WM_GETDLGCODE) {
@@ -423,36 +527,61 @@ LRESULT CALLBACK ZelmWindow::WindowProc(HWND window, UINT message, WPARAM wParam
 
 LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_COMMAND:
+    case WM_COMMAND: {
+      const int id = LOWORD(wParam);
+      if (id == kEdit1 || id == kEdit2) {
+        if (HIWORD(wParam) == EN_CHANGE) FitText(id);
+        // What does not fit even so shows from its start while the edit is left.
+        if (HIWORD(wParam) == EN_KILLFOCUS) SendMessageW(reinterpret_cast<HWND>(lParam), EM_SETSEL, 0, 0);
+        return 0;
+      }
       if (HIWORD(wParam) != BN_CLICKED) break;
-      // Wine's COM dispatches window messages while a call into the CAD waits; a second
-      // command must not start inside the first.
+      // A second command must not start inside the first: messages are dispatched while a
+      // command waits for a busy CAD, and a click can also come as a message from outside.
       if (busy_) return 0;
-      switch (LOWORD(wParam)) {
+      switch (id) {
+        case IDOK: EnterPressed(); return 0;  // Enter, from the dialog keys of the message loop
         case kButton23: RunCommand(&TZELM_Form::Button23Click); return 0;
         case kButton32: RunCommand(&TZELM_Form::Button32Click); return 0;
         case kButton30: RunCommand(&TZELM_Form::Button30Click); return 0;
         case kButton28: RunCommand(&TZELM_Form::Button28Click); return 0;
         case kButton1: Button1Click(); return 0;
-        default: RunPanelHandler(LOWORD(wParam)); return 0;
+        default: RunPanelHandler(id); return 0;
       }
+    }
     case WM_PAINT: Paint(); return 0;
     case WM_DRAWITEM: dark::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN: return dark::StaticColours(reinterpret_cast<HDC>(wParam), dark::kShape);
     case WM_CTLCOLOREDIT: return dark::FieldColours(reinterpret_cast<HDC>(wParam));
+    case WM_WINDOWPOSCHANGED:
+      if (!IsIconic(window) && !IsZoomed(window)) GetWindowRect(window, &normalRect_);
+      break;
+    case WM_SIZE: ReachPanelOnlyWhereSeen(); break;
     case WM_DPICHANGED: {
+      // Scaled in one move to the place the system suggests, which keeps the window where it was.
       dpi_ = HIWORD(wParam);
-      Layout();
+      LayoutControls();
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(window_, nullptr, suggested->left, suggested->top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      const SIZE size = OuterSize();
+      SetWindowPos(window_, nullptr, suggested->left, suggested->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+      InvalidateRect(window_, nullptr, TRUE);
       return 0;
     }
     case WM_CLOSE:
-      if (busy_) return 0;
-      break;
-    case WM_DESTROY:
+      if (busy_) {
+        // Honoured once the command is over; a wait for a busy CAD ends now.
+        closeAsked_ = true;
+        if (CommandInputGate* gate = CommandInputGate::Current()) gate->GiveUp();
+        return 0;
+      }
+      closeAsked_ = false;
+      // The settings are written while the window is still there to own an error box.
       FormDestroy();
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      if (!formDestroyed_) FormDestroy();
       PostQuitMessage(0);
       return 0;
     case WM_NCDESTROY: window_ = nullptr; break;

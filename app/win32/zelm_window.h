@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/form_settings.h"
 #include "app/zelm_form.h"
 #include "cadlink/win32/message_filter.h"
 #include "cadlink/win32/running_object.h"
@@ -41,7 +42,14 @@ class ZelmWindow {
 
   void CreateControls();
   void CreateTooltips();
+  // Places and scales the controls for the window's DPI.
+  void LayoutControls();
   void Layout();
+  // The panel below the client area takes neither the keyboard nor clicks while it cannot
+  // be seen: its controls leave the tab order and are disabled.
+  void ReachPanelOnlyWhereSeen();
+  // An edit's or label's design font, or the largest smaller one in which its whole text fits.
+  void FitText(int id);
   void Paint();
   void FormCreate();
   void FormDestroy();
@@ -51,6 +59,12 @@ class ZelmWindow {
   // Runs a click handler of the portable form with the controls' current state, then shows
   // what it changed.
   void RunCommand(void (TZELM_Form::*handler)());
+  // Runs `work` as the window's one command at a time; the user's clicks and keys meanwhile
+  // are dropped, and a close asked for meanwhile comes once it is over.
+  template <class Work>
+  void RunBusy(Work&& work);
+  // Enter on a focused command button runs it, as Space does.
+  void EnterPressed();
   // The development panel's button of that control id, if it has a handler.
   void RunPanelHandler(int id);
   void ReadControls();
@@ -62,6 +76,7 @@ class ZelmWindow {
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   int dpi_ = 96;
+  RECT normalRect_{};  // the window in its normal state, in screen coordinates
   Win32Desktop desktop_;
   ComObjectRegistry registry_;
   CadConnection cad_{registry_, desktop_};
@@ -69,6 +84,8 @@ class ZelmWindow {
   std::unique_ptr<TTargetCADForm> targetForm_;
   TMessageFilter* filter_ = nullptr;  // registered by FormCreate
   bool busy_ = false;                 // a command or the target dialog is running
+  bool closeAsked_ = false;           // closing was asked for while busy
+  bool formDestroyed_ = false;        // the settings are written
 };
 
 }  // namespace zelm

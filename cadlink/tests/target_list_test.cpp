@@ -1,6 +1,8 @@
 // The target list file and the dialog's actions on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +38,49 @@ struct TargetListTest : ::testing::Test {
     Write("Bb\tB.App\r\naa\tA.App\r\nCc\tC.App\r\n");
     editor.FormShow("A.App");
   }
+};
+
+// Shift-JIS as a Japanese Windows has it, for the few characters the tests use.
+class Cp932 final : public CodePage {
+ public:
+  std::string ToUtf8(std::string_view bytes) const override {
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+        text += bytes[i];
+        continue;
+      }
+      const std::string_view pair = bytes.substr(i++, 2);
+      const auto* found = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                       [&](const auto& p) { return p[1] == pair; });
+      text += found == std::end(kPairs) ? "\uFFFD" : found->at(0);
+    }
+    return text;
+  }
+  std::optional<std::string> FromUtf8(std::string_view text) const override {
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size();) {
+      const auto lead = static_cast<unsigned char>(text[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      const std::string_view character = text.substr(i, length);
+      i += length;
+      if (length == 1) {
+        bytes += character;
+        continue;
+      }
+      const auto* found = std::find_if(std::begin(kPairs), std::end(kPairs),
+                                       [&](const auto& p) { return p[0] == character; });
+      if (found == std::end(kPairs)) return std::nullopt;
+      bytes += found->at(1);
+    }
+    return bytes;
+  }
+
+ private:
+  static constexpr std::array<std::string_view, 2> kPairs[] = {
+      {"ブ", "\x83\x75"}, {"リ", "\x83\x8A"}, {"ッ", "\x83\x62"}, {"ク", "\x83\x4E"},
+      {"ス", "\x83\x58"}, {"他", "\x91\xBC"}, {"Ω", "\x83\xB6"},
+  };
 };
 
 TEST(TargetMatching, NeedsATabAndTheWholeProgIdWithItsCase) {
@@ -161,6 +206,55 @@ TEST_F(TargetListTest, UnwritableFileRaisesAndTheListKeepsTheChange) {
   lost.Edit2 = "A";
   EXPECT_THROW(lost.SpeedButton1Click(), std::runtime_error);
   EXPECT_EQ(lost.Items, (Lines{"a\tA"}));
+}
+
+// Older tools wrote the list in the system code page; the list is read in whatever encoding
+// it has and written back in it, so that those tools can go on reading it.
+TEST_F(TargetListTest, ReadsAndWritesBackInTheEncodingFound) {
+  const Cp932 cp932;
+  const std::string sjisName = "\x83\x75\x83\x8A\x83\x62\x83\x4E\x83\x58";  // ブリックス
+  const std::string name = "ブリックス";
+  const std::string added = "\xE4\xBB\x96\tX.App";  // 他
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string afterAdd;
+  } cases[] = {
+      {"Shift-JIS", sjisName + "\tB.App\r\n", sjisName + "\tB.App\r\n\x91\xBC\tX.App\r\n"},
+      {"UTF-8", name + "\tB.App\n", name + "\tB.App\r\n" + added + "\r\n"},
+      {"UTF-8 with BOM", "\xEF\xBB\xBF" + name + "\tB.App\r\n", "\xEF\xBB\xBF" + name + "\tB.App\r\n" + added + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    Write(c.bytes);
+    TargetListEditor dialog(file, &cp932);
+    dialog.FormShow("B.App");
+    EXPECT_EQ(dialog.Edit1, name) << c.what;
+    EXPECT_EQ(TargetNameFor(ReadTargetList(file, &cp932)->lines, "B.App"), name) << c.what;
+    dialog.Edit1 = "他";
+    dialog.Edit2 = "X.App";
+    dialog.SpeedButton1Click();
+    EXPECT_EQ(Read(), c.afterAdd) << c.what;
+  }
+}
+
+TEST_F(TargetListTest, TextTheCodePageCannotHoldIsWrittenAsUtf8NotCutDown) {
+  const Cp932 cp932;
+  Write("\x83\x75\tB.App\r\n");  // ブ
+  TargetListEditor dialog(file, &cp932);
+  dialog.FormShow("B.App");
+  dialog.Edit1 = "Ω≈";  // the approximately-equal sign has no Shift-JIS form
+  dialog.SpeedButton3Click();
+  EXPECT_EQ(Read(), "\xEF\xBB\xBF\xCE\xA9\xE2\x89\x88\tB.App\r\n");
+  EXPECT_EQ(ReadTargetList(file, &cp932)->lines, (Lines{"Ω≈\tB.App"}));
+}
+
+TEST_F(TargetListTest, WithoutACodePageBytesThatAreNotUtf8StayAsTheyWere) {
+  Write("\x83\x75\tB.App\r\n");
+  editor.FormShow("B.App");
+  editor.Edit1 = "ok";
+  editor.Edit2 = "O.App";
+  editor.SpeedButton1Click();
+  EXPECT_EQ(Read(), "ok\tO.App\r\n\x83\x75\tB.App\r\n");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cadlink/member_table.h"
+#include "cadlink/win32/com_errors.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/retry_later.h"
 
@@ -60,10 +61,13 @@ struct ExceptionInfo {
 
 [[noreturn]] void RaiseFailure(std::string_view member, HRESULT hr, UINT argError, std::size_t argCount) {
   std::string text = "Member '" + std::string(member) + "' failed: " + Reason(hr);
+  // The message filter cancels a call that the user gave up on, and it fails as rejected.
+  const CommandInputGate* gate = CommandInputGate::Current();
+  const HRESULT told = hr == RPC_E_CALL_REJECTED && gate && gate->GivenUp() ? RPC_E_SERVERCALL_RETRYLATER : hr;
   // argError counts from the last argument, as DISPPARAMS holds them.
   if ((hr == DISP_E_TYPEMISMATCH || hr == DISP_E_PARAMNOTFOUND) && argError < argCount)
     text += " in argument " + std::to_string(argCount - argError);
-  throw AutomationError(hr, text + " (" + Hex(hr) + ")");
+  throw AutomationError(hr, CallFailureText(told, text + " (" + Hex(hr) + ")"));
 }
 
 // The callee left the very interface the argument already wraps: keep the argument, so
@@ -101,16 +105,18 @@ DISPID ComDispatch::IdOf(std::string_view member) {
     ++ComCalls().nameLookups;
     return object_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
   });
-  if (FAILED(hr)) throw AutomationError(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")");
+  if (FAILED(hr))
+    throw AutomationError(hr, CallFailureText(hr, "Unknown member '" + std::string(member) + "' (" + Hex(hr) + ")"));
   ids_.emplace(std::move(key), id);
   return id;
 }
 
 Variant ComDispatch::Invoke(std::string_view member, InvokeKind kind, std::span<Variant> args) {
   const DISPID id = IdOf(member);
+  BusyCadNotice notice;
   for (;;) {
     if (auto result = TryInvoke(member, id, kind, args)) return std::move(*result);
-    Sleep(kRetryLaterIntervalMs);
+    notice.Wait(kRetryLaterIntervalMs);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "cadlink/win32/dark_theme.h"
 
+#include <commctrl.h>
 #include <imm.h>
 
 #include <map>
@@ -26,11 +27,57 @@ HFONT Tahoma(int designHeight, int dpi) {
   return it->second;
 }
 
+namespace {
+
+constexpr UINT_PTR kHoverSubclass = 0x484F;
+// Set on a button while the pointer is over it.
+constexpr const wchar_t* kHotProperty = L"ZelmHot";
+
+LRESULT CALLBACK HoverProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      if (!GetPropW(button, kHotProperty)) {
+        SetPropW(button, kHotProperty, reinterpret_cast<HANDLE>(1));
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, button, 0};
+        TrackMouseEvent(&track);
+        InvalidateRect(button, nullptr, FALSE);
+      }
+      break;
+    case WM_MOUSELEAVE:
+      RemovePropW(button, kHotProperty);
+      InvalidateRect(button, nullptr, FALSE);
+      break;
+    case WM_NCDESTROY:
+      RemovePropW(button, kHotProperty);
+      RemoveWindowSubclass(button, HoverProc, id);
+      break;
+    default: break;
+  }
+  return DefSubclassProc(button, message, wParam, lParam);
+}
+
+bool IsHot(HWND button) { return GetPropW(button, kHotProperty) != nullptr; }
+
+}  // namespace
+
+void TrackHover(HWND button) { SetWindowSubclass(button, HoverProc, kHoverSubclass, 0); }
+
+int TextWidth(HFONT font, const std::wstring& text) {
+  HDC dc = GetDC(nullptr);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  return size.cx;
+}
+
 void DrawButton(const DRAWITEMSTRUCT& item) {
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+  const bool hot = !disabled && IsHot(item.hwndItem);
   RECT r = item.rcItem;
-  FillRect(item.hDC, &r, Brush(pressed ? kButtonPressed : kButton));
+  FillRect(item.hDC, &r, Brush(pressed ? kButtonPressed : hot ? kButtonHover : kButton));
   FrameRect(item.hDC, &r, Brush(kButtonEdge));
   wchar_t caption[128];
   const int n = GetWindowTextW(item.hwndItem, caption, 128);

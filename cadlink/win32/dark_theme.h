@@ -13,6 +13,7 @@ inline constexpr COLORREF kText = RGB(0xF0, 0xF0, 0xF0);
 inline constexpr COLORREF kGreyText = RGB(0x90, 0x90, 0x90);
 inline constexpr COLORREF kField = RGB(0x1A, 0x1A, 0x1A);  // edits and lists
 inline constexpr COLORREF kButton = RGB(0x3F, 0x3F, 0x46);
+inline constexpr COLORREF kButtonHover = RGB(0x55, 0x55, 0x60);  // under the pointer
 inline constexpr COLORREF kButtonPressed = RGB(0x0E, 0x63, 0x9C);
 inline constexpr COLORREF kButtonEdge = RGB(0x78, 0x78, 0x80);
 inline constexpr COLORREF kShape = RGB(0x5A, 0x5A, 0x5A);  // the grey group frames
@@ -27,8 +28,14 @@ inline int Scale(int length, int dpi) { return MulDiv(length, dpi, 96); }
 // Tahoma at a design height in pixels (the toolkit's negative font height) for `dpi`.
 HFONT Tahoma(int designHeight, int dpi);
 
-// Paints an owner-drawn push button: dark face, light caption, a frame, and the focus mark.
+// Paints an owner-drawn push button: dark face, lighter under the pointer, light caption, a
+// frame, and the focus mark.
 void DrawButton(const DRAWITEMSTRUCT& item);
+// Makes an owner-drawn button follow the pointer, so that DrawButton shows it under it.
+void TrackHover(HWND button);
+
+// The width of a single line of text in the font, in pixels.
+int TextWidth(HFONT font, const std::wstring& text);
 
 // Colours for WM_CTLCOLORSTATIC / WM_CTLCOLOREDIT / WM_CTLCOLORLISTBOX.
 LRESULT StaticColours(HDC dc, COLORREF background);

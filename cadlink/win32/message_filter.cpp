@@ -2,6 +2,7 @@
 
 #include "cadlink/automation_error.h"
 #include "cadlink/cad_connection.h"
+#include "cadlink/win32/command_input.h"
 
 namespace zelm {
 
@@ -29,10 +30,22 @@ DWORD STDMETHODCALLTYPE TMessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, 
 }
 
 DWORD STDMETHODCALLTYPE TMessageFilter::RetryRejectedCall(HTASK, DWORD, DWORD rejectType) {
+  const CommandInputGate* gate = CommandInputGate::Current();
+  if (gate && gate->GivenUp()) return static_cast<DWORD>(-1);  // cancelled: the call fails
   return static_cast<DWORD>(message_filter::RetryRejectedCall(rejectType));
 }
 
-DWORD STDMETHODCALLTYPE TMessageFilter::MessagePending(HTASK, DWORD, DWORD) { return message_filter::MessagePending(); }
+DWORD STDMETHODCALLTYPE TMessageFilter::MessagePending(HTASK, DWORD, DWORD) {
+  if (CommandInputGate* gate = CommandInputGate::Current()) {
+    // The user's input to the window is dropped (ESC gives up waiting), and the windows
+    // are painted; everything else waits for the call to end.
+    gate->DropQueuedInput();
+    MSG message;
+    for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT); ++i)
+      DispatchMessageW(&message);
+  }
+  return message_filter::MessagePending();
+}
 
 void TMessageFilter::RegisterFilter() {
   IMessageFilter* old = nullptr;

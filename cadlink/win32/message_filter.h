@@ -1,7 +1,8 @@
 #pragma once
 // The program's COM message filter: incoming calls are accepted, a busy CAD's retry-later
-// rejection is retried after a second without limit, every other rejection cancels the call,
-// and the program's own window messages wait while a call into the CAD is under way.
+// rejection is retried after a second without limit (until the user gives up, see
+// command_input.h), every other rejection cancels the call, and the program's own window
+// messages wait while a call into the CAD is under way; only its windows are painted.
 
 #include <windows.h>
 #include <objbase.h>

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cadlink/win32/com_errors.h"
 #include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/retry_later.h"
@@ -26,7 +27,7 @@ bool ProgIdResolvesTo(const std::string& progId, const CLSID& clsid) {
 CLSID ClsidFromProgId(const std::string& progId) {
   CLSID clsid{};
   const HRESULT hr = CLSIDFromProgID(WideFromUtf8(progId).c_str(), &clsid);
-  if (FAILED(hr)) throw AutomationError(hr, "ProgID '" + progId + "' is not registered");
+  if (FAILED(hr)) throw AutomationError(hr, CallFailureText(hr, "ProgID '" + progId + "' is not registered", progId));
   return clsid;
 }
 
@@ -48,10 +49,11 @@ Variant GetActiveObjectByProgId(const std::string& progId) {
   const CLSID clsid = ClsidFromProgId(progId);
   ComRef<IUnknown> object;
   HRESULT hr = GetActiveObject(clsid, nullptr, object.put());
-  if (FAILED(hr)) throw AutomationError(hr, "No running object for '" + progId + "'");
+  if (FAILED(hr)) throw AutomationError(hr, CallFailureText(hr, "No running object for '" + progId + "'", progId));
   ComRef<IDispatch> dispatch;
   hr = RetryWhileBusy([&] { return object->QueryInterface(IID_IDispatch, dispatch.put_void()); });
-  if (FAILED(hr)) throw AutomationError(hr, "The running object for '" + progId + "' has no IDispatch");
+  if (FAILED(hr))
+    throw AutomationError(hr, CallFailureText(hr, "The running object for '" + progId + "' has no IDispatch", progId));
   return FromDispatch(dispatch.get());
 }
 

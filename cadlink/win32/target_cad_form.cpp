@@ -2,11 +2,13 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/dark_theme.h"
+#include "cadlink/win32/system_code_page.h"
 
 namespace zelm {
 namespace {
@@ -28,7 +30,7 @@ struct Place {
 }  // namespace
 
 TTargetCADForm::TTargetCADForm(HINSTANCE instance, std::filesystem::path listFile, std::string applicationTitle)
-    : instance_(instance), title_(std::move(applicationTitle)), editor_(std::move(listFile)) {
+    : instance_(instance), title_(std::move(applicationTitle)), editor_(std::move(listFile), &SystemCodePage()) {
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof cls;
   cls.lpfnWndProc = WindowProc;
@@ -39,7 +41,7 @@ TTargetCADForm::TTargetCADForm(HINSTANCE instance, std::filesystem::path listFil
   RegisterClassExW(&cls);
   window_ = CreateWindowExW(kExStyle, kClassName, L"ターゲット CAD", kStyle, 0, 0, kClientWidth, kClientHeight, nullptr,
                             nullptr, instance_, this);
-  if (!window_) throw std::runtime_error("Cannot create the target dialog");
+  if (!window_) throw std::runtime_error("ターゲット CAD のダイアログを作成できません。");
   dpi_ = static_cast<int>(GetDpiForWindow(window_));
   CreateControls();
   Layout();
@@ -56,7 +58,9 @@ void TTargetCADForm::CreateControls() {
     return child;
   };
   // Creation order is the tab order.
-  make(L"LISTBOX", L"", WS_TABSTOP | WS_VSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_USETABSTOPS,
+  make(L"LISTBOX", L"",
+       WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | WS_BORDER | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWFIXED |
+           LBS_HASSTRINGS,
        kListBox1);
   make(L"BUTTON", L"", BS_GROUPBOX, kGroupBox1);
   make(L"STATIC", L"名称 （説明）", SS_LEFT | SS_NOPREFIX, kLabel1);
@@ -72,6 +76,8 @@ void TTargetCADForm::CreateControls() {
   for (HWND edit : {edit1, edit2}) {
     SetWindowSubclass(edit, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
   }
+  for (const Id button : {kSpeedButton1, kSpeedButton2, kSpeedButton3, kButton1, kButton2})
+    dark::TrackHover(Control(button));
 }
 
 void TTargetCADForm::Layout() {
@@ -91,6 +97,7 @@ void TTargetCADForm::Layout() {
                  dark::Scale(p.height, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dark::Tahoma(p.fontHeight, dpi_)), FALSE);
   }
+  SendMessageW(Control(kListBox1), LB_SETITEMHEIGHT, 0, EntryHeight());
   // Centred on the screen, with the designed client area.
   RECT frame{0, 0, dark::Scale(kClientWidth, dpi_), dark::Scale(kClientHeight, dpi_)};
   AdjustWindowRectExForDpi(&frame, kStyle, FALSE, kExStyle, static_cast<UINT>(dpi_));
@@ -108,17 +115,57 @@ void TTargetCADForm::ReadEdits() {
   editor_.Edit2 = ProgIdText();
 }
 
+int TTargetCADForm::EntryHeight() const { return dark::Scale(17, dpi_); }
+
 void TTargetCADForm::ShowEditor() {
   HWND list = Control(kListBox1);
   SendMessageW(list, WM_SETREDRAW, FALSE, 0);
   SendMessageW(list, LB_RESETCONTENT, 0, 0);
-  for (const std::string& item : editor_.Items)
+  const HFONT font = dark::Tahoma(13, dpi_);
+  const int pad = dark::Scale(4, dpi_);
+  int widestName = 0;
+  int widestProgId = 0;
+  for (const std::string& item : editor_.Items) {
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+    const TargetEntry entry = SplitEntry(item);
+    widestName = std::max(widestName, dark::TextWidth(font, WideFromUtf8(entry.name)));
+    widestProgId = std::max(widestProgId, dark::TextWidth(font, WideFromUtf8(entry.progId)));
+  }
+  progIdColumn_ = pad + widestName + 3 * pad;
+  // What does not fit beside the widest name is reached by scrolling the list sideways.
+  SendMessageW(list, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(progIdColumn_ + widestProgId + pad), 0);
   SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(editor_.ItemIndex), 0);
   SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   InvalidateRect(list, nullptr, TRUE);
   if (NameText() != editor_.Edit1) dark::SetWindowText(Control(kEdit1), editor_.Edit1);
   if (ProgIdText() != editor_.Edit2) dark::SetWindowText(Control(kEdit2), editor_.Edit2);
+}
+
+void TTargetCADForm::DrawEntry(const DRAWITEMSTRUCT& item) const {
+  const bool selected = (item.itemState & ODS_SELECTED) != 0;
+  FillRect(item.hDC, &item.rcItem, dark::Brush(selected ? dark::kButtonPressed : dark::kField));
+  if (item.itemID != static_cast<UINT>(-1)) {
+    const auto length = SendMessageW(item.hwndItem, LB_GETTEXTLEN, item.itemID, 0);
+    std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
+    SendMessageW(item.hwndItem, LB_GETTEXT, item.itemID, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+    const std::size_t tab = text.find(L'\t');
+    const std::wstring name = tab == std::wstring::npos ? L"" : text.substr(0, tab);
+    const std::wstring progId = tab == std::wstring::npos ? text : text.substr(tab + 1);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, dark::kText);
+    const HGDIOBJ old = SelectObject(item.hDC, dark::Tahoma(13, dpi_));
+    constexpr UINT kFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS;
+    RECT nameRect = item.rcItem;
+    nameRect.left += dark::Scale(4, dpi_);
+    nameRect.right = item.rcItem.left + progIdColumn_;
+    DrawTextW(item.hDC, name.c_str(), static_cast<int>(name.size()), &nameRect, kFormat);
+    RECT progIdRect = item.rcItem;
+    progIdRect.left += progIdColumn_;
+    DrawTextW(item.hDC, progId.c_str(), static_cast<int>(progId.size()), &progIdRect, kFormat);
+    SelectObject(item.hDC, old);
+  }
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(item.hDC, &item.rcItem);
 }
 
 template <class Action>
@@ -129,15 +176,18 @@ void TTargetCADForm::Run(Action&& action) {
     action();
   } catch (const std::exception& e) {
     ShowEditor();
-    MessageBoxW(window_, WideFromUtf8(e.what()).c_str(), WideFromUtf8(title_).c_str(), MB_OK | MB_ICONERROR);
+    // Owned by the dialog, or by the strip while the dialog is still hidden.
+    MessageBoxW(IsWindowVisible(window_) || !owner_ ? window_ : owner_, WideFromUtf8(e.what()).c_str(),
+                WideFromUtf8(title_).c_str(), MB_OK | MB_ICONERROR | MB_TOPMOST | MB_SETFOREGROUND);
     return;
   }
   ShowEditor();
 }
 
 bool TTargetCADForm::ShowModal(HWND owner, const std::string& targetProgId) {
-  Run([&] { editor_.FormShow(targetProgId); });
+  owner_ = owner;
   SetWindowLongPtrW(window_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+  Run([&] { editor_.FormShow(targetProgId); });
   EnableWindow(owner, FALSE);
   ShowWindow(window_, SW_SHOW);
   SetForegroundWindow(window_);
@@ -155,6 +205,7 @@ bool TTargetCADForm::ShowModal(HWND owner, const std::string& targetProgId) {
   ShowWindow(window_, SW_HIDE);
   // Owned no longer: the stay-on-top band of one window must not carry the other along.
   SetWindowLongPtrW(window_, GWLP_HWNDPARENT, 0);
+  owner_ = nullptr;
   SetActiveWindow(owner);
   return ok_;
 }
@@ -213,7 +264,15 @@ LRESULT TTargetCADForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_CLOSE: Close(false); return 0;
-    case WM_DRAWITEM: dark::DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)); return TRUE;
+    case WM_DRAWITEM: {
+      const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      if (item.CtlType == ODT_LISTBOX) DrawEntry(item);
+      else dark::DrawButton(item);
+      return TRUE;
+    }
+    case WM_MEASUREITEM:
+      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = static_cast<UINT>(EntryHeight());
+      return TRUE;
     case WM_CTLCOLORSTATIC: return dark::StaticColours(reinterpret_cast<HDC>(wParam), dark::kWindow);
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX: return dark::FieldColours(reinterpret_cast<HDC>(wParam));

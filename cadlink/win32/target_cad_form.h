@@ -56,6 +56,10 @@ class TTargetCADForm {
   void Run(Action&& action);
   void ReadEdits();
   void ShowEditor();
+  // The list's two columns: the name, and the ProgID at one place for every entry, after the
+  // widest name.
+  void DrawEntry(const DRAWITEMSTRUCT& item) const;
+  int EntryHeight() const;
   void Close(bool ok);
 
   HWND Control(Id id) const { return GetDlgItem(window_, id); }
@@ -64,7 +68,9 @@ class TTargetCADForm {
   std::string title_;
   TargetListEditor editor_;
   HWND window_ = nullptr;
+  HWND owner_ = nullptr;  // while shown
   int dpi_ = 96;
+  int progIdColumn_ = 0;  // where the ProgIDs start, in pixels from the list's left
   bool open_ = false;
   bool ok_ = false;
 };

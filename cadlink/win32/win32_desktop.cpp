@@ -71,8 +71,9 @@ MessageResult Win32Desktop::ShowMessage(std::string_view text, std::string_view 
                                         MessageButtons buttons) {
   const std::wstring wideText = WideFromUtf8(text);
   const std::wstring wideCaption = WideFromUtf8(caption);
+  // Above the CAD's window, which has the foreground while a command runs.
   const int answer = MessageBoxW(main_, wideText.c_str(), wideCaption.c_str(),
-                                 IconFlags(icon) | ButtonFlags(buttons) | MB_TASKMODAL);
+                                 IconFlags(icon) | ButtonFlags(buttons) | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   return static_cast<MessageResult>(answer);
 }
 
@@ -93,17 +94,5 @@ void Win32Desktop::ProcessMessages() {
 ScreenSize Win32Desktop::Screen() const { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 std::filesystem::path Win32Desktop::ExecutableFolder() const { return ExecutablePath().parent_path(); }
-
-std::filesystem::path ExecutablePath() {
-  std::wstring buffer(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n < buffer.size()) {
-      buffer.resize(n);
-      return std::filesystem::path(buffer);
-    }
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 }  // namespace zelm

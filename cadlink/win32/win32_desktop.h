@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "cadlink/desktop.h"
+#include "cadlink/executable_path.h"
 
 namespace zelm {
 
@@ -42,8 +43,5 @@ class Win32Desktop final : public Desktop {
   HWND main_;
   std::function<void()> beforePump_;
 };
-
-// The running executable's full path.
-std::filesystem::path ExecutablePath();
 
 }  // namespace zelm

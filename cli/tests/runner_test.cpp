@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "cadlink/executable_path.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/json_writer.h"
 #include "simcad/shapes/area.h"
@@ -282,6 +283,35 @@ TEST_F(Runner, ACancelledSelectionEndsQuietlyAndSaysWhy) {
   EXPECT_NE(r.out.find("\"created\":[]"), std::string::npos);
   EXPECT_EQ(r.out.find("\"error\":null"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\"messages\":[]"), std::string::npos);
+}
+
+// The development drawing "test1.dwg" is looked for beside the program: beside the runner, never
+// in the working folder (here the runner runs inside this test program).
+TEST_F(Runner, TheProgramsFolderIsTheRunnersOwn) {
+  simcad::Drawing other = simcad::ReadDxfFile(kPlate);
+  other.modelSpace.resize(1);
+  const Drawing plate = simcad::ReadDxfFile(kPlate);
+  ASSERT_NE(plate.modelSpace.size(), other.modelSpace.size());
+  const auto openAndClose = [&] {
+    const Result r = RunCli({"run", "Button10Click", "--drawing", kPlate.string(), "--out", Path("out.dxf")});
+    EXPECT_EQ(r.code, 0) << r.err;
+    return simcad::ReadDxfFile(Path("out.dxf")).modelSpace.size();
+  };
+
+  const fs::path working = fs::current_path();
+  simcad::WriteDxfFile(other, dir / "test1.dwg");
+  fs::current_path(dir);
+  const std::size_t fromWorkingFolder = openAndClose();
+  fs::current_path(working);
+  EXPECT_EQ(fromWorkingFolder, plate.modelSpace.size());  // not opened
+
+  // Beside the program it is found and opened, and in the stand-in it takes the drawing's place.
+  const fs::path beside = ExecutablePath().parent_path() / "test1.dwg";
+  ASSERT_FALSE(fs::exists(beside)) << beside;
+  simcad::WriteDxfFile(other, beside);
+  const std::size_t fromProgramFolder = openAndClose();
+  fs::remove(beside);
+  EXPECT_EQ(fromProgramFolder, other.modelSpace.size());
 }
 
 }  // namespace

@@ -20,11 +20,35 @@ struct ArcPoints {
   bool fromStart;  // walked from the stored start, so it leaves the picked vertex at edpt0
 };
 
-// An arc's two points in the order the outline passes them; the first carries the arc's bulge.
-ArcPoints WalkArc(const FArcEnt& a, bool counterClockwise) {
+// Where the corners trimmed the offset arc: how far its trimmed start and end lie along the
+// untrimmed one, counter-clockwise from its start. A trimmed end lies on the untrimmed arc, or
+// within rounding before its start, which counts as the start.
+bool TrimmedPastItself(const FArcEnt& a) {
+  if (!(a.hankei1 > 0)) return false;
+  double untrimmed = a.edang0 - a.stang0;
+  if (untrimmed < 0) untrimmed += kTwoPi;
+  const auto along = [&](double angle) {
+    double p = angle - a.stang0;
+    if (p < 0) p += kTwoPi;
+    return p > (untrimmed + kTwoPi) / 2 ? p - kTwoPi : p;
+  };
+  return along(a.stang1) > along(a.edang1);
+}
+
+// The counter-clockwise sweep of the trimmed offset arc. When the offsets of its neighbours
+// cross beyond it (at the foot of a notch narrower than twice the distance), the trims pass
+// each other and the counter-clockwise sweep would go almost all round the circle: the arc is
+// then walked back the short way, as a line trimmed past itself runs backwards, and the loop
+// it makes stays inside the outline.
+double TrimmedSweep(const FArcEnt& a) {
   double sweep = a.edang1 - a.stang1;
   if (sweep < 0) sweep += kTwoPi;
-  const double b = std::tan(sweep / 4);
+  return TrimmedPastItself(a) ? sweep - kTwoPi : sweep;
+}
+
+// An arc's two points in the order the outline passes them; the first carries the arc's bulge.
+ArcPoints WalkArc(const FArcEnt& a, bool counterClockwise) {
+  const double b = std::tan(TrimmedSweep(a) / 4);
   const FLWPoint fromStart{a.stpt1, {0, 0}, true, b};
   const FLWPoint fromEnd{a.edpt1, {0, 0}, true, -b};
   const FLWPoint atStart{a.stpt1, {0, 0}, true, 0};

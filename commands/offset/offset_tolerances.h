@@ -18,15 +18,27 @@ inline constexpr double kEndsMeet = 1e-9;
 inline constexpr double kTestPointOutside = 0.001;
 // An arc's box takes in an axis point this far (radians) past its ends, beyond the exact test's 1e-12.
 inline constexpr double kBoxSweepSlack = 1e-9;
-// Least margin of the index boxes: ten times the 1e-5 within which a direction snaps to an axis.
-inline constexpr double kIndexMargin = 1e-4;
-// Margin across a ray per unit of scale: ten times the 1e-12 of angle at an arc's ends, far above rounding.
-inline constexpr double kAcrossMarginPerScale = 1e-11;
-// Margin along a ray per unit of scale: the point-on-segment test's 1e-9 and rounding over the ray.
-inline constexpr double kAlongMarginPerScale = 4e-9;
-// Slack of the cheap miss test per unit of size: above rounding and the point-on-segment test's 1e-9.
-inline constexpr double kMissSlackPerSize = 1e-9;
-// A shorter ray may snap to another axis (1e-5) in the exact test, so the cheap miss test leaves it alone.
+
+// The batched concavity test decides by the plane geometry wherever a ray passes its segments
+// by more than these margins, and leaves the rest to the exact tests; "scale" is the largest
+// coordinate, radius or ray length, so each relative margin lies far above rounding.
+// Along a ray, beside its ends: the point-on-segment test's 1e-9 (absolute) and rounding.
+inline constexpr double kAlongRayMargin = 1e-8;
+inline constexpr double kAlongRayMarginPerScale = 1e-9;
+// Across a ray, at a line's ends and an arc's turns: the 1e-12 at shared ends, the 1e-12 of a
+// line's parameter and, divided by the ray's length, the 1e-12 below which lines count as
+// parallel; and rounding.
+inline constexpr double kAcrossRayMargin = 1e-11;
+inline constexpr double kAcrossRayMarginPerScale = 1e-9;
+// Across a ray, at an arc's ends, in addition: the arc test takes a crossing's direction
+// from the centre, which snaps to an axis within 1e-5 and so moves up to 1.5e-5 along the arc.
+inline constexpr double kArcEndMargin = 5e-5;
+// Two pieces computed this far apart (per unit of scale) where they meet still meet.
+inline constexpr double kTouchMarginPerScale = 1e-14;
+// On longer rays the point-on-segment test's 1e-9 drowns in the rounding of the ray's length
+// (about 4e-16 of it), so every arc a ray meets is tried by the exact test.
+inline constexpr double kLongestArcRay = 1e6;
+// A shorter ray may snap to another axis (1e-5) in the exact test: all rays try all segments.
 inline constexpr double kShortestClearRay = 1e-4;
 
 }  // namespace zelm::offset_tolerance

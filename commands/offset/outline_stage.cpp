@@ -22,7 +22,7 @@ void OutlineAndCleanUp(CommandContext& ctx, const Variant& offsetPolyline, const
   staged.DeleteFrame();
 
   // Only with an outline left in its place: the offset result is never deleted for nothing.
-  if (made.kept > 0 && ctx.form.CheckBox4.Checked)
+  if (made.outlined && ctx.form.CheckBox4.Checked)
     for (const Variant& construction : result) construction.Call("Delete");
   ctx.document.Call("Regen", 0);
   ctx.cad.CancelSuffix(ctx.document, ctx.cadWindow);

@@ -100,9 +100,49 @@ void Read3dPolyline(const Variant& e, OutlineLists& lists) {
   }
 }
 
+using Kind = ReadItem::Kind;
+
+// The kinds read, by EntityName, in the order they are compared.
+struct Reader {
+  const char* name;
+  void (*read)(const Variant&, OutlineLists&);
+  Kind kind;
+};
+constexpr Reader kReaders[] = {
+    {"AcDbLine", ReadLine, Kind::Line},
+    {"AcDbCircle", ReadCircle, Kind::Circle},
+    {"AcDbArc", ReadArc, Kind::Arc},
+    {"AcDbEllipse", ReadEllipse, Kind::Ellipse},
+    {"AcDbPolyline", ReadLightweightPolyline, Kind::Polyline},
+    {"AcDb2dPolyline", Read2dPolyline, Kind::Polyline},
+    {"AcDb3dPolyline", Read3dPolyline, Kind::Polyline},
+};
+
+Kind ReadOne(const Variant& e, const std::string& name, OutlineLists& lists) {
+  for (const Reader& r : kReaders) {
+    if (name != r.name) continue;
+    r.read(e, lists);
+    return r.kind;
+  }
+  return Kind::Skipped;
+}
+
+// The record just appended for an entity of this kind.
+std::size_t LastIndex(Kind kind, const OutlineLists& lists) {
+  switch (kind) {
+    case Kind::Line: return lists.LineEnts.size() - 1;
+    case Kind::Circle: return lists.CircleEnts.size() - 1;
+    case Kind::Arc: return lists.ArcEnts.size() - 1;
+    case Kind::Ellipse: return lists.EllipseEnts.size() - 1;
+    case Kind::Polyline: return lists.LwpEnts.size() - 1;
+    case Kind::Skipped: break;
+  }
+  return 0;
+}
+
 }  // namespace
 
-void ReadEntities(Variant selectionSet, OutlineLists& lists) {
+void ReadEntities(Variant selectionSet, OutlineLists& lists, std::vector<ReadItem>* items) {
   lists.LineEnts.clear();
   lists.CircleEnts.clear();
   lists.EllipseEnts.clear();
@@ -118,13 +158,11 @@ void ReadEntities(Variant selectionSet, OutlineLists& lists) {
   for (std::int32_t i = 0; i < count; ++i) {
     const Variant e = selectionSet.Call("Item", i);
     const std::string name = e.Get("EntityName").ToString();
-    if (name == "AcDbLine") ReadLine(e, lists);
-    else if (name == "AcDbCircle") ReadCircle(e, lists);
-    else if (name == "AcDbArc") ReadArc(e, lists);
-    else if (name == "AcDbEllipse") ReadEllipse(e, lists);
-    else if (name == "AcDbPolyline") ReadLightweightPolyline(e, lists);
-    else if (name == "AcDb2dPolyline") Read2dPolyline(e, lists);
-    else if (name == "AcDb3dPolyline") Read3dPolyline(e, lists);
+    ReadItem item{e, ReadItem::Kind::Skipped, 0, lists.LwpEles.size(), 0};
+    item.kind = ReadOne(e, name, lists);
+    item.index = LastIndex(item.kind, lists);
+    if (item.kind == ReadItem::Kind::Polyline) item.vertexCount = lists.LwpEles.size() - item.firstVertex;
+    if (items) items->push_back(std::move(item));
   }
 }
 

@@ -1,11 +1,14 @@
 // The literal form of the graph preparation: every pair is looked at.
 #include "commands/outline/graph_preparation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 #include <utility>
 
 #include "commands/outline/acad_point_ops.h"
+#include "commands/outline/memory_budget.h"
+#include "commands/outline/outline_tolerances.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
@@ -50,8 +53,9 @@ std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments
   std::vector<SegmentEnds> extended(segments.size());
   for (std::size_t a = 0; a < segments.size(); ++a) {
     const double alpha = DirectionAngle(segments[a].st, segments[a].ed);
-    extended[a].st = PolarPoint(segments[a].st, alpha, -tol);
-    extended[a].ed = PolarPoint(segments[a].ed, alpha, tol);
+    const double by = std::max(tol, kStartClearance * kCrossingStart * PlaneDistance(segments[a].st, segments[a].ed));
+    extended[a].st = PolarPoint(segments[a].st, alpha, -by);
+    extended[a].ed = PolarPoint(segments[a].ed, alpha, by);
   }
   return extended;
 }
@@ -79,6 +83,7 @@ std::vector<SegmentEnds> SplitAtCrossingsFrame(
     const std::vector<TTempPoint>& t = lists.TempPoints;
     for (std::size_t p = 0; p + 1 < t.size(); ++p)
       if (!IsNear(t[p].pt, t[p + 1].pt, tol)) pieces.push_back({t[p].pt, t[p + 1].pt});
+    if (static_cast<double>(pieces.size()) > kMaxSegments) throw TooManySegments(pieces.size());
   }
   return pieces;
 }

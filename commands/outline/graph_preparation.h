@@ -27,10 +27,14 @@ void MergeOverlapsFrame(OutlineLists& lists, double tol, const std::function<boo
 void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::size_t a)>& hasLaterTwin);
 
 // SplitAtCrossings' frame: the segments' ends alone (SegmentEndsOf), every segment
-// lengthened by tol at both ends (ExtendedCopies); then each cut, into the pieces returned,
+// lengthened at both ends by tol, or by more on a long segment, so that its own ends lie
+// past the crossing test's threshold at its start (ExtendedCopies; without that a segment
+// ending on one longer than tol / kCrossingStart would not be seen to touch it); then each
+// cut, into the pieces returned,
 // at its crossings with the segments that `candidates(i, ids)` lists in ascending order
 // (all, or a superset of those it crosses), the points ordered by the form's SortByDistance
-// in TempPoints. SetWorkLines makes the pieces WorkLines.
+// in TempPoints. SetWorkLines makes the pieces WorkLines. Throws TooManySegments as soon
+// as the pieces pass kMaxSegments (memory_budget.h).
 std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
 std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);
 std::vector<SegmentEnds> SplitAtCrossingsFrame(
@@ -47,8 +51,8 @@ namespace literal {
 void MergeOverlaps(OutlineLists& lists, double tol);
 // The largest distance between end points of two different segments of LineEnts.
 double MaxSpan(const OutlineLists& lists);
-// Every segment of LineEnts cut at its crossings with the others (each lengthened by tol at
-// both ends, so that touching counts) into WorkLines, in the source's direction.
+// Every segment of LineEnts cut at its crossings with the others (each lengthened as in
+// ExtendedCopies, so that touching counts) into WorkLines, in the source's direction.
 void SplitAtCrossings(OutlineLists& lists, double tol);
 // TempPoints by distance from p, ascending, by selection sort.
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p);

@@ -14,9 +14,6 @@
 
 namespace zelm {
 
-// More segments than this from the tessellation would not fit in memory.
-inline constexpr double kMaxTessellationSize = 1e7;
-
 // The process's own instance, used by the command.
 OutlineLists& UnitLists();
 

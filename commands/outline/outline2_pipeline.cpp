@@ -4,13 +4,12 @@
 
 namespace zelm {
 
-FastSteps::Graph::Graph(OutlineLists& lists) : lists_(lists), graph_(std::move(lists.WorkLines), kOutlineTolerance) {}
+FastSteps::Graph::Graph(OutlineLists& lists, double tol) : lists_(lists), graph_(std::move(lists.WorkLines), tol) {}
 
 FastSteps::Graph::~Graph() { lists_.WorkLines = graph_.TakeLines(); }
 
 template <class Steps>
-double BuildSegmentGraph(OutlineLists& lists, double deg) {
-  constexpr double tol = kOutlineTolerance;
+double BuildSegmentGraph(OutlineLists& lists, double deg, double tol) {
   ExtrudeLines(lists);
   Steps::ExplodePolylines(lists);
   ArcsToLines(lists, deg);
@@ -23,7 +22,7 @@ double BuildSegmentGraph(OutlineLists& lists, double deg) {
   Steps::SplitAtCrossings(lists, tol);
   Steps::RemoveDuplicates(lists, tol);
   {
-    typename Steps::Graph graph(lists);
+    typename Steps::Graph graph(lists, tol);
     std::size_t n = 0;
     do {
       n = graph.Count();
@@ -34,11 +33,10 @@ double BuildSegmentGraph(OutlineLists& lists, double deg) {
 }
 
 template <class Steps>
-bool TraceOutlines(OutlineLists& lists, double span, const DrawContour& draw) {
-  constexpr double tol = kOutlineTolerance;
-  typename Steps::Graph graph(lists);
+bool TraceOutlines(OutlineLists& lists, double span, const DrawContour& draw, double tol) {
+  typename Steps::Graph graph(lists, tol);
   while (true) {
-    SeedTrace<Steps>(lists, graph);
+    SeedTrace<Steps>(lists, graph, tol);
     if (!Steps::TraceContour(lists, graph, tol)) return true;
     draw(lists.LineEnts);
     Steps::RemoveEnclosed(lists, graph, span, tol);
@@ -53,9 +51,9 @@ bool TraceOutlines(OutlineLists& lists, double span, const DrawContour& draw) {
   }
 }
 
-template double BuildSegmentGraph<LiteralSteps>(OutlineLists&, double);
-template double BuildSegmentGraph<FastSteps>(OutlineLists&, double);
-template bool TraceOutlines<LiteralSteps>(OutlineLists&, double, const DrawContour&);
-template bool TraceOutlines<FastSteps>(OutlineLists&, double, const DrawContour&);
+template double BuildSegmentGraph<LiteralSteps>(OutlineLists&, double, double);
+template double BuildSegmentGraph<FastSteps>(OutlineLists&, double, double);
+template bool TraceOutlines<LiteralSteps>(OutlineLists&, double, const DrawContour&, double);
+template bool TraceOutlines<FastSteps>(OutlineLists&, double, const DrawContour&, double);
 
 }  // namespace zelm

@@ -22,7 +22,7 @@ struct LiteralSteps {
   // The graph of the contour loop is WorkLines itself.
   class Graph {
    public:
-    explicit Graph(OutlineLists& lists) : lists_(lists) {}
+    Graph(OutlineLists& lists, double) : lists_(lists) {}
     std::size_t Count() const { return lists_.WorkLines.size(); }
     OutlineLists& lists() { return lists_; }
 
@@ -49,7 +49,7 @@ struct FastSteps {
   // gets what is left when the graph goes, whichever way the loop ends.
   class Graph {
    public:
-    explicit Graph(OutlineLists& lists);
+    Graph(OutlineLists& lists, double tol);
     ~Graph();
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
@@ -78,16 +78,17 @@ struct FastSteps {
 };
 
 // Tessellates at `deg` degrees and builds the clean graph in WorkLines; returns the span
-// that the inside test reaches with (MaxSpan times kSpanFactor).
+// that the inside test reaches with (MaxSpan times kSpanFactor). `tol` is the tolerance of
+// every step (a frame's, reference_frame.h).
 template <class Steps>
-double BuildSegmentGraph(OutlineLists& lists, double deg);
+double BuildSegmentGraph(OutlineLists& lists, double deg, double tol = kOutlineTolerance);
 
 // The start of one trace: CornerPt, SeedPt and StartPt set, LineEnts empty.
 template <class Steps>
-void SeedTrace(OutlineLists& lists, typename Steps::Graph& graph) {
+void SeedTrace(OutlineLists& lists, typename Steps::Graph& graph, double tol = kOutlineTolerance) {
   Steps::LowerLeftCorner(lists, graph);
   lists.SeedPt = lists.CornerPt;
-  lists.StartPt = Steps::FindStartPoint(lists, graph, kOutlineTolerance);
+  lists.StartPt = Steps::FindStartPoint(lists, graph, tol);
   lists.LineEnts.clear();
 }
 
@@ -95,11 +96,11 @@ void SeedTrace(OutlineLists& lists, typename Steps::Graph& graph) {
 // hands each to `draw` (LineEnts), and removes what it encloses. Returns true when the
 // loop ended on a trace that failed, false when fewer than three segments were left.
 template <class Steps>
-bool TraceOutlines(OutlineLists& lists, double span, const DrawContour& draw);
+bool TraceOutlines(OutlineLists& lists, double span, const DrawContour& draw, double tol = kOutlineTolerance);
 
-extern template double BuildSegmentGraph<LiteralSteps>(OutlineLists&, double);
-extern template double BuildSegmentGraph<FastSteps>(OutlineLists&, double);
-extern template bool TraceOutlines<LiteralSteps>(OutlineLists&, double, const DrawContour&);
-extern template bool TraceOutlines<FastSteps>(OutlineLists&, double, const DrawContour&);
+extern template double BuildSegmentGraph<LiteralSteps>(OutlineLists&, double, double);
+extern template double BuildSegmentGraph<FastSteps>(OutlineLists&, double, double);
+extern template bool TraceOutlines<LiteralSteps>(OutlineLists&, double, const DrawContour&, double);
+extern template bool TraceOutlines<FastSteps>(OutlineLists&, double, const DrawContour&, double);
 
 }  // namespace zelm

@@ -1,6 +1,7 @@
 #pragma once
-// The fixed tolerances of OUTLINE-2, named by what they decide. They are absolute drawing
-// units (or radians, or degrees where the name says so), never relative to a figure's size.
+// The fixed tolerances of OUTLINE-2, named by what they decide. Lengths are in the units of
+// the reference frame (reference_frame.h), in which every drawing has the same size; the
+// others are radians, degrees or plain numbers where the name says so.
 
 namespace zelm {
 
@@ -21,6 +22,10 @@ inline constexpr double kParallelCross = 1e-12;
 // segment's start belongs to the segment that ends there.
 inline constexpr double kCrossingStart = 1e-12;
 
+// SplitAtCrossings lengthens a segment by at least this many times kCrossingStart of its
+// length, so that the segment's own ends lie well past that threshold on the lengthened copy.
+inline constexpr double kStartClearance = 4;
+
 // The inside test turns its ray by this many degrees while an end of the contour lies in
 // its direction.
 inline constexpr double kRayStepDegrees = 0.5;
@@ -30,5 +35,10 @@ inline constexpr double kSpanFactor = 1000;
 
 // The perpendicular through a point, for the foot test, runs this far.
 inline constexpr double kFootLength = 100;
+
+// A selected shape within this of a drawn contour counts as on it, and "delete" erases it.
+// Merging collinear segments may move a contour edge by up to kCollinearDistance from the
+// shape it came from.
+inline constexpr double kCoverTolerance = 2 * kCollinearDistance;
 
 }  // namespace zelm

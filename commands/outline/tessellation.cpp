@@ -35,6 +35,10 @@ TAcadPoint Cross(const TAcadPoint& a, const TAcadPoint& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+// An elliptic arc runs counter-clockwise from its start parameter to its end one, through
+// the parameter 0 when the end is the smaller one: the end as a parameter past the start.
+double EllipseEnd(const TEllipseEnt& e) { return e.owari < e.kaisi ? e.owari + kTwoPi : e.owari; }
+
 // The loop counts come from truncating a quotient of angles; a count no memory could hold
 // (or no number at all) ends the command rather than the process.
 std::int64_t ChordCount(double quotient) {
@@ -205,13 +209,14 @@ void EllipsesToLines(OutlineLists& lists, double deg, double tol) {
       const double y = -local.y * ratio;
       return TAcadPoint{e.center.x + x * u.x + y * v.x, e.center.y + x * u.y + y * v.y, e.center.z + x * u.z + y * v.z};
     };
+    const double end = EllipseEnd(e);
     double t = e.kaisi;
     TAcadPoint prev = at(t);
-    while (t < e.owari) {
+    while (t < end) {
       const double next = t + step;
       // A parameter so large that the step no longer moves it would never reach the end.
       if (next == t) break;
-      t = next > e.owari ? e.owari : next;
+      t = next > end ? end : next;
       const TAcadPoint p = at(t);
       const bool tiny = std::abs(p.x - prev.x) < tol && std::abs(p.y - prev.y) < tol && std::abs(p.z - prev.z) < tol;
       if (!tiny) lists.LineEnts.push_back(Segment(prev, p));
@@ -247,7 +252,7 @@ double TessellationSize(const OutlineLists& lists, double deg) {
   }
   size += static_cast<double>(lists.CircleEnts.size()) * (kTwoPi / step);
   for (const TEllipseEnt& e : lists.EllipseEnts)
-    if (e.owari > e.kaisi) size += (e.owari - e.kaisi) / step + 2;
+    if (EllipseEnd(e) > e.kaisi) size += (EllipseEnd(e) - e.kaisi) / step + 2;
   return size;
 }
 

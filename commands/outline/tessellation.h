@@ -17,8 +17,9 @@ void ArcsToLines(OutlineLists& lists, double deg);
 // A closed chain through the points at deg, 2 deg, ... of every circle, in its own plane.
 void CirclesToLines(OutlineLists& lists, double deg);
 
-// Chords of `deg` degrees of parameter along every ellipse; chords shorter than tol on
-// every axis are left out.
+// Chords of `deg` degrees of parameter along every ellipse, counter-clockwise from the start
+// parameter to the end one (through 0 when the end is the smaller); chords shorter than tol
+// on every axis are left out.
 void EllipsesToLines(OutlineLists& lists, double deg, double tol);
 
 // Empties every entity list except LineEnts and LwpEles.

@@ -39,23 +39,35 @@ TEST(StagedBoundary, TextsAreTypedByteForByte) {
   EXPECT_EQ(BoundaryText(AutomationPoint(1.0 / 3, -2e-7, 0)), "-BOUNDARY\r0.333333333333333,-2E-7\r\r");
 }
 
-TEST(StagedBoundary, KeepsTheLargestBelowTheBoxAndDropsTheLastFrameSized) {
+TEST(StagedBoundary, KeepsTheLargestBelowTheFrameAndDropsTheLastFrameSized) {
+  // The box (0,0)-(10,20) has the area 200; its frame's boundary 11 by 22 has 242.
+  const Box box{0, 0, 10, 20};
+  const Box far{1e7, 1e7, 1e7 + 10, 1e7 + 20};
   struct Case {
     const char* name;
     std::vector<double> areas;
-    double boxArea;
+    Box box;
     int keep, frame;
   };
   const Case cases[] = {
-      {"frame and outline", {242, 150}, 200, 1, 0},
-      {"two groups and a smaller closed shape", {242, 40, 120, 7}, 200, 2, 0},
-      {"first of equal ones", {100, 100, 242}, 200, 0, 2},
-      {"a rectangle's outline equals the box", {242, 200}, 200, -1, 1},
-      {"degenerate box", {5, 0}, 0, -1, 1},
-      {"nothing", {}, 200, -1, -1},
+      {"frame and outline", {242, 150}, box, 1, 0},
+      {"two groups and a smaller closed shape", {242, 40, 120, 7}, box, 2, 0},
+      {"first of equal ones", {100, 100, 242}, box, 0, 2},
+      // An axis-parallel rectangle's outline is as large as the box: it is the outline all the same.
+      {"a rectangle's outline equals the box", {242, 200}, box, 1, 0},
+      {"the outline before the frame", {200, 242}, box, 0, 1},
+      // Unselected shapes touching the selected ones widen the island past the box.
+      {"an island reaching past the box", {242, 230}, box, 1, 0},
+      {"the frame's area as the CAD rounds it", {242 * (1 - 1e-9), 200}, box, 1, 0},
+      {"the frame far from the origin", {242 - 3e-6, 200}, far, 1, 0},
+      {"no outline: only the frame", {242}, box, -1, 0},
+      {"no outline: the last frame-sized one is the frame", {242, 242}, box, -1, 1},
+      {"zero height: a line of a frame", {5, 0}, Box{0, 4, 10, 4}, -1, 1},
+      {"zero width", {5}, Box{3, 0, 3, 10}, -1, 0},
+      {"nothing", {}, box, -1, -1},
   };
   for (const Case& c : cases) {
-    const BoundaryChoice choice = ChooseBoundary(c.areas, c.boxArea);
+    const BoundaryChoice choice = ChooseBoundary(c.areas, c.box);
     EXPECT_EQ(choice.keep, c.keep) << c.name;
     EXPECT_EQ(choice.frame, c.frame) << c.name;
   }

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "devpanel/panel.h"
 #include "devpanel/tests/panel_host.h"
+#include "geometry/arcs.h"
+#include "geometry/primitives.h"
 
 namespace zelm {
 namespace {
@@ -132,6 +137,120 @@ TEST(PanelOffset, ReadingCheckCutsCrossingArcsAndTypesThem) {
   int arcs = 0;
   for (const std::string& t : run.Typed()) arcs += t.rfind("ARC c ", 0) == 0;
   EXPECT_EQ(arcs, 4);
+}
+
+// The reading check cutting the plain way: every pair of lines tried in every pass, and every
+// pair of arcs; what it types, in order.
+std::vector<std::string> ReadingCheckTryingEveryPair(const LwPolyline& polyline) {
+  struct Line {
+    FPoint2d st, ed;
+  };
+  struct Arc {
+    FPoint2d center;
+    double r, st, ed;
+    FPoint2d stpt, edpt;
+  };
+  std::vector<FPoint2d> v;
+  for (const LwVertex& p : polyline.vertices) v.push_back({p.x, p.y});
+  const std::size_t n = v.size();
+  std::size_t lowest = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (v[i][1] < v[lowest][1]) lowest = i;
+  const bool ccw = DirectionAngle(v[lowest], v[(lowest + 1) % n]) < DirectionAngle(v[lowest], v[(lowest + n - 1) % n]);
+  std::vector<Line> lines;
+  std::vector<Arc> arcs;
+  for (std::size_t i = 0; i < n; ++i) {
+    const FPoint2d a = v[i], b = v[(i + 1) % n];
+    if (PlaneDistance(a, b) <= 1e-10) continue;
+    const double bulge = polyline.vertices[i].bulge;
+    if (std::fabs(bulge) <= 1e-12) {
+      lines.push_back({a, b});
+      continue;
+    }
+    const Arc2d c = BulgeToArc(a, b, bulge);
+    arcs.push_back({c.centre, c.radius, c.start, c.end, PolarPoint(c.centre, c.start, c.radius),
+                    PolarPoint(c.centre, c.end, c.radius)});
+  }
+  const auto nearEither = [](const FPoint2d& x, const FPoint2d& a, const FPoint2d& b) {
+    return IsNear(x, a, 1e-10) || IsNear(x, b, 1e-10);
+  };
+  for (int pass = 0; pass < 11; ++pass) {
+    const std::size_t count = lines.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = i + 1; j < count; ++j) {
+        FPoint2d x{};
+        if (!LineIntersection(lines[i].st, lines[i].ed, lines[j].st, lines[j].ed, true, x)) continue;
+        if (nearEither(x, lines[i].st, lines[i].ed) && nearEither(x, lines[j].st, lines[j].ed)) continue;
+        for (const std::size_t k : {i, j}) {
+          lines.push_back({x, lines[k].ed});
+          lines[k].ed = x;
+        }
+      }
+    }
+    if (lines.size() == count) break;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t count = arcs.size();
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = i + 1; j < count; ++j) {
+        Arc& a = arcs[i];
+        const Arc& b = arcs[j];
+        FPoint2d x{}, second{};
+        if (ArcIntersection(a.center, a.r, a.st, a.ed, b.center, b.r, b.st, b.ed, x, second) < 1) continue;
+        if (nearEither(x, a.stpt, a.edpt)) continue;
+        const double before = ArcLength(a.r, a.st, a.ed);
+        Arc piece = a;
+        if (ccw) {
+          piece.ed = a.st = DirectionAngle(a.center, x);
+          piece.edpt = a.stpt = x;
+        } else {
+          piece.st = a.ed = DirectionAngle(a.center, x);
+          piece.stpt = a.edpt = x;
+        }
+        if (ArcLength(a.r, a.st, a.ed) > before) {
+          for (Arc* r : {&a, &piece}) {
+            std::swap(r->stpt, r->edpt);
+            std::swap(r->st, r->ed);
+          }
+        }
+        arcs.push_back(piece);
+      }
+    }
+    if (arcs.size() == count) break;
+  }
+  const auto text = [](const FPoint2d& p) { return NumberText(p[0]) + "," + NumberText(p[1]); };
+  std::vector<std::string> typed;
+  for (const Line& l : lines) typed.push_back("LINE " + text(l.st) + "\r" + text(l.ed) + "\r\r");
+  for (const Arc& a : arcs)
+    typed.push_back("ARC c " + text(a.center) + "\r" + text(a.stpt) + "\r" + text(a.edpt) + "\r");
+  return typed;
+}
+
+// The reading check tries only the pairs that can cross; on polylines that cross themselves
+// all over, with pieces of one line that the line test finds crossing by rounding alone, it
+// types what trying every pair types.
+TEST(PanelOffset, ReadingCheckCutsAsIfItTriedEveryPair) {
+  std::mt19937_64 rng(18);
+  std::uniform_int_distribution<int> coordinate(-1000, 1000);
+  std::uniform_int_distribution<int> count(8, 20);
+  std::uniform_real_distribution<double> bulge(-0.6, 0.6);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::array<double, 3>> vertices;
+    const bool arcs = round % 3 == 0;
+    for (int i = count(rng); i > 0; --i)
+      vertices.push_back({double(coordinate(rng)), double(coordinate(rng)), arcs ? bulge(rng) : 0.0});
+    vertices[0][2] = 0;  // picked on its first side, a line
+    const LwPolyline polyline = Polyline(vertices, true);
+    PanelRun run;
+    run.host.Add(polyline);
+    run.Answer("pick " + NumberText((vertices[0][0] + vertices[1][0]) / 2) + "," +
+               NumberText((vertices[0][1] + vertices[1][1]) / 2))
+        .Click("Button20Click");
+    std::vector<std::string> typed;
+    for (const std::string& t : run.Typed())
+      if (t.rfind("LINE ", 0) == 0 || t.rfind("ARC c ", 0) == 0) typed.push_back(t);
+    ASSERT_EQ(typed, ReadingCheckTryingEveryPair(polyline)) << "round " << round;
+  }
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The earlier outline forms on the stand-in CAD: its JOIN and -BOUNDARY do the final step.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "devpanel/panel.h"
 #include "devpanel/tests/panel_host.h"
+#include "geometry/points.h"
 
 namespace zelm {
 namespace {
@@ -53,6 +55,26 @@ TEST(PanelOutline, PolylineContourJoinsTheOutside) {
   EXPECT_EQ(open.Messages(), std::vector<std::string>{"頂点数が3以下か、閉じていない"});
 }
 
+// A star polygon {401/200}: every edge crosses 398 others, some 80,000 crossings in all. Both
+// walks cut it at all of them and go round the outside: 401 tips and the 401 crossings
+// between them.
+TEST(PanelOutline, ContourWalksOfAStarPolygonOfManyCrossings) {
+  const int n = 401, m = 200;
+  const double r = 100, inner = r * std::cos(kPi * m / n) / std::cos(kPi * (m - 1) / n);
+  std::vector<std::array<double, 3>> vertices;
+  for (int i = 0; i < n; ++i)
+    vertices.push_back({r * std::cos(kTwoPi * i * m / n), r * std::sin(kTwoPi * i * m / n), 0.0});
+  for (const char* handler : {"Button22Click", "Button26Click"}) {
+    PanelRun run;
+    run.host.Add(Polyline(vertices, true));
+    run.Answer("pick 100,0").Answer("select all").Click(handler);
+    ASSERT_EQ(run.created.size(), 1u) << handler;
+    const auto& lw = std::get<LwPolyline>(run.created[0].shape);
+    EXPECT_EQ(lw.vertices.size(), 2u * n) << handler;
+    EXPECT_NEAR(Area(lw), n * r * inner * std::sin(kPi / n), 1e-9 * r * r) << handler;
+  }
+}
+
 TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {
   PanelRun run;
   const std::uint64_t a = run.host.Add(Circle{{0, 0, 0}, 5});
@@ -65,6 +87,25 @@ TEST(PanelOutline, BoundaryOutlineOfTwoOverlappingCircles) {
   EXPECT_EQ(run.created[0].dxfType, "LWPOLYLINE");
   EXPECT_EQ(run.host.doc().Count(), 1u);  // neither the frame nor its boundary is left
   EXPECT_EQ(run.MainState(), WindowState::Normal);
+}
+
+// A rectangle's outline is as large as its box, the frame's boundary 1.21 times that: the outline
+// stays, and the shapes go only where it does.
+TEST(PanelOutline, BoundaryOutlineTellsARectangleFromTheFrame) {
+  PanelRun rectangle;
+  const std::uint64_t shape = rectangle.host.Add(Polyline({{0, 0, 0}, {40, 0, 0}, {40, 25, 0}, {0, 25, 0}}, true));
+  rectangle.Answer("select all").Click("Button27Click");
+  EXPECT_EQ(rectangle.deleted, std::vector<std::uint64_t>{shape});
+  ASSERT_EQ(rectangle.created.size(), 1u);
+  EXPECT_NEAR(Area(std::get<LwPolyline>(rectangle.created[0].shape)), 1000, 1e-9);
+
+  // Lines that close nothing: only the frame's region has a boundary, and it is no outline.
+  PanelRun open;
+  const std::vector<std::uint64_t> lines{open.host.Add(Line{{0, 12.5, 0}, {40, 12.5, 0}}),
+                                         open.host.Add(Line{{0, 0, 0}, {0, 25, 0}})};
+  open.Answer("select all").Click("Button27Click");
+  EXPECT_TRUE(open.deleted.empty());
+  for (std::uint64_t h : lines) EXPECT_NE(open.host.doc().Find(h), nullptr);
 }
 
 TEST(PanelOutline, SelectionContourShowsItsPassesInTheCaption) {

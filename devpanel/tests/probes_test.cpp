@@ -113,7 +113,9 @@ TEST(PanelProbes, OpenAndCloseTypesOnlySafePaths) {
     fs::path folder;
     bool typed;
   };
-  std::vector<Case> cases{{base / "plain", true}};
+  // A folder named in Japanese, as under a Japanese user name: found on Windows only by its
+  // wide path, and typed as UTF-8.
+  std::vector<Case> cases{{base / "plain", true}, {base / u8"図面 フォルダ", true}};
   // Windows file names cannot hold a double quote, so only other systems can make that folder.
 #ifndef _WIN32
   cases.push_back({base / "quote\" (command \"_erase\" \"all\")", false});
@@ -127,7 +129,8 @@ TEST(PanelProbes, OpenAndCloseTypesOnlySafePaths) {
     run.host.desktop.SetExecutableFolder(c.folder);
     run.host.Add(Line{{0, 0, 0}, {1, 1, 0}});
     run.Click("Button10Click");
-    const std::string path = (c.folder / "test1.dwg").string();
+    const std::u8string utf8 = (c.folder / "test1.dwg").u8string();
+    const std::string path(utf8.begin(), utf8.end());
     const bool typed = std::find(run.Typed().begin(), run.Typed().end(), "\x1bopen \"" + path + "\"\r") !=
                        run.Typed().end();
     EXPECT_EQ(typed, c.typed) << path;

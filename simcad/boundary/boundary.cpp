@@ -7,6 +7,7 @@
 #include "simcad/boundary/arrangement.h"
 #include "simcad/boundary/box_tree.h"
 #include "simcad/boundary/edges.h"
+#include "simcad/boundary/tolerances.h"
 #include "simcad/shapes/vec_math.h"
 
 namespace zelm::simcad {
@@ -17,9 +18,6 @@ using boundary::Faces;
 
 namespace {
 
-// Gaps up to this close; coordinates so large that their rounding exceeds it widen it.
-constexpr double kGap = 1e-9;
-constexpr double kChordTolerance = 1e-6;  // of the drawing's extent
 // Merged arcs stay well below a full turn, where a bulge grows without bound.
 constexpr double kMaxMergedTurn = 1.5 * kPi;
 constexpr std::int64_t kUnknown = -2;
@@ -61,14 +59,14 @@ class Locator {
     std::int64_t link = -1;
     double distance = std::numeric_limits<double>::infinity();
     for (std::uint32_t i = 0; i < faces_.links().size(); ++i) {
-      const double d = boundary::DistanceTo(faces_.links()[i].curve, p);
+      const double d = boundary::DistanceTo(faces_.Curve(i), p);
       if (d < distance) {
         distance = d;
         link = i;
       }
     }
     if (link < 0) return kUnbounded;
-    const Edge& edge = faces_.links()[link].curve;
+    const Edge edge = faces_.Curve(static_cast<std::uint32_t>(link));
     const boundary::Foot foot = boundary::NearestOn(edge, p);
     const auto& ends = faces_.links()[link];
     std::optional<std::uint32_t> vertex;
@@ -135,7 +133,7 @@ class Locator {
     const std::uint32_t first = faces_.cycles()[cycle].first;
     std::uint32_t h = first;
     do {
-      const Edge& edge = faces_.links()[h / 2].curve;
+      const Edge edge = faces_.Curve(h / 2);
       const Box2 box = boundary::BoxOf(edge);
       if (box.min.x < best.x) {
         if (edge.start.x == box.min.x) {
@@ -182,7 +180,7 @@ class Locator {
       }
       take_vertex(ends.from);
       take_vertex(ends.to);
-      const Edge& edge = ends.curve;
+      const Edge edge = faces_.Curve(static_cast<std::uint32_t>(link));
       if (!edge.arc) {
         const double a = edge.start.y - from.y;
         const double b = edge.end.y - from.y;
@@ -211,7 +209,7 @@ class Locator {
     if (!tree_ && ++scans_ > kScans) {
       std::vector<Box2> boxes;
       boxes.reserve(faces_.links().size());
-      for (const auto& link : faces_.links()) boxes.push_back(boundary::BoxOf(link.curve));
+      for (std::uint32_t i = 0; i < faces_.links().size(); ++i) boxes.push_back(boundary::BoxOf(faces_.Curve(i)));
       tree_.emplace(boxes);
     }
     if (tree_) {
@@ -219,7 +217,7 @@ class Locator {
       return;
     }
     for (std::uint32_t i = 0; i < faces_.links().size(); ++i) {
-      const Box2 b = boundary::BoxOf(faces_.links()[i].curve);
+      const Box2 b = boundary::BoxOf(faces_.Curve(i));
       if (b.min.x <= box.max.x && box.min.x <= b.max.x && b.min.y <= box.max.y && box.min.y <= b.max.y) {
         visit(static_cast<std::int64_t>(i));
       }
@@ -327,9 +325,9 @@ std::optional<TracedBoundary> TraceBoundary(const std::vector<Piece2>& pieces, V
   const double size = Length(extent.box.max - extent.box.min);
   const double reach = std::max(
       {std::abs(extent.box.min.x), std::abs(extent.box.min.y), std::abs(extent.box.max.x), std::abs(extent.box.max.y)});
-  const double eps = std::max(kGap, 8.0 * std::numeric_limits<double>::epsilon() * reach);
+  const double eps = std::max(tolerance::kGap, tolerance::kGapUlps * tolerance::kEpsilon * reach);
 
-  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, kChordTolerance * size), eps), eps);
+  const Faces faces(boundary::Node(boundary::EdgesOf(pieces, tolerance::kChordTolerance * size), eps), eps);
   if (faces.links().empty()) return std::nullopt;
   Locator locator(faces, eps);
   const std::int64_t face = locator.FaceAt(point);

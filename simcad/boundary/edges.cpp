@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "simcad/boundary/tolerances.h"
 #include "simcad/shapes/vec_math.h"
 
 namespace zelm::simcad::boundary {
@@ -46,7 +47,7 @@ void AddCircular(const Conic2& conic, std::vector<Edge>& out) {
   const double turn = Cross(conic.u, conic.v) > 0.0 ? 1.0 : -1.0;
   const double start = u_angle + turn * conic.start;
   const double sweep = turn * std::min(conic.sweep, kTwoPi);
-  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kPi - 1e-12)));
+  const int parts = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / kPi - tolerance::kHalfTurnSlack)));
   for (int i = 0; i < parts; ++i) {
     out.push_back(Arc(conic.center, radius, start + sweep * i / parts, sweep / parts));
   }
@@ -82,8 +83,7 @@ void SegmentSegment(const Edge& a, const Edge& b, double eps, std::vector<Vec2>&
   const Vec2 r = a.end - a.start;
   const Vec2 s = b.end - b.start;
   const double den = Cross(r, s);
-  // Parallel: only their ends can meet, and those are split on separately.
-  if (std::abs(den) <= 1e-14 * Norm(r) * Norm(s)) return;
+  if (std::abs(den) <= tolerance::kParallel * Norm(r) * Norm(s)) return;
   const Vec2 w = b.start - a.start;
   const double t = Cross(w, s) / den;
   const double u = Cross(w, r) / den;
@@ -265,6 +265,7 @@ double DistanceTo(const Edge& edge, Vec2 p) {
 }
 
 void Crossings(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out) {
+  const std::size_t first = out.size();
   if (!a.arc && !b.arc) {
     SegmentSegment(a, b, eps, out);
   } else if (!a.arc) {
@@ -274,6 +275,28 @@ void Crossings(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out)
   } else {
     ArcArc(a, b, eps, out);
   }
+  if (out.size() == first) return;
+  // Curves that meet at a small angle place their crossing badly along their tangents (eps across
+  // them is eps / sin(angle) along): two large arcs that meet at a thin lens's tip cross 1e-4
+  // from it. A crossing from which the curves run within eps of each other to an end where they
+  // meet is that end's meeting, which the end splits on its own. Between two meetings the gap
+  // between lines and arcs is widest midway.
+  Vec2 meetings[4];
+  int count = 0;
+  for (const Vec2 q : {a.start, a.end}) {
+    if (DistanceTo(b, q) <= eps) meetings[count++] = q;
+  }
+  for (const Vec2 q : {b.start, b.end}) {
+    if (DistanceTo(a, q) <= eps) meetings[count++] = q;
+  }
+  if (count == 0) return;
+  const auto same_meeting = [&](Vec2 p) {
+    return std::any_of(meetings, meetings + count, [&](Vec2 q) {
+      const Vec2 middle = (p + q) * 0.5;
+      return DistanceTo(a, middle) <= eps && DistanceTo(b, middle) <= eps;
+    });
+  };
+  out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), same_meeting), out.end());
 }
 
 double BulgeSegmentArea(Vec2 a, Vec2 b, double bulge) {

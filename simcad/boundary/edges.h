@@ -57,7 +57,8 @@ double DistanceTo(const Edge& edge, Vec2 p);
 
 // Where the curves of a and b cross or touch, away from nothing: each point lies within eps of
 // both edges. Overlapping collinear or co-circular edges give no points here (their ends do the
-// splitting). A tangency within eps gives its one touching point.
+// splitting). A tangency within eps gives its one touching point. A crossing from which both
+// curves run within eps of each other to an end where they meet is left to that end.
 void Crossings(const Edge& a, const Edge& b, double eps, std::vector<Vec2>& out);
 
 // The signed area between an edge from a to b with this bulge and its chord: positive when the

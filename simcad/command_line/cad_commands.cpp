@@ -284,6 +284,237 @@ class LineCommand : public PointCommand {
   std::vector<Vec3> points_;
 };
 
+// ---- ARC
+
+// Angles typed at ARC's prompts are degrees, counter-clockwise from the x axis.
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDegree = kPi / 180.0;
+
+double Direction(Vec3 from, Vec3 to) { return std::atan2(to.y - from.y, to.x - from.x); }
+double Distance(Vec3 a, Vec3 b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+Vec3 OnCircle(Vec3 c, double radius, double angle) {
+  return Vec3{c.x + radius * std::cos(angle), c.y + radius * std::sin(angle), c.z};
+}
+
+double Normalized(double angle) {
+  const double turned = std::fmod(angle, 2.0 * kPi);
+  return turned < 0.0 ? turned + 2.0 * kPi : turned;
+}
+
+// The arc about c from angle `from` to angle `to`, counter-clockwise; a clockwise one is kept
+// the other way round, as arcs always run counter-clockwise.
+std::optional<Arc> ArcAbout(Vec3 c, double radius, double from, double to, bool clockwise) {
+  if (!(radius > 0.0) || !std::isfinite(radius)) return std::nullopt;
+  if (clockwise) std::swap(from, to);
+  return Arc{c, radius, Normalized(from), Normalized(to)};
+}
+
+// The centre of the arc from s to e that turns by `turn` (radians, counter-clockwise when
+// positive): off the chord's middle to the left by half the chord times cot(turn / 2).
+Vec3 CenterForTurn(Vec3 s, Vec3 e, double turn) {
+  const double chord = Distance(s, e);
+  const double off = chord / 2.0 / std::tan(turn / 2.0);
+  return Vec3{(s.x + e.x) / 2.0 - (e.y - s.y) / chord * off, (s.y + e.y) / 2.0 + (e.x - s.x) / chord * off, s.z};
+}
+
+std::optional<Arc> ByCenterAndEnd(Vec3 c, Vec3 s, Vec3 e) {
+  return ArcAbout(c, Distance(c, s), Direction(c, s), Direction(c, e), false);
+}
+
+std::optional<Arc> ByCenterAndAngle(Vec3 c, Vec3 s, double turn) {
+  if (turn == 0.0 || std::abs(turn) >= 2.0 * kPi) return std::nullopt;
+  const double from = Direction(c, s);
+  return ArcAbout(c, Distance(c, s), from, from + turn, turn < 0.0);
+}
+
+// A positive chord length gives the minor arc, a negative one the major arc, both
+// counter-clockwise from the start.
+std::optional<Arc> ByCenterAndChord(Vec3 c, Vec3 s, double length) {
+  const double radius = Distance(c, s);
+  if (length == 0.0 || !(std::abs(length) <= 2.0 * radius)) return std::nullopt;
+  const double minor = 2.0 * std::asin(std::abs(length) / (2.0 * radius));
+  const double from = Direction(c, s);
+  return ArcAbout(c, radius, from, from + (length > 0.0 ? minor : 2.0 * kPi - minor), false);
+}
+
+std::optional<Arc> ByThreePoints(Vec3 s, Vec3 m, Vec3 e) {
+  const double ax = m.x - s.x, ay = m.y - s.y, bx = e.x - s.x, by = e.y - s.y;
+  const double cross = ax * by - ay * bx;
+  if (std::abs(cross) <= 1e-12 * (ax * ax + ay * ay + bx * bx + by * by)) return std::nullopt;
+  const double a2 = ax * ax + ay * ay, b2 = bx * bx + by * by;
+  const Vec3 c{s.x + (by * a2 - ay * b2) / (2.0 * cross), s.y + (ax * b2 - bx * a2) / (2.0 * cross), s.z};
+  return ArcAbout(c, Distance(c, s), Direction(c, s), Direction(c, e), cross < 0.0);
+}
+
+std::optional<Arc> ByEndAndAngle(Vec3 s, Vec3 e, double turn) {
+  if (turn == 0.0 || std::abs(turn) >= 2.0 * kPi || Distance(s, e) == 0.0) return std::nullopt;
+  const Vec3 c = CenterForTurn(s, e, turn);
+  return ArcAbout(c, Distance(c, s), Direction(c, s), Direction(c, e), turn < 0.0);
+}
+
+// A positive radius gives the minor arc, a negative one the major arc, both counter-clockwise
+// from the start to the end.
+std::optional<Arc> ByEndAndRadius(Vec3 s, Vec3 e, double radius) {
+  const double chord = Distance(s, e);
+  if (chord == 0.0 || !(std::abs(radius) >= chord / 2.0)) return std::nullopt;
+  const double minor = 2.0 * std::asin(std::min(1.0, chord / (2.0 * std::abs(radius))));
+  const Vec3 c = CenterForTurn(s, e, radius > 0.0 ? minor : 2.0 * kPi - minor);
+  return ArcAbout(c, std::abs(radius), Direction(c, s), Direction(c, e), false);
+}
+
+// Tangent to `direction` (radians) at the start: the centre lies on the start's normal, as far
+// from the end as from the start.
+std::optional<Arc> ByEndAndDirection(Vec3 s, Vec3 e, double direction) {
+  const double nx = -std::sin(direction), ny = std::cos(direction);
+  const double dx = e.x - s.x, dy = e.y - s.y;
+  const double across = dx * nx + dy * ny;
+  if (across == 0.0) return std::nullopt;
+  const double t = (dx * dx + dy * dy) / (2.0 * across);
+  const Vec3 c{s.x + nx * t, s.y + ny * t, s.z};
+  return ArcAbout(c, std::abs(t), Direction(c, s), Direction(c, e), t < 0.0);
+}
+
+// ARC in its usual forms: three points; start, centre and end, included angle or chord length;
+// start, end and centre, included angle, start direction or radius; or the centre first.
+class ArcCommand : public PointCommand {
+ public:
+  using PointCommand::PointCommand;
+  std::string Prompt() const override {
+    switch (step_) {
+      case Step::Start: return "Specify start point of arc or [Center]:";
+      case Step::Second: return "Specify second point of arc or [Center/End]:";
+      case Step::Center: return "Specify center point of arc:";
+      case Step::StartAfterCenter: return "Specify start point of arc:";
+      case Step::EndOf3P:
+      case Step::EndAfterStart: return "Specify end point of arc:";
+      case Step::EndAfterCenter: return "Specify end point of arc or [Angle/chord Length]:";
+      case Step::CenterAfterEnd: return "Specify center point of arc or [Angle/Direction/Radius]:";
+      case Step::Angle: return "Specify included angle:";
+      case Step::Chord: return "Specify length of chord:";
+      case Step::Radius: return "Specify radius of arc:";
+      case Step::Direction: return "Specify tangent direction for the start point of arc:";
+    }
+    return {};
+  }
+
+ private:
+  enum class Step {
+    Start,
+    Second,
+    Center,
+    StartAfterCenter,
+    EndOf3P,
+    EndAfterStart,
+    EndAfterCenter,
+    CenterAfterEnd,
+    Angle,
+    Chord,
+    Radius,
+    Direction
+  };
+
+  bool Take(const CommandInput& input, std::optional<Vec3> p) override {
+    switch (step_) {
+      case Step::Start:
+        if (IsEnter(input)) return true;  // continuing from the last line or arc is not modelled
+        if (IsKeyword(input, {"CENTER", "CE", "C"})) return Next(Step::Center);
+        if (!p) return Unknown();
+        start_ = p;
+        return Next(Step::Second);
+      case Step::Second:
+        if (IsKeyword(input, {"CENTER", "CE", "C"})) return Next(Step::Center);
+        if (IsKeyword(input, {"END", "EN", "E"})) return Next(Step::EndAfterStart);
+        if (!p) return Unknown();
+        second_ = p;
+        return Next(Step::EndOf3P);
+      case Step::Center:
+        if (!p) return Invalid();
+        center_ = p;
+        return Next(start_ ? Step::EndAfterCenter : Step::StartAfterCenter);
+      case Step::StartAfterCenter:
+        if (!p) return Invalid();
+        start_ = p;
+        return Next(Step::EndAfterCenter);
+      case Step::EndOf3P:
+        if (!p) return Invalid();
+        return Draw(ByThreePoints(*start_, *second_, *p), *p);
+      case Step::EndAfterStart:
+        if (!p) return Invalid();
+        end_ = p;
+        return Next(Step::CenterAfterEnd);
+      case Step::EndAfterCenter:
+        if (IsKeyword(input, {"ANGLE", "A"})) return Next(Step::Angle);
+        if (IsKeyword(input, {"LENGTH", "L"})) return Next(Step::Chord);
+        if (!p) return Unknown();
+        return Draw(ByCenterAndEnd(*center_, *start_, *p), *p);
+      case Step::CenterAfterEnd:
+        if (IsKeyword(input, {"ANGLE", "A"})) return Next(Step::Angle);
+        if (IsKeyword(input, {"DIRECTION", "D"})) return Next(Step::Direction);
+        if (IsKeyword(input, {"RADIUS", "R"})) return Next(Step::Radius);
+        if (!p) return Unknown();
+        return Draw(ByCenterAndEnd(*p, *start_, *end_), *end_);
+      case Step::Angle: {
+        const std::optional<double> degrees = InputNumber(input);
+        if (!degrees) return Refused("Requires valid numeric angle or second point.");
+        const double turn = *degrees * kDegree;
+        if (end_) return Draw(ByEndAndAngle(*start_, *end_, turn), *end_);
+        return Draw(ByCenterAndAngle(*center_, *start_, turn),
+                    OnCircle(*center_, Distance(*center_, *start_), Direction(*center_, *start_) + turn));
+      }
+      case Step::Chord: {
+        const std::optional<double> length = InputNumber(input);
+        if (!length) return Refused("Requires numeric distance or second point.");
+        const std::optional<Arc> arc = ByCenterAndChord(*center_, *start_, *length);
+        return Draw(arc, arc ? OnCircle(arc->center, arc->radius, arc->endAngle) : Vec3{});
+      }
+      case Step::Radius: {
+        const std::optional<double> radius = InputNumber(input);
+        if (!radius) return Refused("Requires numeric distance or second point.");
+        return Draw(ByEndAndRadius(*start_, *end_, *radius), *end_);
+      }
+      case Step::Direction: {
+        double direction = 0.0;
+        if (const std::optional<double> degrees = InputNumber(input)) {
+          direction = *degrees * kDegree;
+        } else if (p) {
+          direction = Direction(*start_, *p);
+        } else {
+          return Refused("Requires valid numeric angle or second point.");
+        }
+        return Draw(ByEndAndDirection(*start_, *end_, direction), *end_);
+      }
+    }
+    return true;
+  }
+
+  bool Next(Step step) {
+    step_ = step;
+    return false;
+  }
+  bool Unknown() { return Refused("Point or option keyword required."); }
+  bool Refused(const char* message) {
+    env_.line.Print(message);
+    return false;
+  }
+  // Ends the command, with the arc or, where the input allows none, without one.
+  bool Draw(const std::optional<Arc>& arc, Vec3 last) {
+    if (!arc) {
+      env_.line.Print("*Invalid*");
+      return true;
+    }
+    env_.doc.Add(*arc);
+    SetLastPoint(last);
+    return true;
+  }
+
+  Step step_ = Step::Start;
+  std::optional<Vec3> start_;
+  std::optional<Vec3> second_;
+  std::optional<Vec3> center_;
+  std::optional<Vec3> end_;
+};
+
 class OpenCommand : public CadCommand {
  public:
   explicit OpenCommand(CommandEnvironment env) : env_(env) {}
@@ -348,10 +579,9 @@ bool IsKeyword(const CommandInput& input, std::initializer_list<const char*> for
 }
 
 std::unique_ptr<CadCommand> MakeCommand(const std::string& name, CommandEnvironment env) {
-  static const std::map<std::string, std::string> kAliases = {{"E", "ERASE"},     {"Z", "ZOOM"},
-                                                              {"L", "LINE"},      {"C", "CIRCLE"},
-                                                              {"REC", "RECTANG"}, {"RECTANGLE", "RECTANG"},
-                                                              {"J", "JOIN"},      {"BO", "BOUNDARY"}};
+  static const std::map<std::string, std::string> kAliases = {
+      {"E", "ERASE"},           {"Z", "ZOOM"}, {"L", "LINE"},     {"C", "CIRCLE"}, {"A", "ARC"}, {"REC", "RECTANG"},
+      {"RECTANGLE", "RECTANG"}, {"J", "JOIN"}, {"BO", "BOUNDARY"}};
   const auto alias = kAliases.find(name);
   const std::string& command = alias == kAliases.end() ? name : alias->second;
   if (command == "ERASE") return std::make_unique<EraseCommand>(env);
@@ -361,6 +591,7 @@ std::unique_ptr<CadCommand> MakeCommand(const std::string& name, CommandEnvironm
   if (command == "RECTANG") return std::make_unique<RectangCommand>(env);
   if (command == "CIRCLE") return std::make_unique<CircleCommand>(env);
   if (command == "LINE") return std::make_unique<LineCommand>(env);
+  if (command == "ARC") return std::make_unique<ArcCommand>(env);
   if (command == "OPEN") return std::make_unique<OpenCommand>(env);
   if (command == "JOIN") return std::make_unique<JoinCommand>(env);
   if (command == "BOUNDARY") return MakeBoundaryCommand(env);

@@ -1,5 +1,5 @@
 #pragma once
-// The commands the stand-in's command line knows: ERASE, OOPS, ZOOM, ID, RECTANG, CIRCLE, LINE,
+// The commands the stand-in's command line knows: ERASE, OOPS, ZOOM, ID, RECTANG, CIRCLE, ARC, LINE,
 // OPEN, JOIN and BOUNDARY (the command-line form), with their usual short names.
 
 #include <memory>

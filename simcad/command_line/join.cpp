@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "simcad/boundary/tolerances.h"
 #include "simcad/shapes/pieces.h"
 
 namespace zelm::simcad {
@@ -11,22 +12,35 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Ends closer than this (relative to the coordinates' size) meet.
-bool Meet(Vec2 a, Vec2 b) {
-  const double scale = std::max({1.0, std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)});
-  return std::hypot(a.x - b.x, a.y - b.y) <= 1e-9 * scale;
+double MaxAbs(Vec2 p) { return std::max(std::abs(p.x), std::abs(p.y)); }
+
+// How far apart things of this size, about coordinates this large, may be and still meet.
+double Fuzz(double size, double magnitude) {
+  return std::max(tolerance::kJoinFuzz * size, tolerance::kJoinUlps * tolerance::kEpsilon * magnitude);
 }
+
+// Ends of pieces, the larger of which is `size` across, meet.
+bool Meet(Vec2 a, Vec2 b, double size) {
+  return std::hypot(a.x - b.x, a.y - b.y) <= Fuzz(size, std::max(MaxAbs(a), MaxAbs(b)));
+}
+
+double Length(Vec2 a, Vec2 b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 bool InPlane(const Entity& e) { return e.normal == kWorldZ; }
 
-// A run of edges: vertex i to vertex i + 1 (the last one to `end`) with vertex i's bulge.
+// A run of edges: vertex i to vertex i + 1 (the last one to `end`) with vertex i's bulge; the
+// sizes of the pieces at its two ends.
 struct Strand {
   std::vector<LwVertex> vertices;
   Vec2 end;
+  double startSize = 0.0;
+  double endSize = 0.0;
   Vec2 Start() const { return Vec2{vertices.front().x, vertices.front().y}; }
   Strand Reversed() const {
     Strand r;
     r.end = Start();
+    r.startSize = endSize;
+    r.endSize = startSize;
     r.vertices.push_back(LwVertex{end.x, end.y, -vertices.back().bulge, 0, 0});
     for (std::size_t i = vertices.size() - 1; i > 0; --i)
       r.vertices.push_back(LwVertex{vertices[i].x, vertices[i].y, -vertices[i - 1].bulge, 0, 0});
@@ -38,7 +52,8 @@ std::optional<Strand> StrandOf(const Entity& e) {
   if (!InPlane(e)) return std::nullopt;
   if (const auto* line = std::get_if<Line>(&e.shape)) {
     if (line->start.z != 0.0 || line->end.z != 0.0) return std::nullopt;
-    return Strand{{LwVertex{line->start.x, line->start.y, 0, 0, 0}}, Vec2{line->end.x, line->end.y}};
+    const Vec2 s{line->start.x, line->start.y}, t{line->end.x, line->end.y};
+    return Strand{{LwVertex{s.x, s.y, 0, 0, 0}}, t, Length(s, t), Length(s, t)};
   }
   if (const auto* arc = std::get_if<Arc>(&e.shape)) {
     if (arc->center.z != 0.0) return std::nullopt;
@@ -47,7 +62,8 @@ std::optional<Strand> StrandOf(const Entity& e) {
                  arc->center.y + arc->radius * std::sin(arc->startAngle)};
     const Vec2 t{arc->center.x + arc->radius * std::cos(arc->endAngle),
                  arc->center.y + arc->radius * std::sin(arc->endAngle)};
-    return Strand{{LwVertex{s.x, s.y, std::tan(sweep / 4), 0, 0}}, t};
+    const double size = arc->radius * std::min(sweep, 2.0);  // its length, up to its diameter
+    return Strand{{LwVertex{s.x, s.y, std::tan(sweep / 4), 0, 0}}, t, size, size};
   }
   if (const auto* poly = std::get_if<LwPolyline>(&e.shape)) {
     if (poly->closed || poly->vertices.size() < 2 || poly->elevation != 0.0) return std::nullopt;
@@ -55,6 +71,12 @@ std::optional<Strand> StrandOf(const Entity& e) {
     s.vertices.assign(poly->vertices.begin(), poly->vertices.end() - 1);
     for (LwVertex& v : s.vertices) v.startWidth = v.endWidth = 0;
     s.end = Vec2{poly->vertices.back().x, poly->vertices.back().y};
+    Vec2 low = s.end, high = s.end;
+    for (const LwVertex& v : poly->vertices) {
+      low = {std::min(low.x, v.x), std::min(low.y, v.y)};
+      high = {std::max(high.x, v.x), std::max(high.y, v.y)};
+    }
+    s.startSize = s.endSize = Length(low, high);
     return s;
   }
   return std::nullopt;
@@ -73,10 +95,12 @@ std::optional<Shape> JoinCollinearLines(const std::vector<Entity>& entities) {
   for (const Entity& e : entities) {
     const auto* line = std::get_if<Line>(&e.shape);
     if (!line || !InPlane(e) || line->start.z != 0.0 || line->end.z != 0.0) return std::nullopt;
+    const double size = std::max(length, std::hypot(line->end.x - line->start.x, line->end.y - line->start.y));
     for (const Vec3& p : {line->start, line->end}) {
       const double rx = p.x - first->start.x, ry = p.y - first->start.y;
       const double off = std::abs(rx * uy - ry * ux);
-      if (off > 1e-9 * std::max({1.0, std::abs(p.x), std::abs(p.y)})) return std::nullopt;
+      if (off > Fuzz(size, std::max({std::abs(p.x), std::abs(p.y), MaxAbs({first->start.x, first->start.y})})))
+        return std::nullopt;
       const double along = rx * ux + ry * uy;
       if (along < lo) lo = along, a = p;
       if (along > hi) hi = along, b = p;
@@ -90,10 +114,11 @@ std::optional<Shape> JoinArcsOfOneCircle(const std::vector<Entity>& entities) {
   const auto* first = std::get_if<Arc>(&entities.front().shape);
   if (!first) return std::nullopt;
   std::vector<std::pair<double, double>> spans;  // start in [0, 2π), sweep
+  // Of a circle's size: its diameter.
+  const double tol = Fuzz(2.0 * first->radius, MaxAbs({first->center.x, first->center.y}) + first->radius);
   for (const Entity& e : entities) {
     const auto* arc = std::get_if<Arc>(&e.shape);
     if (!arc || !InPlane(e)) return std::nullopt;
-    const double tol = 1e-9 * std::max({1.0, std::abs(first->center.x), std::abs(first->center.y), first->radius});
     if (std::hypot(arc->center.x - first->center.x, arc->center.y - first->center.y) > tol ||
         std::abs(arc->radius - first->radius) > tol || arc->center.z != first->center.z)
       return std::nullopt;
@@ -106,7 +131,7 @@ std::optional<Shape> JoinArcsOfOneCircle(const std::vector<Entity>& entities) {
   const double origin = spans.front().first;
   double reach = origin + spans.front().second;
   double widestGap = 0.0, gapStart = 0.0;
-  const double angleTol = 1e-9;
+  const double angleTol = tol / first->radius;
   for (std::size_t i = 1; i <= spans.size(); ++i) {
     const double next = i < spans.size() ? spans[i].first : origin + kTwoPi;
     if (next > reach + angleTol && next - reach > widestGap) {
@@ -140,24 +165,27 @@ std::vector<JoinedGroup> JoinShapes(const std::vector<Entity>& entities) {
     std::vector<std::size_t> members{seed};
     // Grow at the end, then at the start, taking the first piece that meets either way round.
     for (bool atEnd : {true, false}) {
-      for (bool grown = true; grown && !Meet(chain.Start(), chain.end);) {
+      for (bool grown = true; grown && !Meet(chain.Start(), chain.end, std::max(chain.startSize, chain.endSize));) {
         grown = false;
         for (std::size_t j = 0; j < entities.size() && !grown; ++j) {
           if (used[j] || !strands[j]) continue;
           const Strand& s = *strands[j];
           const Vec2 joint = atEnd ? chain.end : chain.Start();
+          const double size = std::max({atEnd ? chain.endSize : chain.startSize, s.startSize, s.endSize});
           std::optional<Strand> piece;
-          if (Meet(joint, atEnd ? s.Start() : s.end)) piece = s;
-          else if (Meet(joint, atEnd ? s.end : s.Start())) piece = s.Reversed();
+          if (Meet(joint, atEnd ? s.Start() : s.end, size)) piece = s;
+          else if (Meet(joint, atEnd ? s.end : s.Start(), size)) piece = s.Reversed();
           if (!piece) continue;
           used[j] = grown = true;
           if (atEnd) {
             chain.vertices.insert(chain.vertices.end(), piece->vertices.begin(), piece->vertices.end());
             chain.end = piece->end;
+            chain.endSize = piece->endSize;
             members.push_back(j);
           } else {
             piece->vertices.insert(piece->vertices.end(), chain.vertices.begin(), chain.vertices.end());
             piece->end = chain.end;
+            piece->endSize = chain.endSize;
             chain = std::move(*piece);
             members.insert(members.begin(), j);
           }
@@ -170,7 +198,7 @@ std::vector<JoinedGroup> JoinShapes(const std::vector<Entity>& entities) {
     }
     LwPolyline joined;
     joined.vertices = chain.vertices;
-    joined.closed = Meet(chain.Start(), chain.end);
+    joined.closed = Meet(chain.Start(), chain.end, std::max(chain.startSize, chain.endSize));
     if (!joined.closed) joined.vertices.push_back(LwVertex{chain.end.x, chain.end.y, 0, 0, 0});
     groups.push_back(JoinedGroup{members, Shape{joined}});
   }

@@ -130,7 +130,9 @@ Variant SelectionSetObject::SelectOnScreen(std::span<Variant> args) {
   const SelectionFilter filter = FilterOf(args.size() > 0 ? args[0] : missing, args.size() > 1 ? args[1] : missing);
   const std::shared_ptr<Session> session = session_.lock();
   if (!session) throw AutomationError(hresult::kFail, "The application has ended");
-  const UserAnswer answer = session->script.Next();
+  Question question{Question::Kind::Selection, "Select objects:"};
+  if (!filter.conditions.empty()) question.accepts = [filter](const Entity& e) { return filter.Accepts(e); };
+  const UserAnswer answer = session->script.Ask(question);
   if (answer.kind == UserAnswer::Kind::Cancel) RaiseCancel();
   AddHandles(SelectByAnswer(*doc_, answer, filter));
   return {};

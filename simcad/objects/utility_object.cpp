@@ -29,9 +29,12 @@ class UtilityObject : public Dispatch {
     return table;
   }
 
-  UserAnswer Ask(std::span<Variant> args, std::size_t promptIndex) {
-    if (HasArg(args, promptIndex)) session_->prompts.push_back(args[promptIndex].ToString());
-    UserAnswer answer = session_->script.Next();
+  UserAnswer Ask(Question question, std::span<Variant> args, std::size_t promptIndex) {
+    if (HasArg(args, promptIndex)) {
+      question.prompt = args[promptIndex].ToString();
+      session_->prompts.push_back(question.prompt);
+    }
+    UserAnswer answer = session_->script.Ask(question);
     if (answer.kind == UserAnswer::Kind::Cancel) RaiseCancel();
     return answer;
   }
@@ -44,9 +47,15 @@ class UtilityObject : public Dispatch {
 
   Variant GetEntity(std::span<Variant> args) {
     ExpectArgCount(args, 2, 3, "GetEntity");
-    const UserAnswer answer = Ask(args, 2);
+    const UserAnswer answer = Ask(Question{Question::Kind::Entity}, args, 2);
     const Variant point = AnsweredPoint(answer, "GetEntity");
-    const std::optional<std::uint64_t> picked = PickAt(*doc_, answer.points[0]);
+    // A click at the window names the entity it highlighted; a scripted pick looks at its point.
+    std::optional<std::uint64_t> picked;
+    if (!answer.handles.empty()) {
+      if (doc_->Find(answer.handles.front())) picked = answer.handles.front();
+    } else {
+      picked = PickAt(*doc_, answer.points[0]);
+    }
     if (!picked) throw AutomationError(hresult::kFail, "Method 'GetEntity' failed: no entity at the picked point");
     args[0] = MakeEntityObject(doc_, *picked);
     args[1] = point;
@@ -54,12 +63,16 @@ class UtilityObject : public Dispatch {
   }
   Variant GetPoint(std::span<Variant> args) {
     ExpectArgCount(args, 0, 2, "GetPoint");
-    return AnsweredPoint(Ask(args, 1), "GetPoint");
+    Question question{Question::Kind::Point};
+    // The base point may be left out, or given as an empty value.
+    if (HasArg(args, 0) && args[0].IsArray()) question.base = PointOf(args[0]);
+    return AnsweredPoint(Ask(std::move(question), args, 1), "GetPoint");
   }
   Variant GetCorner(std::span<Variant> args) {
     ExpectArgCount(args, 1, 2, "GetCorner");
-    PointOf(args[0]);
-    return AnsweredPoint(Ask(args, 1), "GetCorner");
+    Question question{Question::Kind::Corner};
+    question.base = PointOf(args[0]);
+    return AnsweredPoint(Ask(std::move(question), args, 1), "GetCorner");
   }
   Variant Prompt(std::span<Variant> args) {
     ExpectArgCount(args, 1, 1, "Prompt");

@@ -22,6 +22,12 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // Rounding slack on where a crossing falls along a segment.
 constexpr double kSegmentSlack = 1e-12;
 
+// A fence or window edge touches a curve when it misses it by no more than the rounding of the
+// numbers the test is made from (the coordinates, the radius), in units in their last place:
+// exact tangents still touch, and the reach never becomes a share of the curve's size, which
+// for an arc of a large radius would reach across visible gaps.
+constexpr double kTouchUlps = 16.0;
+
 // The entity's own pieces seen from above: everything but the blocks of block references.
 std::vector<Piece2> OwnFlatPieces(const Entity& entity) {
   WorldShape shape;
@@ -113,6 +119,35 @@ double PieceDistance(const Piece2& piece, Vec2 p) {
   return ConicDistance(conic, p);
 }
 
+// ---- where a line meets a conic
+
+double MaxAbs(Vec2 p) { return std::max(std::abs(p.x), std::abs(p.y)); }
+
+// How far a line may miss the conic and still touch it, in drawing units: the rounding of
+// numbers as large as the line's position `at` (its largest coordinate), the conic's centre and
+// its size.
+double TouchReach(const Conic2& conic, double at) {
+  return kTouchUlps * std::numeric_limits<double>::epsilon() * (at + MaxAbs(conic.center) + SemiMajor(conic));
+}
+
+// The parameters t of the conic where a·cos t + b·sin t = k, k being the line's own value and
+// reach how far (in the units of k) it may fall beyond the conic's and still touch it there.
+std::vector<double> MeetingParams(double a, double b, double k, double reach) {
+  const double r = std::hypot(a, b);
+  if (r == 0.0 || std::abs(k) > r + reach) return {};
+  const double phi = std::atan2(b, a);
+  const double spread = std::acos(std::clamp(k / r, -1.0, 1.0));
+  return {phi - spread, phi + spread};
+}
+
+// Whether t lies on the conic's sweep; beyond its ends by at most reach, in drawing units.
+bool OnSweep(const Conic2& conic, double t, double reach) {
+  const double slack = reach / SemiMajor(conic);
+  double offset = std::fmod(t - conic.start, kTwoPi);
+  if (offset < 0.0) offset += kTwoPi;
+  return offset <= conic.sweep + slack || offset >= kTwoPi - slack;
+}
+
 // ---- window
 
 // Liang–Barsky: clip the segment's parameter range against each side.
@@ -137,9 +172,10 @@ bool SegmentMeetsBox(const Segment2& segment, const Box2& box) {
 // Inside when its start is; otherwise it meets the box only by crossing one of its edges.
 bool ConicMeetsBox(const Conic2& conic, const Box2& box) {
   if (Contains(box, PointAt(conic, conic.start))) return true;
+  const double reach = TouchReach(conic, std::max(MaxAbs(box.min), MaxAbs(box.max)));
   const auto crossesEdge = [&](double Vec2::*axis, double Vec2::*across, double at) {
-    for (const double t : CosSinSolutions(conic.u.*axis, conic.v.*axis, at - conic.center.*axis)) {
-      if (!InSweep(t, conic.start, conic.sweep)) continue;
+    for (const double t : MeetingParams(conic.u.*axis, conic.v.*axis, at - conic.center.*axis, reach)) {
+      if (!OnSweep(conic, t, reach)) continue;
       const double other = PointAt(conic, t).*across;
       if (other >= box.min.*across && other <= box.max.*across) return true;
     }
@@ -192,9 +228,10 @@ bool ConicMeetsSegment(const Conic2& conic, const Segment2& segment) {
   const double lengthSquared = Dot(d, d);
   if (lengthSquared == 0.0) return false;
   const Vec2 normal{-d.y, d.x};
-  for (const double t :
-       CosSinSolutions(Dot(normal, conic.u), Dot(normal, conic.v), Dot(normal, segment.start - conic.center))) {
-    if (!InSweep(t, conic.start, conic.sweep)) continue;
+  const double reach = TouchReach(conic, std::max(MaxAbs(segment.start), MaxAbs(segment.end)));
+  for (const double t : MeetingParams(Dot(normal, conic.u), Dot(normal, conic.v),
+                                      Dot(normal, segment.start - conic.center), reach * std::sqrt(lengthSquared))) {
+    if (!OnSweep(conic, t, reach)) continue;
     const double along = Dot(PointAt(conic, t) - segment.start, d) / lengthSquared;
     if (along >= -kSegmentSlack && along <= 1.0 + kSegmentSlack) return true;
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -317,6 +319,69 @@ TEST_F(StandIn, ScriptedUserAnswersPromptsInOrder) {
             (std::vector<std::string>{"閉じたポリラインを指示 : ", "again", "where", "empty queue", "done"}));
 }
 
+// A person at the window answers once the script has run out; what each prompt asks reaches
+// them with its prompt, base point and filter, and their picks name the entity they saw.
+TEST_F(StandIn, LiveUserAnswersAfterTheScriptWithWhatEachPromptAsks) {
+  struct Recorder : User {
+    std::vector<Question> asked;
+    std::deque<UserAnswer> answers;
+    UserAnswer Ask(const Question& q) override {
+      asked.push_back(q);
+      UserAnswer a = answers.front();
+      answers.pop_front();
+      return a;
+    }
+  } person;
+  const auto answer = [](UserAnswer::Kind kind, std::vector<Vec3> points, std::vector<std::uint64_t> handles) {
+    UserAnswer a;
+    a.kind = kind;
+    a.points = std::move(points);
+    a.handles = std::move(handles);
+    return a;
+  };
+  Variant line = AddLine(0, 0, 100, 0);
+  Variant circle = AddCircle(50, 50, 10);
+  const std::uint64_t lineHandle = *ParseHandleText(line.Get("Handle").ToString());
+  const std::uint64_t circleHandle = *ParseHandleText(circle.Get("Handle").ToString());
+  cad->Script().Push("point 1,2");
+  cad->AnswerThenBy(&person);
+  // Far from the line: the entity the window highlighted counts, not the nearest to the point.
+  person.answers = {answer(UserAnswer::Kind::Pick, {{40, 40, 0}}, {lineHandle}),
+                    answer(UserAnswer::Kind::Point, {{5, 6, 0}}, {}),
+                    answer(UserAnswer::Kind::SelectHandles, {}, {lineHandle, circleHandle}),
+                    answer(UserAnswer::Kind::Cancel, {}, {})};
+
+  Variant utility = doc.Get("Utility");
+  EXPECT_EQ(utility.Call("GetPoint", Variant::Missing(), "scripted").ToDoubles(), (std::vector<double>{1, 2, 0}));
+  EXPECT_TRUE(person.asked.empty());
+  Variant ent, pt = AutomationPoint();
+  utility.Call("GetEntity", Ref(ent), Ref(pt), "Pick: ");
+  EXPECT_EQ(ent.Get("Handle"), line.Get("Handle"));
+  EXPECT_EQ(pt.ToDoubles(), (std::vector<double>{40, 40, 0}));
+  EXPECT_EQ(utility.Call("GetCorner", AutomationPoint(1, 1, 0), "Corner: ").ToDoubles(),
+            (std::vector<double>{5, 6, 0}));
+  Variant set = doc.Get("ActiveSelectionSet");
+  Variant types = Variant::Int16Array({0});
+  Variant data = Variant::VariantArrayOf({Variant("CIRCLE")});
+  set.Call("SelectOnScreen", Ref(types), Ref(data));
+  EXPECT_EQ(Handles(set), (std::vector<std::string>{circle.Get("Handle").ToString()}));  // the filter holds
+  EXPECT_TRUE(RaisesCancel([&] { utility.Call("GetPoint", AutomationPoint(3, 4, 0), "Next: "); }));
+
+  ASSERT_EQ(person.asked.size(), 4u);
+  EXPECT_EQ(person.asked[0].kind, Question::Kind::Entity);
+  EXPECT_EQ(person.asked[0].prompt, "Pick: ");
+  EXPECT_EQ(person.asked[1].kind, Question::Kind::Corner);
+  EXPECT_EQ(person.asked[1].base, (Vec3{1, 1, 0}));
+  EXPECT_EQ(person.asked[2].kind, Question::Kind::Selection);
+  ASSERT_TRUE(person.asked[2].accepts);
+  EXPECT_FALSE(person.asked[2].accepts(cad->ActiveDocument().Get(lineHandle)));
+  EXPECT_TRUE(person.asked[2].accepts(cad->ActiveDocument().Get(circleHandle)));
+  EXPECT_EQ(person.asked[3].kind, Question::Kind::Point);
+  EXPECT_EQ(person.asked[3].base, (Vec3{3, 4, 0}));
+  cad->AnswerThenBy(nullptr);
+  EXPECT_TRUE(RaisesCancel([&] { utility.Call("GetPoint", Variant::Missing(), "nobody"); }));
+}
+
 TEST_F(StandIn, AnswerOfTheWrongKindIsAClearError) {
   AddLine(0, 0, 1, 0);
   cad->Script().Push("select all");
@@ -353,12 +418,44 @@ TEST_F(StandIn, ZoomHistoryVariablesAndState) {
   EXPECT_EQ(cad->ActiveDocument().View(), before);
   app.Call("ZoomExtents");
   EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{0, 0, 10, 10}));
+  // A window's pan or resize shows another view without a step back to the one before.
+  const std::size_t depth = cad->ActiveDocument().ZoomDepth();
+  cad->ActiveDocument().ShowView(ViewBox{-5, -5, 15, 15});
+  EXPECT_EQ(cad->ActiveDocument().View(), (ViewBox{-5, -5, 15, 15}));
+  EXPECT_EQ(cad->ActiveDocument().ZoomDepth(), depth);
+  EXPECT_EQ(doc.Call("GetVariable", "VIEWSIZE").ToDouble(), 20.0);
 
   EXPECT_EQ(doc.Call("GetVariable", "cmdecho").ToInt(), 1);
   doc.Call("SetVariable", "CMDECHO", 0);
   EXPECT_EQ(doc.Call("GetVariable", "CMDECHO").ToInt(), 0);
   EXPECT_NE(ErrorCode([&] { doc.Call("GetVariable", "NOSUCHVAR"); }), 0);
   EXPECT_TRUE(app.Call("GetAcadState").Get("IsQuiescent").ToBool());
+}
+
+// Whether the drawing has changes to save: entities added, erased or put back count; opening
+// and saving leave none.
+TEST(SimDocumentChanges, AddEraseAndUneraseMarkTheDrawingOpenAndSaveClearIt) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "zelm_simcad_changes.dxf";
+  SimDocument doc;
+  EXPECT_FALSE(doc.Modified());
+  const std::uint64_t line = doc.Add(Line{{0, 0, 0}, {1, 0, 0}});
+  EXPECT_TRUE(doc.Modified());
+  doc.SaveAs(path);
+  EXPECT_FALSE(doc.Modified());
+  doc.Get(line);
+  EXPECT_FALSE(doc.Modified());  // looking changes nothing
+  const Entity kept = doc.Get(line);
+  doc.Erase(line);
+  EXPECT_TRUE(doc.Modified());
+  doc.Open(path);
+  EXPECT_FALSE(doc.Modified());
+  doc.EraseAll({0xFFFF});  // names nothing
+  EXPECT_FALSE(doc.Modified());
+  doc.EraseAll({line});
+  doc.SaveAs(path);
+  doc.Unerase(kept, 0);
+  EXPECT_TRUE(doc.Modified());
+  std::filesystem::remove(path);
 }
 
 TEST(Registry, TheStandInAnswersUnderEveryProgIdItIsRegisteredAs) {

@@ -1,154 +1,620 @@
 #include "simcad/win32/cad_window.h"
 
+#include <commdlg.h>
+#include <shellapi.h>
+#include <windowsx.h>
+
 #include <algorithm>
 #include <cmath>
-#include <string>
-#include <vector>
+#include <cstdio>
+#include <filesystem>
+#include <unordered_set>
 
 #include "cadlink/automation_error.h"
 #include "cadlink/win32/com_variant.h"
-#include "simcad/shapes/tessellate.h"
-#include "simcad/win32/server_application.h"
+#include "simcad/command_line/command_interpreter.h"
+#include "simcad/selection.h"
+#include "simcad/shapes/hit_test.h"
 
 namespace zelm::simcad {
 namespace {
 
-constexpr const wchar_t* kClassName = L"SimCadWindow";
+constexpr const wchar_t* kFrameClassName = L"SimCadWindow";
 constexpr UINT_PTR kRefreshTimer = 1;
-constexpr int kPanelLines = 6;
-constexpr int kMarginPx = 8;
-constexpr double kChordPx = 0.5;
-// GDI takes 32-bit coordinates but draws reliably only well inside them.
-constexpr double kCoordinateLimit = 1 << 26;
-constexpr COLORREF kBackground = RGB(33, 40, 48);
-constexpr COLORREF kStroke = RGB(230, 230, 230);
-constexpr COLORREF kPanelBackground = RGB(20, 24, 28);
-constexpr COLORREF kPanelText = RGB(200, 210, 220);
+constexpr UINT_PTR kPromptTimer = 2;
+constexpr int kDragPx = 4;       // a press that moves further is a drag
+constexpr int kArrowPanPx = 48;  // one press of an arrow key
+constexpr double kWheelStep = 1.25;
+enum MenuId : UINT_PTR { kMenuOpen = 100, kMenuSave, kMenuSaveAs, kMenuExit };
 
-struct ViewMapping {
-  double scale = 1.0;  // pixels per drawing unit
-  double worldX = 0.0, worldY = 0.0;
-  double pixelX = 0.0, pixelY = 0.0;  // where (worldX, worldY) lands
-
-  POINT operator()(Vec2 p) const {
-    const double x = std::clamp(pixelX + (p.x - worldX) * scale, -kCoordinateLimit, kCoordinateLimit);
-    const double y = std::clamp(pixelY - (p.y - worldY) * scale, -kCoordinateLimit, kCoordinateLimit);
-    return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
-  }
-};
-
-// The view box fitted into the area, centred, world y up.
-ViewMapping FitView(const ViewBox& view, const RECT& area) {
-  const double width = std::max(1, static_cast<int>(area.right - area.left) - 2 * kMarginPx);
-  const double height = std::max(1, static_cast<int>(area.bottom - area.top) - 2 * kMarginPx);
-  const double viewWidth = std::max(view.maxX - view.minX, 1e-300);
-  const double viewHeight = std::max(view.maxY - view.minY, 1e-300);
-  ViewMapping m;
-  m.scale = std::min(width / viewWidth, height / viewHeight);
-  m.worldX = (view.minX + view.maxX) / 2.0;
-  m.worldY = (view.minY + view.maxY) / 2.0;
-  m.pixelX = (area.left + area.right) / 2.0;
-  m.pixelY = (area.top + area.bottom) / 2.0;
-  return m;
+Pixel PixelOf(LPARAM lParam) {
+  return Pixel{static_cast<double>(GET_X_LPARAM(lParam)), static_cast<double>(GET_Y_LPARAM(lParam))};
 }
 
-void Fill(HDC dc, const RECT& area, COLORREF color) {
-  HBRUSH brush = CreateSolidBrush(color);
-  FillRect(dc, &area, brush);
-  DeleteObject(brush);
+std::string Number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", v);
+  return text;
 }
 
-// The panel's lines, oldest first: the prompts shown, then the command line being typed.
-std::vector<std::string> PanelLines(SimCadApplication& cad) {
-  std::vector<std::string> lines;
-  // A prompt's CR and LF break its line, as the CAD's prompt area shows them.
-  for (const std::string& prompt : cad.Prompts())
-    for (std::string& line : CommandLineLines(prompt))
-      if (!line.empty()) lines.push_back(std::move(line));
-  std::vector<std::string> typed = CommandLineLines(cad.ActiveDocument().CommandLine());
-  if (typed.empty()) typed.emplace_back();
-  typed.front().insert(0, "Command: ");
-  lines.insert(lines.end(), typed.begin(), typed.end());
-  if (lines.size() > kPanelLines) lines.erase(lines.begin(), lines.end() - kPanelLines);
-  return lines;
+std::string PointText(Vec2 p) { return Number(p.x) + "," + Number(p.y); }
+
+// Full precision for what is typed into the command line on the user's behalf.
+std::string ExactPointText(Vec2 p) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%.17g,%.17g", p.x, p.y);
+  return text;
 }
 
-void PaintDrawing(HDC dc, const RECT& area, const SimDocument& doc) {
-  const ViewMapping map = FitView(doc.View(), area);
-  HRGN clip = CreateRectRgnIndirect(&area);
-  SelectClipRgn(dc, clip);
-  HPEN pen = CreatePen(PS_SOLID, 1, kStroke);
-  HGDIOBJ oldPen = SelectObject(dc, pen);
-  std::vector<POINT> points;
-  for (std::size_t i = 0; i < doc.Count(); ++i) {
-    for (const std::vector<Vec2>& line : Tessellate(doc.At(i), doc.drawing(), kChordPx / map.scale)) {
-      points.clear();
-      for (const Vec2& p : line) points.push_back(map(p));
-      if (points.size() == 1) {
-        const POINT p = points[0];
-        Fill(dc, RECT{p.x - 1, p.y - 1, p.x + 2, p.y + 2}, kStroke);
-      } else if (!points.empty()) {
-        ::Polyline(dc, points.data(), static_cast<int>(points.size()));
-      }
-    }
-  }
-  SelectObject(dc, oldPen);
-  DeleteObject(pen);
-  SelectClipRgn(dc, nullptr);
-  DeleteObject(clip);
-}
-
-// The lines stand at the bottom of the area, the last one lowest.
-void PaintPanel(HDC dc, const RECT& area, const std::vector<std::string>& lines, LONG lineHeight) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, kPanelText);
-  LONG y = area.bottom - kMarginPx / 2 - static_cast<LONG>(lines.size()) * lineHeight;
-  for (const std::string& line : lines) {
-    const std::wstring text = WideFromUtf8(line);
-    RECT row{area.left + kMarginPx, y, area.right - kMarginPx, y + lineHeight};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &row,
-              DT_LEFT | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
-    y += lineHeight;
-  }
+// The text the command line shows for an entity: its type and handle.
+std::string EntityText(const SimDocument& doc, std::uint64_t handle) {
+  const Entity* e = doc.Find(handle);
+  return e ? e->dxfType + " " + HandleText(handle) : HandleText(handle);
 }
 
 }  // namespace
 
 CadWindow::CadWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &CadWindow::Procedure;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, IDC_CROSS);
-  wc.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  wc.lpszClassName = kClassName;
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
-  hwnd_ = CreateWindowExW(0, kClassName, L"SimCad", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 600,
-                          nullptr, nullptr, instance, this);
-  if (!hwnd_) throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the window");
+  WNDCLASSEXW frame{};
+  frame.cbSize = sizeof frame;
+  frame.lpfnWndProc = &CadWindow::FrameProcedure;
+  frame.hInstance = instance;
+  frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // The program's own icon is resource 1 of the executable; test programs built without it get the default.
+  frame.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  if (!frame.hIcon) frame.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  frame.lpszClassName = kFrameClassName;
+  WNDCLASSEXW view{};
+  view.cbSize = sizeof view;
+  view.style = CS_DBLCLKS;
+  view.lpfnWndProc = &CadWindow::ViewProcedure;
+  view.hInstance = instance;
+  view.hCursor = LoadCursorW(nullptr, IDC_CROSS);
+  view.lpszClassName = kViewClassName;
+  for (const WNDCLASSEXW* wc : {&frame, &view})
+    if (!RegisterClassExW(wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+      throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
+
+  HMENU file = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, kMenuOpen, L"&Open...\tCtrl+O");
+  AppendMenuW(file, MF_STRING, kMenuSave, L"&Save\tCtrl+S");
+  AppendMenuW(file, MF_STRING, kMenuSaveAs, L"Save &As...");
+  AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(file, MF_STRING, kMenuExit, L"E&xit");
+  HMENU bar = CreateMenu();
+  AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
+
+  hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kFrameClassName, L"SimCad", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                          CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, bar, instance, this);
+  if (!hwnd_) {
+    DestroyMenu(bar);
+    throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the window");
+  }
+  dpi_ = std::max(96u, GetDpiForWindow(hwnd_));
+  // Created at 96 dpi sizes; a display of another density gets the same window in its pixels.
+  if (dpi_ != 96) SetWindowPos(hwnd_, nullptr, 0, 0, Scaled(800), Scaled(600), SWP_NOMOVE | SWP_NOZORDER);
+  view_hwnd_ = CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, hwnd_, nullptr, instance,
+                               this);
+  if (!view_hwnd_) throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the view");
+  MakeFont();
+  Layout();
 }
 
 CadWindow::~CadWindow() {
   if (hwnd_) DestroyWindow(hwnd_);
+  if (font_) DeleteObject(font_);
+  if (picture_) DeleteObject(picture_);
 }
 
 void CadWindow::Show(SimCadApplication& cad) {
   cad_ = &cad;
+  cad.AnswerThenBy(this);
   Refresh();
   ShowWindow(hwnd_, SW_SHOWNORMAL);
   UpdateWindow(hwnd_);
 }
 
-void CadWindow::Refresh() {
-  if (!cad_) return;
-  const std::wstring title = L"SimCad - " + WideFromUtf8(cad_->ActiveDocument().Name());
-  SetWindowTextW(hwnd_, title.c_str());
+void CadWindow::MakeFont() {
+  if (font_) DeleteObject(font_);
+  font_ = CreateFontW(-Scaled(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                      CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
+  HDC dc = GetDC(hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(hwnd_, dc);
+  lineHeight_ = std::max<LONG>(metrics.tmHeight, 1);
+}
+
+int CadWindow::PanelHeight() const {
+  return static_cast<int>((kTranscriptLines + 1) * lineHeight_) + Scaled(kMarginPx);
+}
+
+void CadWindow::Layout() {
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  const int viewHeight = std::max(1, static_cast<int>(client.bottom) - PanelHeight());
+  MoveWindow(view_hwnd_, 0, 0, std::max<LONG>(client.right, 1), viewHeight, TRUE);
   InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-LRESULT CALLBACK CadWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+void CadWindow::Refresh() {
+  if (!cad_) return;
+  SyncTranscript();
+  UpdateTitle();
+  InvalidateView(true);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CadWindow::UpdateTitle() {
+  std::wstring title = L"SimCad - " + WideFromUtf8(Doc().Name());
+  if (Doc().Modified()) title += L" *";
+  wchar_t shown[512] = {};
+  GetWindowTextW(hwnd_, shown, 512);
+  if (title != shown) SetWindowTextW(hwnd_, title.c_str());
+}
+
+void CadWindow::InvalidateView(bool drawingChanged) {
+  if (drawingChanged) pictureStale_ = true;
+  InvalidateRect(view_hwnd_, nullptr, FALSE);
+}
+
+// The view --------------------------------------------------------------------------------
+
+void CadWindow::EnsureView() {
+  RECT client;
+  GetClientRect(view_hwnd_, &client);
+  const double width = std::max<LONG>(client.right, 1);
+  const double height = std::max<LONG>(client.bottom, 1);
+  if (!seen_ || !(*seen_ == Doc().View())) {
+    view_ = ViewMapping::Fit(Doc().View(), width, height, Scaled(kMarginPx));
+    PublishView(false);
+  } else if (width != view_.width() || height != view_.height()) {
+    view_.Resize(width, height);
+    PublishView(false);
+  }
+}
+
+// The document's view follows what the window shows, so that its view variables and zoom
+// history tell the truth; a zoom step can be gone back to, a pan or a resize cannot.
+void CadWindow::PublishView(bool asZoomStep) {
+  if (asZoomStep) Doc().ZoomWindow(view_.Visible());
+  else Doc().ShowView(view_.Visible());
+  seen_ = Doc().View();
+  pictureStale_ = true;
+}
+
+void CadWindow::ZoomAt(Pixel at, double factor) {
+  EnsureView();
+  view_.ZoomAbout(at, factor);
+  PublishView(true);
+  if (cursor_) hover_ = EntityUnder(*cursor_);
+  InvalidateView(true);
+}
+
+void CadWindow::PanBy(double dx, double dy) {
+  EnsureView();
+  view_.Pan(dx, dy);
+  PublishView(false);
+  InvalidateView(true);
+}
+
+double CadWindow::PickAperture() const {
+  double pickbox = 3.0;
+  try {
+    pickbox = std::max(1.0, Doc().GetVariable("PICKBOX").ToDouble());
+  } catch (const AutomationError&) {
+  }
+  return pickbox * dpi_ / 96.0 / view_.scale();
+}
+
+std::optional<std::uint64_t> CadWindow::EntityUnder(Pixel p) const {
+  if (!cad_) return std::nullopt;
+  const Vec2 at = DrawingAt(p);
+  try {
+    const std::optional<std::uint64_t> h = PickNearest(Doc().Geometry(), at, PickAperture());
+    if (!h) return std::nullopt;
+    if (prompt_ && prompt_->question.accepts && !prompt_->question.accepts(Doc().Get(*h))) return std::nullopt;
+    return h;
+  } catch (const std::exception&) {
+    return std::nullopt;  // a block too large to look into cannot be picked
+  }
+}
+
+// Prompts ---------------------------------------------------------------------------------
+
+UserAnswer CadWindow::Ask(const Question& question) {
+  // No second prompt inside a first, and none once the window is gone.
+  if (!hwnd_ || !cad_ || prompt_) return UserAnswer{};
+  if (promptTimeoutMs_ && *promptTimeoutMs_ == 0) return UserAnswer{};
+  SyncTranscript();
+  // The prompt shows in the prompt line while it waits, not twice.
+  if (!question.prompt.empty() && !transcript_.empty() && transcript_.back() == question.prompt) transcript_.pop_back();
+  prompt_.emplace(Prompt{question, {}, {}, false});
+  answer_.reset();
+  input_.clear();
+  hover_ = cursor_ ? EntityUnder(*cursor_) : std::nullopt;
+  if (promptTimeoutMs_) SetTimer(hwnd_, kPromptTimer, *promptTimeoutMs_, nullptr);
+  // The view's name is the prompt that waits on it, for screen readers and for tests.
+  SetWindowTextW(view_hwnd_, WideFromUtf8(question.prompt.empty() ? "?" : question.prompt).c_str());
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateView(false);
+
+  MSG msg;
+  while (!answer_) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got <= 0) {
+      // The loop of the whole program ends: hand the quit on, and the prompt is cancelled.
+      PostQuitMessage(got == 0 ? static_cast<int>(msg.wParam) : 1);
+      answer_.emplace();
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  if (hwnd_) KillTimer(hwnd_, kPromptTimer);
+  UserAnswer answer = std::move(*answer_);
+  answer_.reset();
+  prompt_.reset();
+  input_.clear();
+  if (hwnd_) {
+    SetWindowTextW(view_hwnd_, L"");
+    hover_ = std::nullopt;
+    InvalidateRect(hwnd_, nullptr, FALSE);
+    InvalidateView(false);
+  }
+  return answer;
+}
+
+void CadWindow::Answer(UserAnswer answer, std::string echo) {
+  if (!prompt_ || answer_) return;
+  const std::string prompt = prompt_->question.prompt;
+  Echo(prompt.empty() ? echo : prompt + (prompt.back() == ' ' ? "" : " ") + echo);
+  answer_ = std::move(answer);
+}
+
+void CadWindow::FinishBox(Pixel end) {
+  Prompt& p = *prompt_;
+  const Pixel start = *p.boxStart;
+  p.boxStart.reset();
+  p.boxDragged = false;
+  const Vec2 a = DrawingAt(start);
+  const Vec2 b = DrawingAt(end);
+  // Left to right takes what lies wholly inside, right to left also what the box crosses.
+  const bool window = end.x >= start.x;
+  const SelectionFilter none;
+  std::vector<std::uint64_t> found;
+  try {
+    found = window ? SelectWindow(Doc(), Vec3{a.x, a.y, 0}, Vec3{b.x, b.y, 0}, none)
+                   : SelectCrossing(Doc(), Vec3{a.x, a.y, 0}, Vec3{b.x, b.y, 0}, none);
+  } catch (const std::exception& e) {
+    Echo(e.what());
+  }
+  std::size_t added = 0;
+  for (std::uint64_t h : found) {
+    if (p.question.accepts && !p.question.accepts(Doc().Get(h))) continue;
+    if (std::find(p.selected.begin(), p.selected.end(), h) != p.selected.end()) continue;
+    p.selected.push_back(h);
+    ++added;
+  }
+  Echo(std::to_string(added) + " found");
+  InvalidateView(false);
+}
+
+// Mouse -----------------------------------------------------------------------------------
+
+void CadWindow::OnLeftDown(Pixel p) {
+  lineFocus_ = false;
+  if (!cad_) return;
+  EnsureView();
+  const Vec2 at = DrawingAt(p);
+  if (!prompt_) {
+    // A command waiting at the command line takes the click as a point.
+    if (Doc().Commands().CommandRunning()) TypePoint(at);
+    return;
+  }
+  Prompt& prompt = *prompt_;
+  switch (prompt.question.kind) {
+    case Question::Kind::Entity: {
+      const std::optional<std::uint64_t> h = EntityUnder(p);
+      if (!h) return;  // nothing under the pick box: the prompt goes on waiting
+      UserAnswer a;
+      a.kind = UserAnswer::Kind::Pick;
+      a.points = {Vec3{at.x, at.y, 0}};
+      a.handles = {*h};
+      Answer(std::move(a), EntityText(Doc(), *h));
+      return;
+    }
+    case Question::Kind::Point:
+    case Question::Kind::Corner: {
+      UserAnswer a;
+      a.kind = UserAnswer::Kind::Point;
+      a.points = {Vec3{at.x, at.y, 0}};
+      Answer(std::move(a), PointText(at));
+      return;
+    }
+    case Question::Kind::Selection: {
+      if (prompt.boxStart) {  // the second click of a box drawn by two clicks
+        FinishBox(p);
+        return;
+      }
+      if (const std::optional<std::uint64_t> h = EntityUnder(p)) {
+        if (std::find(prompt.selected.begin(), prompt.selected.end(), *h) == prompt.selected.end()) {
+          prompt.selected.push_back(*h);
+          Echo("1 found");
+        }
+        InvalidateView(false);
+        return;
+      }
+      prompt.boxStart = p;
+      prompt.boxDragged = false;
+      SetCapture(view_hwnd_);
+      return;
+    }
+  }
+}
+
+void CadWindow::OnLeftUp(Pixel p) {
+  if (GetCapture() == view_hwnd_) ReleaseCapture();
+  if (!prompt_ || !prompt_->boxStart) return;
+  // A drag ends its box where the button comes up; a click leaves the box open for a second click.
+  if (prompt_->boxDragged) FinishBox(p);
+}
+
+void CadWindow::OnRightClick() {
+  lineFocus_ = false;
+  Enter();
+}
+
+void CadWindow::OnMouseMove(Pixel p) {
+  cursor_ = p;
+  if (panFrom_) {
+    POINT now{static_cast<LONG>(p.x), static_cast<LONG>(p.y)};
+    PanBy(now.x - panFrom_->x, now.y - panFrom_->y);
+    panFrom_ = now;
+    return;
+  }
+  if (prompt_ && prompt_->boxStart) {
+    const Pixel s = *prompt_->boxStart;
+    if (std::abs(p.x - s.x) > Scaled(kDragPx) || std::abs(p.y - s.y) > Scaled(kDragPx)) prompt_->boxDragged = true;
+  }
+  if (prompt_) {
+    const Question::Kind kind = prompt_->question.kind;
+    const bool picking = kind == Question::Kind::Entity || (kind == Question::Kind::Selection && !prompt_->boxStart);
+    EnsureView();
+    hover_ = picking ? EntityUnder(p) : std::nullopt;
+    InvalidateView(false);  // the pick box, the hover and the bands follow the cursor
+  }
+}
+
+// Keys ------------------------------------------------------------------------------------
+
+void CadWindow::OnChar(wchar_t c) {
+  if (c == L'\r' || c == 27 || c == L'\t') return;  // handled as keys
+  if (c == L'\b') {
+    // Back over one whole UTF-8 character.
+    while (!input_.empty() && (static_cast<unsigned char>(input_.back()) & 0xC0) == 0x80) input_.pop_back();
+    if (!input_.empty()) input_.pop_back();
+  } else if (c == L' ' && (input_.empty() || input_.front() != '(')) {
+    // Space ends an input, as Enter does, but inside an AutoLISP expression.
+    Enter();
+    return;
+  } else if (c >= L' ') {
+    input_ += Utf8FromWide(std::wstring_view(&c, 1));
+  }
+  lineFocus_ = true;
+  historyAt_ = history_.size();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+void CadWindow::OnKey(WPARAM key) {
+  switch (key) {
+    case VK_ESCAPE: Escape(); return;
+    case VK_RETURN: Enter(); return;
+    case VK_UP:
+    case VK_DOWN:
+      if (lineFocus_ && !history_.empty()) {
+        if (key == VK_UP && historyAt_ > 0) --historyAt_;
+        if (key == VK_DOWN && historyAt_ < history_.size()) ++historyAt_;
+        input_ = historyAt_ < history_.size() ? history_[historyAt_] : std::string();
+        InvalidateRect(hwnd_, nullptr, FALSE);
+        return;
+      }
+      PanBy(0, key == VK_UP ? Scaled(kArrowPanPx) : -Scaled(kArrowPanPx));
+      return;
+    case VK_LEFT:
+    case VK_RIGHT: PanBy(key == VK_LEFT ? Scaled(kArrowPanPx) : -Scaled(kArrowPanPx), 0); return;
+    default: return;
+  }
+}
+
+void CadWindow::Enter() {
+  const std::string text = input_;
+  input_.clear();
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  if (!prompt_) {
+    if (cad_) SubmitLine(text);
+    return;
+  }
+  Prompt& prompt = *prompt_;
+  if (prompt.question.kind == Question::Kind::Selection) {
+    UserAnswer a;
+    a.kind = prompt.selected.empty() ? UserAnswer::Kind::SelectNone : UserAnswer::Kind::SelectHandles;
+    a.handles = prompt.selected;
+    Answer(std::move(a), std::to_string(prompt.selected.size()) + " selected");
+    return;
+  }
+  if (text.empty()) {  // Enter at a prompt that wants a point or an entity gives none
+    Answer(UserAnswer{}, "*Cancel*");
+    return;
+  }
+  const std::optional<Vec3> point = ParsePoint(text);
+  if (!point) {
+    Echo(prompt.question.prompt + " " + text);
+    Echo("Invalid point.");
+    return;
+  }
+  UserAnswer a;
+  a.points = {*point};
+  if (prompt.question.kind == Question::Kind::Entity) {
+    const Vec2 at{point->x, point->y};
+    std::optional<std::uint64_t> h;
+    try {
+      h = PickNearest(Doc().Geometry(), at, PickAperture());
+    } catch (const std::exception&) {
+    }
+    if (!h || (prompt.question.accepts && !prompt.question.accepts(Doc().Get(*h)))) {
+      Echo(prompt.question.prompt + " " + text);
+      Echo("Nothing found there.");
+      return;
+    }
+    a.kind = UserAnswer::Kind::Pick;
+    a.handles = {*h};
+  } else {
+    a.kind = UserAnswer::Kind::Point;
+  }
+  Answer(std::move(a), text);
+}
+
+void CadWindow::Escape() {
+  input_.clear();
+  if (prompt_) {
+    Answer(UserAnswer{}, "*Cancel*");
+    return;
+  }
+  if (cad_) {
+    Doc().CancelCommandLine();
+    SyncTranscript();
+  }
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// The command line ------------------------------------------------------------------------
+
+std::string CadWindow::PromptLine() const {
+  if (prompt_) return prompt_->question.prompt;
+  const CommandInterpreter& line = Doc().Commands();
+  if (line.CommandRunning() && !line.Output().empty()) return line.Output().back();
+  return "Command:";
+}
+
+void CadWindow::Echo(std::string line) {
+  transcript_.push_back(std::move(line));
+  // The panel shows the last lines; older ones are of no use to anyone.
+  constexpr std::size_t kKept = 200;
+  if (transcript_.size() > 2 * kKept) transcript_.erase(transcript_.begin(), transcript_.end() - kKept);
+  InvalidateRect(hwnd_, nullptr, FALSE);
+}
+
+// What the command line printed since the last look, and the prompts the clients showed; a
+// running command's prompt stays in the prompt line.
+void CadWindow::SyncTranscript() {
+  if (!cad_) return;
+  const std::vector<std::string>& prompts = cad_->Prompts();
+  for (; promptsSeen_ < prompts.size(); ++promptsSeen_) Echo(prompts[promptsSeen_]);
+  const CommandInterpreter& line = Doc().Commands();
+  const std::vector<std::string>& output = line.Output();
+  std::size_t end = output.size();
+  if (line.CommandRunning() && end > outputSeen_) --end;
+  for (; outputSeen_ < end; ++outputSeen_) Echo(output[outputSeen_]);
+}
+
+void CadWindow::SubmitLine(const std::string& text) {
+  SyncTranscript();
+  CommandInterpreter& line = Doc().Commands();
+  Echo(PromptLine() + " " + text);
+  outputSeen_ = line.Output().size();  // the prompt just echoed
+  if (!text.empty() && (history_.empty() || history_.back() != text)) history_.push_back(text);
+  historyAt_ = history_.size();
+  line.Type(text + "\r");
+  Refresh();
+}
+
+void CadWindow::TypePoint(Vec2 p) {
+  SyncTranscript();
+  CommandInterpreter& line = Doc().Commands();
+  Echo(PromptLine() + " " + PointText(p));
+  outputSeen_ = line.Output().size();
+  line.Type(ExactPointText(p) + "\r");
+  Refresh();
+}
+
+// Files -----------------------------------------------------------------------------------
+
+std::optional<std::wstring> CadWindow::AskFileName(bool save) const {
+  wchar_t path[MAX_PATH * 4] = {};
+  const std::wstring current = WideFromUtf8(Doc().FullName());
+  if (save) current.copy(path, std::min<std::size_t>(current.size(), std::size(path) - 1));
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = hwnd_;
+  ofn.lpstrFilter = L"DXF drawings (*.dxf)\0*.dxf\0All files (*.*)\0*.*\0";
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = static_cast<DWORD>(std::size(path));
+  ofn.lpstrDefExt = L"dxf";
+  ofn.Flags = OFN_NOCHANGEDIR | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+  const BOOL chosen = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
+  if (!chosen) return std::nullopt;
+  return std::wstring(path);
+}
+
+bool CadWindow::Save(bool askName) {
+  std::filesystem::path target(WideFromUtf8(Doc().FullName()));
+  // A drawing that never came from a file has no folder yet: it needs a name.
+  if (askName || !target.has_parent_path()) {
+    const std::optional<std::wstring> chosen = AskFileName(true);
+    if (!chosen) return false;
+    target = *chosen;
+  }
+  try {
+    Doc().SaveAs(target);
+  } catch (const std::exception& e) {
+    const std::wstring text = L"Cannot save " + target.wstring() + L":\n" + WideFromUtf8(e.what());
+    MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
+    return false;
+  }
+  Refresh();
+  return true;
+}
+
+bool CadWindow::SaveChangesFirst() {
+  if (!Doc().Modified()) return true;
+  const std::wstring text = L"Save changes to " + WideFromUtf8(Doc().Name()) + L"?";
+  switch (MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return Save(false);
+    case IDNO: return true;
+    default: return false;
+  }
+}
+
+void CadWindow::OpenFile(const std::wstring& path) {
+  if (prompt_ || !SaveChangesFirst()) return;
+  try {
+    Doc().Open(std::filesystem::path(path));
+  } catch (const std::exception& e) {
+    const std::wstring text = L"Cannot open " + path + L":\n" + WideFromUtf8(e.what());
+    MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
+    return;
+  }
+  Refresh();
+}
+
+void CadWindow::Close() {
+  if (prompt_) {
+    // The waiting call learns that the prompt was cancelled; the window closes after it.
+    Answer(UserAnswer{}, "*Cancel*");
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    return;
+  }
+  if (cad_ && askBeforeClosing_ && !SaveChangesFirst()) return;
+  DestroyWindow(hwnd_);
+}
+
+// Window procedures -----------------------------------------------------------------------
+
+LRESULT CALLBACK CadWindow::FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_NCCREATE) {
     auto* self = static_cast<CadWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
     self->hwnd_ = hwnd;
@@ -156,50 +622,112 @@ LRESULT CALLBACK CadWindow::Procedure(HWND hwnd, UINT message, WPARAM wParam, LP
   }
   auto* self = reinterpret_cast<CadWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
+  return self->HandleFrame(message, wParam, lParam);
 }
 
-LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK CadWindow::ViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<CadWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<CadWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || !self->view_hwnd_) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return self->HandleView(message, wParam, lParam);
+}
+
+LRESULT CadWindow::HandleFrame(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRefresh:
       if (!refreshDue_) refreshDue_ = SetTimer(hwnd_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
       if (!refreshDue_) Refresh();
       return 0;
     case WM_TIMER:
-      if (wParam != kRefreshTimer) break;
-      KillTimer(hwnd_, kRefreshTimer);
-      refreshDue_ = false;
-      Refresh();
-      return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE && cad_) {
-        cad_->ActiveDocument().CancelCommandLine();
+      if (wParam == kRefreshTimer) {
+        KillTimer(hwnd_, kRefreshTimer);
+        refreshDue_ = false;
         Refresh();
         return 0;
       }
+      if (wParam == kPromptTimer) {
+        KillTimer(hwnd_, kPromptTimer);
+        Answer(UserAnswer{}, "*Cancel*");
+        return 0;
+      }
       break;
-    case WM_SIZE: InvalidateRect(hwnd_, nullptr, FALSE); return 0;
+    case WM_KEYDOWN:
+      if (GetKeyState(VK_CONTROL) < 0 && (wParam == 'O' || wParam == 'S')) {
+        PostMessageW(hwnd_, WM_COMMAND, wParam == 'O' ? kMenuOpen : kMenuSave, 0);
+        return 0;
+      }
+      OnKey(wParam);
+      return 0;
+    case WM_CHAR:
+      if (GetKeyState(VK_CONTROL) < 0) return 0;
+      OnChar(static_cast<wchar_t>(wParam));
+      return 0;
+    case WM_MOUSEWHEEL: {
+      POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(view_hwnd_, &at);
+      const double notches = static_cast<short>(HIWORD(wParam)) / static_cast<double>(WHEEL_DELTA);
+      ZoomAt(Pixel{static_cast<double>(at.x), static_cast<double>(at.y)}, std::pow(kWheelStep, notches));
+      return 0;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case kMenuOpen:
+          if (!prompt_)
+            if (const std::optional<std::wstring> path = AskFileName(false)) OpenFile(*path);
+          return 0;
+        case kMenuSave: Save(false); return 0;
+        case kMenuSaveAs: Save(true); return 0;
+        case kMenuExit: PostMessageW(hwnd_, WM_CLOSE, 0, 0); return 0;
+        default: break;
+      }
+      break;
+    case WM_DROPFILES: {
+      const HDROP drop = reinterpret_cast<HDROP>(wParam);
+      std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+      path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+      DragFinish(drop);
+      if (!path.empty()) OpenFile(path);
+      return 0;
+    }
+    case WM_SIZE: Layout(); return 0;
+    case WM_DPICHANGED: {
+      dpi_ = std::max<UINT>(96, HIWORD(wParam));
+      MakeFont();
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      Layout();
+      return 0;
+    }
     case WM_ERASEBKGND: return 1;  // the paint covers everything, off screen first
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
       RECT client;
       GetClientRect(hwnd_, &client);
+      const RECT panel{0, std::max<LONG>(0, client.bottom - PanelHeight()), client.right, client.bottom};
+      const int width = std::max<LONG>(1, panel.right), height = std::max<LONG>(1, panel.bottom - panel.top);
       HDC memory = CreateCompatibleDC(dc);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom));
+      HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
       HGDIOBJ old = SelectObject(memory, bitmap);
-      if (cad_) PaintCadView(memory, client, *cad_);
-      else Fill(memory, client, kBackground);
-      BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+      PaintPanel(memory, RECT{0, 0, width, height});
+      BitBlt(dc, 0, panel.top, width, height, memory, 0, 0, SRCCOPY);
       SelectObject(memory, old);
       DeleteObject(bitmap);
       DeleteDC(memory);
       EndPaint(hwnd_, &ps);
       return 0;
     }
+    case WM_CLOSE: Close(); return 0;
     case WM_DESTROY:
+      if (prompt_) answer_.emplace();
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+      SetWindowLongPtrW(view_hwnd_, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
+      view_hwnd_ = nullptr;
       PostQuitMessage(0);
       return 0;
     default: break;
@@ -207,21 +735,52 @@ LRESULT CadWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd_, message, wParam, lParam);
 }
 
-void PaintCadView(HDC dc, const RECT& client, SimCadApplication& cad) {
-  HFONT font = CreateFontW(-14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  TEXTMETRICW metrics{};
-  GetTextMetricsW(dc, &metrics);
-  const LONG panelHeight = std::min<LONG>(client.bottom, kPanelLines * metrics.tmHeight + kMarginPx);
-  const RECT drawingArea{client.left, client.top, client.right, client.bottom - panelHeight};
-  const RECT panelArea{client.left, client.bottom - panelHeight, client.right, client.bottom};
-  Fill(dc, drawingArea, kBackground);
-  Fill(dc, panelArea, kPanelBackground);
-  PaintDrawing(dc, drawingArea, cad.ActiveDocument());
-  PaintPanel(dc, panelArea, PanelLines(cad), metrics.tmHeight);
-  SelectObject(dc, oldFont);
-  DeleteObject(font);
+LRESULT CadWindow::HandleView(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN: OnLeftDown(PixelOf(lParam)); return 0;
+    case WM_LBUTTONUP: OnLeftUp(PixelOf(lParam)); return 0;
+    case WM_RBUTTONUP: OnRightClick(); return 0;
+    case WM_MBUTTONDOWN:
+      panFrom_ = POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      SetCapture(view_hwnd_);
+      return 0;
+    case WM_MBUTTONUP:
+      panFrom_.reset();
+      if (GetCapture() == view_hwnd_) ReleaseCapture();
+      return 0;
+    case WM_MBUTTONDBLCLK:
+      if (cad_) {
+        Doc().ZoomExtents();
+        InvalidateView(true);
+      }
+      return 0;
+    case WM_MOUSEMOVE:
+      if (!cursor_) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, view_hwnd_, 0};
+        TrackMouseEvent(&track);
+      }
+      OnMouseMove(PixelOf(lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      cursor_.reset();
+      hover_.reset();
+      InvalidateView(false);
+      return 0;
+    case WM_MOUSEWHEEL: return SendMessageW(hwnd_, message, wParam, lParam);
+    case WM_SIZE: InvalidateView(true); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(view_hwnd_, &ps);
+      RECT client;
+      GetClientRect(view_hwnd_, &client);
+      PaintView(dc, client);
+      EndPaint(view_hwnd_, &ps);
+      return 0;
+    }
+    default: break;
+  }
+  return DefWindowProcW(view_hwnd_, message, wParam, lParam);
 }
 
 void RunMessageLoop() {

@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,10 +99,15 @@ int Serve(const ServerOptions& options) {
     application = ComRef<IDispatch>(
         RetryLaterGate::Create(application.get(), static_cast<DWORD>(options.retryLaterSeconds * 1000.0)));
   const ComRef<ServerMessageFilter> filter(
-      new ServerMessageFilter(hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0)));
+      new ServerMessageFilter(hwnd, CadWindow::kRefresh, static_cast<DWORD>(options.delayCallsSeconds * 1000.0),
+                              [&window] { return window.Prompting(); }));
   const MessageFilterRegistration filterRegistration(filter.get());
   const ComRef<IClassFactory> factory(new ApplicationFactory(application.get()));
   const CLSID clsid = ClsidFromString(SimCadApplication::kClassId);
+  if (options.promptTimeoutSeconds)
+    window.SetPromptTimeout(static_cast<DWORD>(std::lround(*options.promptTimeoutSeconds * 1000.0)));
+  // A drawing saved on exit anyway needs no question before closing.
+  window.SetAskBeforeClosing(!options.saveOnExit);
   window.Show(*cad);
   {
     const ClassObjectRegistration classObject(clsid, factory.get());

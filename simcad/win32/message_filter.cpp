@@ -4,8 +4,8 @@
 
 namespace zelm::simcad {
 
-ServerMessageFilter::ServerMessageFilter(HWND window, UINT notification, DWORD delayMs)
-    : window_(window), notification_(notification), delayMs_(delayMs) {}
+ServerMessageFilter::ServerMessageFilter(HWND window, UINT notification, DWORD delayMs, std::function<bool()> busy)
+    : window_(window), notification_(notification), delayMs_(delayMs), busy_(std::move(busy)) {}
 
 HRESULT STDMETHODCALLTYPE ServerMessageFilter::QueryInterface(REFIID iid, void** out) {
   if (!out) return E_POINTER;
@@ -27,7 +27,9 @@ ULONG STDMETHODCALLTYPE ServerMessageFilter::Release() {
 }
 
 DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) {
-  if (delayMs_ > 0 && info && info->iid == IID_IDispatch) Sleep(delayMs_);
+  const bool automation = info && info->iid == IID_IDispatch;
+  if (automation && busy_ && busy_()) return SERVERCALL_RETRYLATER;
+  if (automation && delayMs_ > 0) Sleep(delayMs_);
   PostMessageW(window_, notification_, 0, 0);
   return SERVERCALL_ISHANDLED;
 }

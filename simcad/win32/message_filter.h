@@ -1,11 +1,14 @@
 #pragma once
 // The server's COM message filter: it tells the window that an automation call came in, so
-// that the picture follows the drawing while clients change it. For tests of clients it can
+// that the picture follows the drawing while clients change it, and turns automation calls
+// away while a prompt waits for the user, as a CAD busy with its user does. For tests of clients it can
 // also hold every automation call for a while before it runs, as a CAD waiting for a user
 // at a prompt does, so that a test can end the server in the middle of a call.
 
 #include <windows.h>
 #include <objbase.h>
+
+#include <functional>
 
 namespace zelm::simcad {
 
@@ -14,8 +17,9 @@ namespace zelm::simcad {
 class ServerMessageFilter final : public IMessageFilter {
  public:
   // Every incoming call is accepted, and `window` receives `notification` (posted, so it
-  // arrives once the call has run). Automation (IDispatch) calls first wait delayMs.
-  ServerMessageFilter(HWND window, UINT notification, DWORD delayMs);
+  // arrives once the call has run). Automation (IDispatch) calls first wait delayMs; while
+  // `busy` holds (the user is answering a prompt) they are told to retry later instead.
+  ServerMessageFilter(HWND window, UINT notification, DWORD delayMs, std::function<bool()> busy = {});
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -33,6 +37,7 @@ class ServerMessageFilter final : public IMessageFilter {
   HWND window_;
   UINT notification_;
   DWORD delayMs_;
+  std::function<bool()> busy_;
 };
 #pragma GCC diagnostic pop
 

@@ -11,7 +11,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: simcad.exe /RegServer | /UnregServer | [--drawing IN.dxf] [--input TEXT]... "
-    "[--save-on-exit OUT.dxf] [--report OUT.json] [--retry-later SECONDS] [--delay-calls SECONDS]";
+    "[--save-on-exit OUT.dxf] [--report OUT.json] [--prompt-timeout SECONDS] [--retry-later SECONDS] "
+    "[--delay-calls SECONDS]";
 
 [[noreturn]] void Usage(const std::string& why) { throw std::invalid_argument(why); }
 
@@ -38,7 +39,7 @@ double Seconds(const std::string& option, const std::string& text) {
 
 bool TakesValue(const std::string& option) {
   return option == "--drawing" || option == "--input" || option == "--save-on-exit" || option == "--report" ||
-         option == "--retry-later" || option == "--delay-calls";
+         option == "--prompt-timeout" || option == "--retry-later" || option == "--delay-calls";
 }
 
 }  // namespace
@@ -62,6 +63,7 @@ ServerOptions ParseServerArguments(const std::vector<std::string>& args) {
     else if (a == "--input") o.inputs.push_back(v);
     else if (a == "--save-on-exit") o.saveOnExit = v;
     else if (a == "--report") o.report = v;
+    else if (a == "--prompt-timeout") o.promptTimeoutSeconds = Seconds(a, v);
     else if (a == "--retry-later") o.retryLaterSeconds = Seconds(a, v);
     else o.delayCallsSeconds = Seconds(a, v);
   }

@@ -3,7 +3,7 @@
 //
 //   simcad.exe /RegServer | /UnregServer
 //   simcad.exe [--drawing IN.dxf] [--input TEXT]... [--save-on-exit OUT.dxf] [--report OUT.json]
-//              [--retry-later SECONDS] [--delay-calls SECONDS]
+//              [--prompt-timeout SECONDS] [--retry-later SECONDS] [--delay-calls SECONDS]
 //
 // COM adds -Embedding when it starts the server for a client; it changes nothing here.
 
@@ -17,7 +17,10 @@ struct ServerOptions {
   enum class Action { Serve, Register, Unregister };
   Action action = Action::Serve;
   std::optional<std::string> drawing;
-  std::vector<std::string> inputs;  // answers to the prompts, in the runner's grammar
+  std::vector<std::string> inputs;  // answers to the prompts, in the runner's grammar, used first
+  // Once the inputs have run out, a prompt waits this long for the user at the window and then
+  // ends as ESC would; without it, it waits as long as the user takes.
+  std::optional<double> promptTimeoutSeconds;
   std::optional<std::string> saveOnExit;
   std::optional<std::string> report;
   // For tests of clients: from the first automation call on, the application object answers

@@ -57,6 +57,18 @@ std::string TextOf(HWND window);
 void SetTextOf(HWND window, const std::string& text);
 // A click on a button, posted, so that the caller goes on while the handler runs.
 void Click(HWND button);
+// The mouse pressed and released over the middle of a control, as the window's queue gets it.
+void MouseClick(HWND control);
+// The pointer moved as the mouse moves it, so that the window under it sees the move.
+void MovePointer(int x, int y);
+// The pointer moved to the screen's far corner, where no window of the tests lies, so that
+// no tooltip or hover shows in a picture.
+void ParkPointer();
+// A key pressed and released on a window, as its queue gets it.
+void PressKey(HWND window, WPARAM virtualKey);
+// What a control of the window's dialog keys sends its parent when clicked: the way to run
+// a handler whose control cannot be clicked.
+void SendCommand(HWND window, int id);
 // The text of a message box (its static text) of the process, if one is open.
 HWND FindMessageBox(DWORD processId, std::chrono::milliseconds timeout);
 std::string MessageBoxText(HWND box);

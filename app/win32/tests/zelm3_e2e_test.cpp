@@ -127,6 +127,55 @@ class Zelm3Test : public ::testing::Test {
     ASSERT_NE(strip, nullptr) << "the strip did not appear";
   }
   HWND Control(int id) const { return GetDlgItem(strip, id); }
+  // A ProgID of the test's own, registered for the test's time and made the strip's target.
+  struct OwnTarget {
+    CLSID clsid{};
+    std::string progId;
+    std::unique_ptr<ProgIdRegistration> registration;
+  };
+  OwnTarget TargetOfOwn(const std::string& name) {
+    OwnTarget target;
+    if (FAILED(CoCreateGuid(&target.clsid))) throw std::runtime_error("CoCreateGuid failed");
+    target.progId = "ZelmE2E." + name + std::to_string(target.clsid.Data1);
+    target.registration = std::make_unique<ProgIdRegistration>(target.progId, target.clsid);
+    WriteFile(ini, "[TargetCad]\r\nProgId=" + target.progId + "\r\n");
+    return target;
+  }
+  // Clicks a command button and waits until the command has minimised the strip.
+  void StartCommand(int button) {
+    IconicWatch watch(strip);
+    Click(Control(button));
+    ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s)) << "the command did not start";
+  }
+  // The control of the strip with the keyboard focus.
+  HWND Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetWindowThreadProcessId(strip, nullptr), &info) ? info.hwndFocus : nullptr;
+  }
+  // Brings the strip forward and moves the focus with Tab to the control.
+  bool TabTo(int id) {
+    SetForegroundWindow(strip);
+    if (!WaitFor([&] { return Focus() != nullptr; }, 10s)) return false;
+    for (int i = 0; i < 30 && Focus() != Control(id); ++i) {
+      const HWND before = Focus();
+      PressKey(before, VK_TAB);
+      WaitFor([&] { return Focus() != before; }, 2s);
+    }
+    return Focus() == Control(id);
+  }
+  // A message box of the program: owned by the strip, above other windows, and shown.
+  void ExpectOwnedByTheStrip(HWND box, const std::string& shot) {
+    EXPECT_EQ(GetWindow(box, GW_OWNER), strip);
+    EXPECT_TRUE(GetWindowLongW(box, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ParkPointer();
+    Sleep(500);
+    RECT r;
+    GetWindowRect(box, &r);
+    const Screenshot picture = CaptureScreen(r);
+    fs::create_directories(HereFolder() / "screenshots");
+    WritePng(HereFolder() / "screenshots" / ("box-" + shot + ".png"), picture.width, picture.height, picture.pixels);
+  }
   void Close() {
     PostMessageW(strip, WM_CLOSE, 0, 0);
     ASSERT_TRUE(program->Exited(30s)) << "zelm3.exe did not exit";
@@ -180,30 +229,32 @@ TEST_F(Zelm3Test, StripIsAsDesignedAndTheFirstExitWritesEveryKey) {
   for (const int box : {strip::kCheckBox3, strip::kCheckBox4, strip::kCheckBox5})
     EXPECT_EQ(SendMessageW(Control(box), BM_GETCHECK, 0, 0), BST_CHECKED);
 
-  // Tab order: the strip's controls, then the hidden development panel below the client area.
+  // Tab order: the strip's controls alone, round and round. The development panel below the
+  // client area cannot be seen: none of its controls takes the focus or a click.
   std::vector<int> order;
   HWND at = Control(strip::kButton23);
-  for (int i = 0; i < 60 && at; ++i) {
+  for (int i = 0; i < 25 && at; ++i) {
     order.push_back(GetDlgCtrlID(at));
-    const RECT r = ClientRectOf(at);
-    if (order.size() > 10) {
-      EXPECT_GE(r.top, 64) << order.back();
-      EXPECT_TRUE(IsWindowEnabled(at));
-    }
     at = GetNextDlgTabItem(strip, at, FALSE);
-    if (at == Control(strip::kButton23)) break;
   }
   const std::vector<int> stripOrder = {strip::kButton23,  strip::kEdit1,    strip::kCheckBox4, strip::kButton28,
                                        strip::kCheckBox3, strip::kButton32, strip::kEdit2,     strip::kCheckBox5,
                                        strip::kButton30,  strip::kButton1};
-  ASSERT_GE(order.size(), stripOrder.size() + 32);
-  EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 10), stripOrder);
-  EXPECT_EQ(order[10], 1002);  // Button2 "Caption" opens the panel
-  EXPECT_EQ(order[11], strip::kMemo1);
+  ASSERT_EQ(order.size(), 25u);
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(order[i], stripOrder[i % stripOrder.size()]) << i;
+  int panelControls = 0;
+  for (HWND child = GetWindow(Control(strip::kButton23), GW_HWNDFIRST); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClientRectOf(child).top < 64) continue;
+    ++panelControls;
+    EXPECT_FALSE(IsWindowEnabled(child)) << GetDlgCtrlID(child);
+    EXPECT_FALSE(GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) << GetDlgCtrlID(child);
+  }
+  EXPECT_EQ(panelControls, 32);
   EXPECT_EQ(TextOf(Control(strip::kMemo1)), "Memo1");
-  // A panel button runs its handler. The default target is not installed here and the probe
-  // frame has no guard: the error box says why, and the log keeps its text.
-  Click(Control(1002));
+  // The panel's handlers stay where the panel's controls send them. The default target is
+  // not installed here and the probe frame has no guard: the error box says why, and the
+  // log keeps its text.
+  SendCommand(strip, 1002);
   HWND box = FindMessageBox(program->Id(), 10s);
   ASSERT_NE(box, nullptr);
   PostMessageW(box, WM_CLOSE, 0, 0);
@@ -268,6 +319,7 @@ TEST_F(Zelm3Test, TheStripScalesWithTheDisplayDpi) {
   EXPECT_EQ(button.top, 41);
   EXPECT_EQ(button.right - button.left, 77);
   EXPECT_EQ(button.bottom - button.top, 35);
+  CaptureClient(strip, HereFolder() / "screenshots" / "strip-144dpi.png");
   Close();
 }
 
@@ -295,6 +347,83 @@ TEST_F(Zelm3Test, StoredSettingsComeBackAndEditsAreKeptAsTyped) {
   GetPrivateProfileStringW(L"ZELM", L"deg", L"?", value, 64, ini.wstring().c_str());
   EXPECT_STREQ(value, L"2.5");
   EXPECT_EQ(GetPrivateProfileIntW(L"Form", L"Left", -1, ini.wstring().c_str()), 32u);
+}
+
+// The strip opens where the user can see it, and the place it is closed at is the place it
+// opens at next time.
+TEST_F(Zelm3Test, TheStripOpensOnScreenAndComesBackWhereItWas) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const struct {
+    const char* what;
+    int left, top;
+    bool kept;
+  } cases[] = {
+      {"on the screen", 200, 300, true},
+      {"partly off the top left corner", -100, -20, true},
+      {"far away, where a second monitor was", 5000, 300, false},
+      {"where a minimised window lies", -32768, -32768, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(ini, "[Form]\r\nLeft=" + std::to_string(c.left) + "\r\nTop=" + std::to_string(c.top) + "\r\n");
+    Start();
+    RECT frame;
+    GetWindowRect(strip, &frame);
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    EXPECT_EQ(frame.left, c.kept ? c.left : (screenWidth - width) / 2);
+    EXPECT_EQ(frame.top, c.kept ? c.top : (screenHeight - height) / 2);
+    // Minimised and closed from the taskbar: the place it had before minimising is kept.
+    ShowWindow(strip, SW_MINIMIZE);
+    ASSERT_TRUE(WaitFor([&] { return IsIconic(strip) != FALSE; }, 10s));
+    Close();
+    EXPECT_THAT(ReadFile(ini), StartsWith("[Form]\r\nLeft=" + std::to_string(frame.left) +
+                                          "\r\nTop=" + std::to_string(frame.top) + "\r\n"));
+  }
+}
+
+// With the taskbar at the top of the screen the work area begins below it; the window's
+// place is kept in screen coordinates all the same, so it does not creep at every start.
+TEST_F(Zelm3Test, ATaskbarAtTheTopDoesNotMoveTheStrip) {
+  const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+  const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  const std::string workArea = "0,40," + std::to_string(screenWidth) + "," + std::to_string(screenHeight - 40);
+  // Wine reads the work area from the display's property when it looks at the monitors
+  // again, as it does after a change of display settings.
+  const auto primaryWorkTop = [] {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &info);
+    return info.rcWork.top;
+  };
+  struct Restore {
+    ~Restore() {
+      RunHostProgram("/usr/bin/xprop -root -remove _NET_WORKAREA");
+      ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
+    }
+  } restore;
+  if (RunHostProgram("/usr/bin/xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA " + workArea) != 0)
+    GTEST_SKIP() << "cannot set the work area of the display";
+  ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
+  if (!WaitFor([&] { return primaryWorkTop() == 40; }, 5s)) GTEST_SKIP() << "Wine does not take the work area";
+  WriteFile(ini, "[Form]\r\nLeft=200\r\nTop=300\r\n");
+  for (int run = 0; run < 2; ++run) {
+    Start();
+    RECT frame;
+    GetWindowRect(strip, &frame);
+    EXPECT_EQ(frame.left, 200) << run;
+    EXPECT_EQ(frame.top, 300) << run;
+    Close();
+    EXPECT_THAT(ReadFile(ini), StartsWith("[Form]\r\nLeft=200\r\nTop=300\r\n")) << run;
+  }
+  // Off every monitor it is centred on the work area, below the taskbar.
+  WriteFile(ini, "[Form]\r\nLeft=200\r\nTop=-500\r\n");
+  Start();
+  RECT frame;
+  GetWindowRect(strip, &frame);
+  EXPECT_EQ(frame.top, 40 + (screenHeight - 40 - (frame.bottom - frame.top)) / 2);
+  Close();
 }
 
 TEST_F(Zelm3Test, TargetDialogChangesTheTargetAndTheCaption) {
@@ -364,12 +493,57 @@ TEST_F(Zelm3Test, TargetDialogChangesTheTargetAndTheCaption) {
   EXPECT_THAT(ReadFile(ini), HasSubstr("ProgId=Other.App.2\r\n"));
 }
 
+// The target list shows names and ProgIDs in two columns: every ProgID starts at one place,
+// after the widest name, and none is cut short.
+TEST_F(Zelm3Test, TheTargetListShowsTwoAlignedColumns) {
+  WriteFile(targets, "Z\tZ.App\r\nBricsCAD V23 日本語\tB.App\r\nSimCad\tSimCad.Application\r\n");
+  Start();
+  Click(Control(strip::kButton1));
+  HWND dialog = FindWindowOf(program->Id(), L"TTargetCADForm", 10s);
+  ASSERT_NE(dialog, nullptr);
+  HWND list = GetDlgItem(dialog, strip::kTargetListBox1);
+  const int rowHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  const Screenshot shot = CaptureClient(list, HereFolder() / "screenshots" / "target-list.png");
+  CaptureClient(dialog, HereFolder() / "screenshots" / "target-dialog-columns.png");
+  const auto lit = [&](int x, int y) {
+    const std::uint32_t p = shot.At(x, y);
+    return ((p >> 16) & 0xFF) > 0x80 && ((p >> 8) & 0xFF) > 0x80;
+  };
+  // Per row: where the second text starts, after a gap of eight columns, and where it ends.
+  std::vector<int> starts;
+  for (int row = 0; row < 3; ++row) {
+    std::vector<bool> column(static_cast<std::size_t>(shot.width), false);
+    // Inside the row's focus mark, which runs round its edge.
+    for (int y = row * rowHeight + 2; y < (row + 1) * rowHeight - 2 && y < shot.height; ++y)
+      for (int x = 2; x < shot.width - 2; ++x)
+        if (lit(x, y)) column[static_cast<std::size_t>(x)] = true;
+    int start = -1, last = -1, gap = 0;
+    bool seen = false;
+    for (int x = 0; x < shot.width; ++x) {
+      if (column[static_cast<std::size_t>(x)]) {
+        if (seen && gap >= 8 && start < 0) start = x;
+        seen = true;
+        gap = 0;
+        last = x;
+      } else {
+        ++gap;
+      }
+    }
+    starts.push_back(start);
+    EXPECT_LT(last, shot.width - 4) << "row " << row << " is cut at the list's edge";
+  }
+  ASSERT_EQ(starts.size(), 3u);
+  EXPECT_GT(starts[0], 0);
+  // One place give or take the letters' own side bearings.
+  EXPECT_NEAR(starts[1], starts[0], 2);
+  EXPECT_NEAR(starts[2], starts[0], 2);
+  Click(GetDlgItem(dialog, strip::kTargetButton2));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 10s));
+  Close();
+}
+
 TEST_F(Zelm3Test, CommandsDoNothingWhenTheCadIsNotRunning) {
-  CLSID clsid{};
-  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
-  const std::string progId = "ZelmE2E.Idle" + std::to_string(clsid.Data1);
-  const ProgIdRegistration registration(progId, clsid);
-  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const OwnTarget target = TargetOfOwn("Idle");
   Start();
   for (const int button : {strip::kButton30, strip::kButton23, strip::kButton32}) ExpectClickDoesNothing(button);
   EXPECT_EQ(TextOf(strip), "LWP-Z_ELMAR");
@@ -383,7 +557,10 @@ TEST_F(Zelm3Test, AnUnregisteredProgIdEndsCommandsSilentlyButOutline2ShowsTheErr
   Click(Control(strip::kButton32));
   HWND box = FindMessageBox(program->Id(), 10s);
   ASSERT_NE(box, nullptr);
-  EXPECT_THAT(MessageBoxText(box), HasSubstr("Nobody.Application"));
+  EXPECT_THAT(MessageBoxText(box),
+              StartsWith("ターゲット CAD 「Nobody.Application」 はこのコンピューターに登録されていません。"));
+  EXPECT_THAT(MessageBoxText(box), HasSubstr("\nProgID 'Nobody.Application' is not registered"));
+  ExpectOwnedByTheStrip(box, "progid-not-registered");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10s));
   Close();
@@ -422,8 +599,10 @@ TEST_F(Zelm3Test, AReadOnlySettingsFolderReportsTheFileAtExit) {
   PostMessageW(strip, WM_CLOSE, 0, 0);
   HWND box = FindMessageBox(program->Id(), 20s);
   ASSERT_NE(box, nullptr);
-  EXPECT_THAT(MessageBoxText(box), HasSubstr("Unable to write to"));
+  EXPECT_THAT(MessageBoxText(box), StartsWith("設定ファイルに書き込めません。"));
+  EXPECT_THAT(MessageBoxText(box), HasSubstr("\nZ:"));  // the file's path on the second line
   EXPECT_THAT(MessageBoxText(box), HasSubstr("zelm3.ini"));
+  ExpectOwnedByTheStrip(box, "settings-unwritable");
   PostMessageW(box, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(program->Exited(20s));
   EXPECT_FALSE(fs::exists(ini));
@@ -486,7 +665,7 @@ TEST_F(Zelm3WithCadTest, EveryCommandButtonWorksAcrossProcesses) {
   EXPECT_TRUE(RunCommand(strip::kButton28)) << "OUTLINE";
   EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
   // Both windows as the user sees them.
-  SetCursorPos(0, 0);
+  ParkPointer();
   Sleep(700);
   const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   const Screenshot both = CaptureScreen(screen);
@@ -533,14 +712,105 @@ TEST_F(Zelm3WithCadTest, ACadAnsweringRetryLaterIsWaitedFor) {
   EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);
 }
 
+// Clicks and keys that reach the strip while a command waits are dropped, not run once it is
+// over.
+TEST_F(Zelm3WithCadTest, InputDuringACommandIsDropped) {
+  StartCad({"--retry-later", "3", "--input", "select all"});
+  Start();
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
+  // The user brings the strip back from the taskbar and clicks the CAD button, then presses
+  // Space on the Z_ELMAR button.
+  PostMessageW(strip, WM_SYSCOMMAND, SC_RESTORE, 0);
+  Sleep(300);
+  MouseClick(Control(strip::kButton1));
+  PressKey(Control(strip::kButton23), VK_SPACE);
+  // The CAD takes calls again three seconds after the command's first one; the command
+  // ends, and what was queued meanwhile would have run by now.
+  Sleep(7000);
+  EXPECT_EQ(FindWindowOf(program->Id(), L"TTargetCADForm", 0ms), nullptr) << "a click was replayed";
+  Close();
+  CloseCad();
+  const std::string result = ReadFile(report);
+  EXPECT_EQ(Count(result, "\"type\":\"LWPOLYLINE\""), 1) << result;  // E_RECT's alone
+}
+
+// Closing the strip while a command waits on a slow CAD closes it once the command is over.
+// The close is sent, as a task list's "end task" does, so it reaches the strip at once.
+TEST_F(Zelm3WithCadTest, ACloseDuringACommandComesAtItsEnd) {
+  StartCad({"--delay-calls", "0.5", "--input", "select all"});
+  Start();
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
+  Sleep(1000);
+  DWORD_PTR unused = 0;
+  EXPECT_NE(SendMessageTimeoutW(strip, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 10000, &unused), 0);
+  ASSERT_TRUE(program->Exited(60s)) << "the close asked for during the command was lost";
+  EXPECT_EQ(program->ExitCode(), 0u);
+  CloseCad();
+  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 1);  // the command went on to its end
+}
+
+// A CAD that answers "retry later" for long: the strip stays painted and answers while the
+// command waits, says what it waits for, and ESC ends the wait as an error ends a command.
+TEST_F(Zelm3WithCadTest, TheUserCanGiveUpWaitingForABusyCad) {
+  StartCad({"--retry-later", "60", "--input", "select all"});
+  Start();
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
+  EXPECT_TRUE(WaitFor([&] { return TextOf(strip) == "LWP-Z_ELMAR - CAD の応答待ち (ESC で中止)"; }, 10s))
+      << TextOf(strip);
+  // It answers at once, again and again, while the command waits.
+  for (int i = 0; i < 5; ++i) {
+    DWORD_PTR unused = 0;
+    EXPECT_NE(SendMessageTimeoutW(strip, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 300, &unused), 0) << i;
+    Sleep(200);
+  }
+  // Brought back from the taskbar, it is painted.
+  PostMessageW(strip, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsIconic(strip); }, 5s));
+  const Screenshot shot = CaptureClient(strip, HereFolder() / "screenshots" / "strip-waiting-for-cad.png");
+  EXPECT_EQ(shot.At(3, 5), kButtonFace);
+  EXPECT_EQ(shot.At(4, 50), kShapeGrey);
+
+  const ULONGLONG pressed = GetTickCount64();
+  PressKey(strip, VK_ESCAPE);
+  ASSERT_TRUE(WaitFor([&] { return TextOf(strip) == "LWP-Z_ELMAR"; }, 10s)) << TextOf(strip);
+  EXPECT_LT(GetTickCount64() - pressed, 5000u);
+  EXPECT_FALSE(IsIconic(strip));
+  EXPECT_EQ(FindMessageBox(program->Id(), 1s), nullptr);  // silently, as E_RECT ends on any error
+  Close();
+  CloseCad();
+  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"LWPOLYLINE\""), 0);
+}
+
+// OUTLINE-2 shows what ended it before its selection: giving up on a busy CAD, said in
+// Japanese in a box owned by the strip. Closing the strip gives up as well.
+TEST_F(Zelm3WithCadTest, GivingUpOnOutline2IsShownAndClosingGivesUpToo) {
+  StartCad({"--retry-later", "60"});
+  Start();
+  Click(Control(strip::kButton32));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(strip).find("CAD の応答待ち") != std::string::npos; }, 15s));
+  PressKey(strip, VK_ESCAPE);
+  HWND box = FindMessageBox(program->Id(), 10s);
+  ASSERT_NE(box, nullptr);
+  EXPECT_THAT(MessageBoxText(box), StartsWith("CAD の応答待ちを中止しました。"));
+  EXPECT_THAT(MessageBoxText(box), HasSubstr("\nThe user stopped waiting for the busy CAD (0x8001010A)"));
+  ExpectOwnedByTheStrip(box, "gave-up-waiting");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10s));
+
+  Click(Control(strip::kButton30));
+  ASSERT_TRUE(WaitFor([&] { return TextOf(strip).find("CAD の応答待ち") != std::string::npos; }, 15s));
+  PostMessageW(strip, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(program->Exited(10s)) << "closing the strip did not end the wait";
+  EXPECT_EQ(program->ExitCode(), 0u);
+  EXPECT_THAT(ReadFile(ini), HasSubstr("ProgId=SimCad.Application\r\n"));
+}
+
 // A CAD known only through the running object table under a ProgID of the test's own: it is
 // killed during a command, which leaves a stale entry in that table behind.
 TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
-  CLSID clsid{};
-  ASSERT_EQ(CoCreateGuid(&clsid), S_OK);
-  const std::string progId = "ZelmE2E.Dying" + std::to_string(clsid.Data1);
-  const ProgIdRegistration registration(progId, clsid);
-  WriteFile(ini, "[TargetCad]\r\nProgId=" + progId + "\r\n");
+  const OwnTarget target = TargetOfOwn("Dying");
+  const CLSID& clsid = target.clsid;
+  const std::string& progId = target.progId;
   const fs::path busyCad = HereFolder() / "zelm_busy_cad.exe";
   const auto startCad = [&](const std::vector<std::string>& args) {
     auto cad = std::make_unique<Program>(busyCad, args, folder);
@@ -551,9 +821,7 @@ TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
   const std::string drawing = FromHostPath(ZELM_EXAMPLE_DRAWING).string();
   auto cad = startCad({ClsidText(clsid), "60000", drawing, "select all"});
   Start();
-  IconicWatch watch(strip);
-  Click(Control(strip::kButton30));
-  ASSERT_TRUE(WaitFor([&] { return watch.SeenIconic(); }, 10s));
+  ASSERT_NO_FATAL_FAILURE(StartCommand(strip::kButton30));
   Sleep(1500);
   cad->Kill();
   EXPECT_TRUE(WaitFor([&] { return !IsIconic(strip); }, 30s)) << "the strip did not come back";
@@ -569,41 +837,136 @@ TEST_F(Zelm3Test, ACadThatDiesDuringACommandEndsItSilently) {
   Close();
 }
 
-// The hidden development panel, reached as its maintainers reach it: Tab moves the focus
-// down the tab order, Space presses the focused button.
-TEST_F(Zelm3WithCadTest, HiddenPanelButtonsArePressedWithTabAndSpace) {
+// OUTLINE-2 shows the errors before its selection. A CAD that dies meanwhile is told in
+// Japanese, with the technical code below, in a box above every window, owned by the strip.
+TEST_F(Zelm3Test, ACadThatDiesDuringOutline2IsToldInJapanese) {
+  const OwnTarget target = TargetOfOwn("Dying");
+  const CLSID& clsid = target.clsid;
+  const std::string& progId = target.progId;
+  Program cad(HereFolder() / "zelm_busy_cad.exe",
+              {ClsidText(clsid), "60000", FromHostPath(ZELM_EXAMPLE_DRAWING).string()}, folder);
+  ASSERT_TRUE(WaitFor([&] { return IsObjectRunning(progId); }, 30s)) << "the CAD did not come up";
+  Start();
+  Click(Control(strip::kButton32));
+  Sleep(3000);  // the command waits for the busy CAD
+  EXPECT_EQ(FindMessageBox(program->Id(), 0ms), nullptr);
+  cad.Kill();
+  HWND box = FindMessageBox(program->Id(), 30s);
+  ASSERT_NE(box, nullptr);
+  const std::string text = MessageBoxText(box);
+  EXPECT_THAT(text, StartsWith("CAD との接続が切れました。"));
+  const std::size_t lineBreak = text.find('\n');
+  ASSERT_NE(lineBreak, std::string::npos) << text;
+  EXPECT_THAT(text.substr(lineBreak), HasSubstr("(0x800706BA)"));
+  ExpectOwnedByTheStrip(box, "cad-connection-lost");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindow(box); }, 10s));
+  Close();
+}
+
+// The narrow edits show their whole value when they do not have the focus, and keep it as
+// typed; the labels show their whole captions.
+TEST_F(Zelm3Test, EditsAndLabelsShowWhatTheyHold) {
+  WriteFile(ini, "[ZELM]\r\ndist=12.345\r\ndeg=1\r\n");
+  Start();
+  // The first character right of the edit's left edge, the last one left of its right edge;
+  // what is wrong, or nothing.
+  const auto cutOff = [](HWND edit) -> std::string {
+    const int n = static_cast<int>(WideFromUtf8(TextOf(edit)).size());
+    RECT client;
+    GetClientRect(edit, &client);
+    const LRESULT first = SendMessageW(edit, EM_POSFROMCHAR, 0, 0);
+    const LRESULT last = SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(n - 1), 0);
+    if (n < 2 || first == -1 || last == -1)
+      return "no positions: " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(last);
+    const int firstX = static_cast<short>(LOWORD(first));
+    const int lastX = static_cast<short>(LOWORD(last));
+    const int oneCharacter = (lastX - firstX) / (n - 1);
+    if (firstX >= 0 && lastX + oneCharacter <= client.right) return {};
+    return "first at " + std::to_string(firstX) + ", last at " + std::to_string(lastX) + ", width " +
+           std::to_string(client.right);
+  };
+  EXPECT_EQ(cutOff(Control(strip::kEdit1)), "") << TextOf(Control(strip::kEdit1));
+  // Typed into the division edit, then the focus moves on.
+  ASSERT_TRUE(TabTo(strip::kEdit2));
+  SetTextOf(Control(strip::kEdit2), "");
+  for (const char c : std::string("7.5")) PostMessageW(Control(strip::kEdit2), WM_CHAR, static_cast<WPARAM>(c), 1);
+  ASSERT_TRUE(WaitFor([&] { return TextOf(Control(strip::kEdit2)) == "7.5"; }, 5s));
+  PressKey(Control(strip::kEdit2), VK_TAB);
+  ASSERT_TRUE(WaitFor([&] { return Focus() != Control(strip::kEdit2); }, 5s));
+  EXPECT_EQ(cutOff(Control(strip::kEdit2)), "") << TextOf(Control(strip::kEdit2));
+  // The labels' captions fit them in the strip's font.
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontW(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  const HGDIOBJ old = SelectObject(dc, font);
+  for (const int label : {strip::kLabel1, strip::kLabel2}) {
+    const std::wstring caption = WideFromUtf8(TextOf(Control(label)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &extent);
+    RECT client;
+    GetClientRect(Control(label), &client);
+    EXPECT_LE(extent.cx, client.right) << TextOf(Control(label));
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  CaptureClient(strip, HereFolder() / "screenshots" / "strip-edits.png");
+  Close();
+  EXPECT_THAT(ReadFile(ini), HasSubstr("dist=12.345\r\ndeg=7.5\r\n"));
+}
+
+// A button under the pointer shows it in the dark theme.
+TEST_F(Zelm3Test, ButtonsShowThePointerOverThem) {
+  constexpr std::uint32_t kButtonHover = 0x555560;
+  Start();
+  RECT button;
+  GetWindowRect(Control(strip::kButton28), &button);
+  const auto face = [&] { return CaptureScreen(button).At(2, 2); };  // inside the frame, outside the focus mark
+  ParkPointer();
+  ASSERT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << std::hex << face();
+  MovePointer((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+  EXPECT_TRUE(WaitFor([&] { return face() == kButtonHover; }, 10s)) << "no hover state: " << std::hex << face();
+  const Screenshot shot = CaptureScreen(button);
+  WritePng(HereFolder() / "screenshots" / "button-hover.png", shot.width, shot.height, shot.pixels);
+  ParkPointer();
+  EXPECT_TRUE(WaitFor([&] { return face() == kButtonFace; }, 10s)) << "the hover state stays";
+  Close();
+}
+
+// The keyboard as a user has it: Tab goes round the strip's own controls and never into the
+// panel that cannot be seen; Enter on a focused command button runs it as Space does. The
+// panel's handlers still answer its controls' commands.
+TEST_F(Zelm3WithCadTest, TheKeyboardStaysOnTheStripAndThePanelStillAnswers) {
   StartCad({"--input", "point 0,0", "--input", "point 0,5"});
   Start();
-  GUITHREADINFO info{};
-  info.cbSize = sizeof info;
-  const DWORD thread = GetWindowThreadProcessId(strip, nullptr);
-  const auto focus = [&] { return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr; };
-  const auto key = [&](WPARAM vk) {
-    HWND at = focus();
-    PostMessageW(at, WM_KEYDOWN, vk, 1);
-    PostMessageW(at, WM_KEYUP, vk, 0xC0000001);
-  };
-  const auto tabTo = [&](int id) {
-    for (int i = 0; i < 60 && focus() != Control(id); ++i) {
-      const HWND before = focus();
-      key(VK_TAB);
-      WaitFor([&] { return focus() != before; }, 2s);
-    }
-    return focus() == Control(id);
-  };
-  SetForegroundWindow(strip);
-  SetFocus(Control(strip::kButton23));
-  ASSERT_TRUE(WaitFor([&] { return focus() != nullptr; }, 10s));
+  const auto focus = [&] { return Focus(); };
+  ASSERT_TRUE(TabTo(strip::kButton23));
+
+  std::vector<int> visited;
+  for (int i = 0; i < 25; ++i) {
+    const HWND before = focus();
+    PressKey(before, VK_TAB);
+    ASSERT_TRUE(WaitFor([&] { return focus() != before; }, 2s)) << "Tab did not move on from " << GetDlgCtrlID(before);
+    visited.push_back(GetDlgCtrlID(focus()));
+  }
+  for (const int id : visited) EXPECT_LT(ClientRectOf(Control(id)).top, 54) << id;
+  EXPECT_EQ(visited[9], strip::kButton23);  // round after the strip's ten stops
+
+  // Enter on the CAD button opens the target dialog.
+  ASSERT_TRUE(TabTo(strip::kButton1));
+  PressKey(focus(), VK_RETURN);
+  HWND dialog = FindWindowOf(program->Id(), L"TTargetCADForm", 10s);
+  ASSERT_NE(dialog, nullptr) << "Enter did not run the focused button";
+  Click(GetDlgItem(dialog, strip::kTargetButton2));
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }, 10s));
 
   // Caption: the application's names into the log, without minimising the strip.
-  ASSERT_TRUE(tabTo(1002));
-  key(VK_SPACE);
+  SendCommand(strip, 1002);
   EXPECT_TRUE(WaitFor([&] { return TextOf(Control(strip::kMemo1)).find("docs.Count = 1") != std::string::npos; }, 30s))
       << TextOf(Control(strip::kMemo1));
-
   // Angle and distance between two points: the CAD's two answers, then the message box.
-  ASSERT_TRUE(tabTo(1015));
-  key(VK_SPACE);
+  SendCommand(strip, 1015);
   HWND box = FindMessageBox(program->Id(), 30s);
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box), "ang=90.000, dist= 5.000");
@@ -611,6 +974,8 @@ TEST_F(Zelm3WithCadTest, HiddenPanelButtonsArePressedWithTabAndSpace) {
   ASSERT_TRUE(WaitFor([&] { return FindMessageBox(program->Id(), 0ms) == nullptr; }, 10s));
   Close();
   CloseCad();
+  // Nothing but the probes ran: no circle was drawn.
+  EXPECT_EQ(Count(ReadFile(report), "\"type\":\"CIRCLE\""), 0);
 }
 
 }  // namespace

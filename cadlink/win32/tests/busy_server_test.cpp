@@ -9,6 +9,7 @@
 #include "cadlink/cad_connection.h"
 #include "cadlink/win32/com_dispatch.h"
 #include "cadlink/win32/com_handles.h"
+#include "cadlink/win32/command_input.h"
 #include "cadlink/win32/dispatch_adapter.h"
 #include "cadlink/win32/message_filter.h"
 
@@ -84,15 +85,35 @@ TEST(BusyServer, RetryLaterPassedOnAsTheExceptionCodeIsRetriedToo) {
   EXPECT_EQ(inner->calls, 3);
 }
 
-TEST(BusyServer, OtherRejectionsRaiseAtOnce) {
-  for (const HRESULT answer : {RPC_E_CALL_REJECTED, RPC_E_DISCONNECTED}) {
-    BusyDispatch server(answer, 1);
+// Other rejections fail at once. Those a user can meet say in Japanese what happened and
+// what to do, with the technical text on the line below.
+TEST(BusyServer, OtherRejectionsRaiseAtOnceAndTellTheUser) {
+  const struct {
+    HRESULT answer;
+    const char* told;  // the first line, or none
+    const char* technical;
+  } cases[] = {
+      {RPC_E_CALL_REJECTED, "CAD が呼び出しを受け付けませんでした。", "(0x80010001)"},
+      {RPC_E_DISCONNECTED, "CAD との接続が切れました。", "(0x80010108)"},
+      {static_cast<HRESULT>(0x800706BA), "CAD との接続が切れました。", "(0x800706BA)"},  // server unavailable
+      {CO_E_OBJNOTCONNECTED, "CAD との接続が切れました。", "(0x800401FD)"},
+      {E_NOTIMPL, nullptr, "Member 'Anything' failed: call failed (0x80004001)"},
+  };
+  for (const auto& c : cases) {
+    BusyDispatch server(c.answer, 1);
     Variant object{DispatchPtr(std::make_shared<ComDispatch>(&server))};
     try {
       object.Call("Anything");
-      ADD_FAILURE() << "no error for " << std::hex << answer;
+      ADD_FAILURE() << "no error for " << std::hex << c.answer;
     } catch (const AutomationError& e) {
-      EXPECT_EQ(e.code(), static_cast<std::int32_t>(answer));
+      EXPECT_EQ(e.code(), static_cast<std::int32_t>(c.answer));
+      const std::string text = e.what();
+      if (c.told) {
+        EXPECT_EQ(text.substr(0, text.find('\n')).find(c.told), 0u) << text;
+        EXPECT_NE(text.substr(text.find('\n') + 1).find(c.technical), std::string::npos) << text;
+      } else {
+        EXPECT_EQ(text, c.technical);
+      }
     }
     EXPECT_EQ(server.calls, 1);
   }
@@ -127,6 +148,106 @@ TEST(MessageFilter, AnswersAsDesignedAndRestoresTheFilterBefore) {
   EXPECT_EQ(CurrentFilter(), nullptr);
   inner->Release();
   outer->Release();
+}
+
+// A shown window that counts what reaches its procedure.
+class CountingWindow {
+ public:
+  CountingWindow() {
+    WNDCLASSW cls{};
+    cls.lpfnWndProc = Proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"ZelmCountingWindow";
+    RegisterClassW(&cls);
+    window = CreateWindowExW(0, cls.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                             nullptr, cls.hInstance, nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    child = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    paints = input = posted = 0;
+  }
+  ~CountingWindow() { DestroyWindow(window); }
+  HWND window = nullptr;
+  HWND child = nullptr;
+  int paints = 0, input = 0, posted = 0;
+
+ private:
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self && message == WM_PAINT) ++self->paints;
+    if (self && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN)) ++self->input;
+    if (self && message == WM_APP) ++self->posted;
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+};
+
+// While a command waits before asking a busy CAD again, its window is painted and gets what
+// is posted to it, but not the user's clicks and keys; ESC among them gives up the wait.
+TEST(CommandInputGate, TheWaitPaintsDropsInputAndEndsOnEscape) {
+  CountingWindow w;
+  CommandInputGate gate(w.window);
+  InvalidateRect(w.window, nullptr, TRUE);
+  PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  PostMessageW(w.child, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  PostMessageW(w.window, WM_APP, 0, 0);
+  WaitBeforeRetry(300);
+  EXPECT_GT(w.paints, 0);
+  EXPECT_EQ(w.input, 0);
+  EXPECT_EQ(w.posted, 1);
+  EXPECT_FALSE(gate.GivenUp());
+
+  PostMessageW(w.child, WM_KEYDOWN, VK_ESCAPE, 1);
+  const ULONGLONG start = GetTickCount64();
+  try {
+    WaitBeforeRetry(5000);
+    ADD_FAILURE() << "ESC did not end the wait";
+  } catch (const AutomationError& e) {
+    EXPECT_EQ(e.code(), static_cast<std::int32_t>(RPC_E_SERVERCALL_RETRYLATER));
+    EXPECT_THAT(e.what(), ::testing::StartsWith("CAD の応答待ちを中止しました。"));
+  }
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+  EXPECT_EQ(w.input, 0);
+}
+
+// Input queued for the window while its command ran is gone once the command is over; input
+// for other windows of the thread stays.
+TEST(CommandInputGate, WhatIsQueuedForTheWindowIsDroppedAtTheEnd) {
+  CountingWindow w;
+  CountingWindow other;
+  {
+    CommandInputGate gate(w.window);
+    PostMessageW(w.child, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageW(w.window, WM_KEYDOWN, 'A', 1);
+    PostMessageW(other.window, WM_KEYDOWN, 'A', 1);
+  }
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(w.input, 0);
+  EXPECT_EQ(other.input, 1);
+}
+
+// Where COM itself retries (Windows), the filter paints the windows while the call waits and
+// cancels the retries once the user gave up.
+TEST(MessageFilter, UnderACommandItPaintsAndCancelsWhenTheUserGivesUp) {
+  CountingWindow w;
+  auto* filter = new TMessageFilter;
+  {
+    CommandInputGate gate(w.window);
+    InvalidateRect(w.window, nullptr, TRUE);
+    PostMessageW(w.window, WM_APP, 0, 0);
+    EXPECT_EQ(filter->MessagePending(nullptr, 0, PENDINGTYPE_TOPLEVEL), static_cast<DWORD>(PENDINGMSG_WAITNOPROCESS));
+    EXPECT_GT(w.paints, 0);
+    EXPECT_EQ(w.posted, 0);  // the rest waits for the call to end
+    EXPECT_EQ(filter->RetryRejectedCall(nullptr, 0, SERVERCALL_RETRYLATER), 1000u);
+    PostMessageW(w.window, WM_KEYDOWN, VK_ESCAPE, 1);
+    filter->MessagePending(nullptr, 0, PENDINGTYPE_TOPLEVEL);
+    EXPECT_TRUE(gate.GivenUp());
+    EXPECT_EQ(filter->RetryRejectedCall(nullptr, 0, SERVERCALL_RETRYLATER), static_cast<DWORD>(-1));
+  }
+  EXPECT_EQ(filter->RetryRejectedCall(nullptr, 0, SERVERCALL_RETRYLATER), 1000u);
+  filter->Release();
+  EXPECT_EQ(w.input, 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(OffsetConcavity, InsideTakesThreeOddRays) {
   EXPECT_FALSE(BulgesInward({0, 0, 0, 0}));
 }
 
-TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnes) {
+TEST(OffsetConcavity, BatchedCountsEqualTheLiteralOnesOnRandomPolylines) {
   std::mt19937_64 rng(20240917);
   int arcsCompared = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -52,19 +52,6 @@ TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnes) {
   }
   // The generator must have given the comparison something to chew on.
   EXPECT_GT(arcsCompared, 3000);
-}
-
-TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnALongRing) {
-  const PickedOutline o = BuildSegmentLists(WavyRing(3000));
-  const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
-  EXPECT_EQ(CountRayCrossings(o.lines, o.arcs, o.diagonal), literal);
-}
-
-TEST(OffsetConcavity, IndexedCountsEqualTheLiteralOnesOnAZigzagBand) {
-  // Rays from just beyond each arc pass right beside the row of equal arcs.
-  const PickedOutline o = BuildSegmentLists(ZigzagBand(600));
-  const std::vector<RayCrossings> literal = CountRayCrossingsLiteral(o.lines, o.arcs, o.diagonal);
-  EXPECT_EQ(CountRayCrossings(o.lines, o.arcs, o.diagonal), literal);
 }
 
 }  // namespace

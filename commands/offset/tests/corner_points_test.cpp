@@ -185,39 +185,6 @@ TEST(OffsetCornerPoints, RoundedJoinsOnlyAboutAVertexBothPointsCameFrom) {
   for (std::size_t i = 0; i < points.size(); ++i) EXPECT_NEAR(points[i].bulge, expected[i], 1e-12) << i;
 }
 
-// Distance from p to the picked outline, computed independently of the kernel.
-double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline) {
-  double best = INFINITY;
-  const std::size_t n = polyline.vertices.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const FPoint2d a = polyline.vertices[i];
-    const FPoint2d b = polyline.vertices[(i + 1) % n];
-    const double bulge = polyline.bulges[i];
-    const double ex = b[0] - a[0], ey = b[1] - a[1];
-    const double chord = std::hypot(ex, ey);
-    if (bulge == 0) {
-      const double t = std::clamp(((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / (chord * chord), 0.0, 1.0);
-      best = std::min(best, std::hypot(p[0] - a[0] - t * ex, p[1] - a[1] - t * ey));
-      continue;
-    }
-    // Centre on the left of a->b for a positive bulge; the arc spans 4 atan(bulge) from a.
-    const double theta = 4 * std::atan(bulge);
-    const double radius = chord / (2 * std::sin(std::abs(theta) / 2));
-    const double toCentre = radius * std::cos(std::abs(theta) / 2) * (bulge > 0 ? 1 : -1);
-    const FPoint2d c{(a[0] + b[0]) / 2 - ey / chord * toCentre, (a[1] + b[1]) / 2 + ex / chord * toCentre};
-    const double from = std::atan2(a[1] - c[1], a[0] - c[0]);
-    double along = std::atan2(p[1] - c[1], p[0] - c[0]) - from;
-    // Angle from a towards b, in the arc's own turning sense.
-    if (bulge < 0) along = -along;
-    along = std::fmod(along + 4 * kPi, kTwoPi);
-    if (along <= std::abs(theta))
-      best = std::min(best, std::abs(std::hypot(p[0] - c[0], p[1] - c[1]) - radius));
-    else
-      best = std::min({best, std::hypot(p[0] - a[0], p[1] - a[1]), std::hypot(p[0] - b[0], p[1] - b[1])});
-  }
-  return best;
-}
-
 TEST(OffsetCornerPoints, PropertyOutwardOffsetStaysAtTheDistanceAndJoinsTurnWithTheOutline) {
   std::mt19937_64 rng(4242);
   std::uniform_real_distribution<double> distances(0.5, 3.0);

@@ -82,6 +82,48 @@ PolylineReading ZigzagBand(int segments) {
   return Polyline(vertices);
 }
 
+PolylineReading ArcZigzag(int segments, bool alongY) {
+  const int zigzag = segments - 2;
+  std::vector<Vertex> vertices;
+  for (int i = 0; i < zigzag; ++i) vertices.push_back({double(i), double(i % 2), i % 2 == 0 ? 0.3 : -0.3});
+  vertices.back().bulge = 0;
+  vertices.push_back({double(zigzag - 1), -5});
+  vertices.push_back({0, -5});
+  if (alongY)
+    for (Vertex& v : vertices) std::swap(v.x, v.y);
+  return Polyline(vertices);
+}
+
+PolylineReading BumpsAndTeeth(int bumps, double lift) {
+  std::vector<Vertex> top;
+  for (int i = bumps - 1; i >= 0; --i) {
+    top.push_back({2.0 * i + 2, 0});
+    top.push_back({2.0 * i + 1.5, 0.501 + lift});
+    top.push_back({2.0 * i + 1, 0, 1});  // to (2i, 0) over the top, its middle at (2i + 0.5, 0.5)
+  }
+  top.push_back({0, 0});
+  top.push_back({0, -5});
+  top.push_back({2.0 * bumps, -5});
+  return Polyline(top);
+}
+
+PolylineReading CrossingStar(std::mt19937_64& rng, int points, int step) {
+  std::uniform_real_distribution<double> radius(5, 10);
+  std::uniform_real_distribution<double> bulge(-0.5, 0.5);
+  std::vector<Vertex> vertices;
+  for (int i = 0; i < points; ++i) {
+    const double angle = kTwoPi * ((i * step) % points) / points;
+    const double r = radius(rng);
+    vertices.push_back({r * std::cos(angle), r * std::sin(angle), bulge(rng)});
+  }
+  return Polyline(vertices);
+}
+
+PolylineReading Scaled(PolylineReading polyline, double factor) {
+  for (FPoint2d& v : polyline.vertices) v = {v[0] * factor, v[1] * factor};
+  return polyline;
+}
+
 PolylineReading RandomGridPolyline(std::mt19937_64& rng) {
   std::uniform_int_distribution<int> count(2, 14);
   std::uniform_int_distribution<int> grid(-6, 6);
@@ -94,6 +136,36 @@ PolylineReading RandomGridPolyline(std::mt19937_64& rng) {
   for (int i = 0; i < n; ++i)
     vertices.push_back({shift + scale * grid(rng), shift + scale * grid(rng), bulges[kind(rng)]});
   return Polyline(vertices, true);
+}
+
+double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline) {
+  double best = INFINITY;
+  const std::size_t n = polyline.vertices.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const FPoint2d a = polyline.vertices[i];
+    const FPoint2d b = polyline.vertices[(i + 1) % n];
+    const double bulge = polyline.bulges[i];
+    const double ex = b[0] - a[0], ey = b[1] - a[1];
+    const double chord = std::hypot(ex, ey);
+    if (bulge == 0) {
+      const double t = std::clamp(((p[0] - a[0]) * ex + (p[1] - a[1]) * ey) / (chord * chord), 0.0, 1.0);
+      best = std::min(best, std::hypot(p[0] - a[0] - t * ex, p[1] - a[1] - t * ey));
+      continue;
+    }
+    // Centre on the left of a->b for a positive bulge; the arc spans 4 atan(bulge) from a.
+    const double theta = 4 * std::atan(bulge);
+    const double radius = chord / (2 * std::sin(std::abs(theta) / 2));
+    const double toCentre = radius * std::cos(std::abs(theta) / 2) * (bulge > 0 ? 1 : -1);
+    const FPoint2d c{(a[0] + b[0]) / 2 - ey / chord * toCentre, (a[1] + b[1]) / 2 + ex / chord * toCentre};
+    const double from = std::atan2(a[1] - c[1], a[0] - c[0]);
+    double along = std::atan2(p[1] - c[1], p[0] - c[0]) - from;
+    // Angle from a towards b, in the arc's own turning sense.
+    if (bulge < 0) along = -along;
+    along = std::fmod(along + 4 * kPi, kTwoPi);
+    if (along <= std::abs(theta)) best = std::min(best, std::abs(std::hypot(p[0] - c[0], p[1] - c[1]) - radius));
+    else best = std::min({best, std::hypot(p[0] - a[0], p[1] - a[1]), std::hypot(p[0] - b[0], p[1] - b[1])});
+  }
+  return best;
 }
 
 PickedOutline OffsetAndResolve(const PolylineReading& polyline, double distance, DevelopmentLog& log) {

@@ -38,10 +38,28 @@ PolylineReading WavyRing(int segments);
 // a ray from just beyond one of them runs right past all the others.
 PolylineReading ZigzagBand(int segments);
 
+// A closed polyline of n segments: a zigzag of arcs with bulges +0.3 and -0.3 in turn between
+// the heights 0 and 1 (the widths 0 and 1 when along y), closed by a far edge 5 away. A ray from
+// beside any of the arcs along the zigzag crosses nearly all the others.
+PolylineReading ArcZigzag(int segments, bool alongY);
+
+// A top side of half-circle bumps between teeth whose tips lie `lift` above the rays that the
+// concavity test casts from the bumps, so that every such ray runs through (or just beside)
+// every tip; closed below.
+PolylineReading BumpsAndTeeth(int bumps, double lift);
+
+// A star polygon that crosses itself everywhere, its sides arcs of random bulge.
+PolylineReading CrossingStar(std::mt19937_64& rng, int points, int step);
+
+PolylineReading Scaled(PolylineReading polyline, double factor);
+
 // Random polylines for comparing the two forms of the concavity test: coordinates on a coarse
 // grid (so that rays run exactly through vertices and along segments), lines and arcs of every
 // bulge, both orientations, self-crossings allowed.
 PolylineReading RandomGridPolyline(std::mt19937_64& rng);
+
+// Distance from p to the picked outline, computed independently of the kernel.
+double DistanceToOutline(const FPoint2d& p, const PolylineReading& polyline);
 
 // Stages 1 to 3 on a polyline, as the command runs them.
 PickedOutline OffsetAndResolve(const PolylineReading& polyline, double distance, DevelopmentLog& log);

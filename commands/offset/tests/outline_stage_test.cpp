@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "commands/offset/z_elmar.h"
 #include "commands/staged_boundary.h"
 #include "commands/testing/command_host.h"
@@ -56,6 +58,33 @@ TEST(OffsetOutlineStage, StagesTheBoundaryAroundTheOffsetResult) {
   EXPECT_FALSE(s.HasFrame(*log));
   EXPECT_EQ(s.host.doc().At(0), s.before.modelSpace[0]);
   EXPECT_EQ(s.host.doc().At(1), s.before.modelSpace[1]);
+}
+
+// Inward, a rectangle's offset is a rectangle again: its outline is as large as the result's box,
+// and the frame's boundary (1.21 times that) must not be taken for it.
+TEST(OffsetOutlineStage, ARectangularOutlineIsKeptAndTheFrameBoundaryGoes) {
+  for (const bool deleteConstruction : {true, false}) {
+    testing::CommandHost host;
+    const std::uint64_t picked = host.Add(Polygon({{0, 0}, {40, 0}, {40, 25}, {0, 25}}));
+    host.Answer("pick 0,10");
+    host.form.Edit1.Text = "-3";
+    host.form.CheckBox4.Checked = deleteConstruction;
+    const std::set<std::uint64_t> before = host.Handles();
+    host.Run(kZElmarFrame, ZElmar);
+    EXPECT_FALSE(host.LastDiscardedError()) << *host.LastDiscardedError();
+    ASSERT_NE(host.doc().Find(picked), nullptr);
+    const std::vector<Entity> created = host.CreatedSince(before);
+    // The outline, and the offset polyline when it is kept.
+    ASSERT_EQ(created.size(), deleteConstruction ? 1u : 2u);
+    for (const Entity& e : created) {
+      Box box;
+      for (const LwVertex& v : std::get<LwPolyline>(e.shape).vertices) box.Add(v.x, v.y);
+      EXPECT_NEAR(box.minX, 3, 1e-9);
+      EXPECT_NEAR(box.minY, 3, 1e-9);
+      EXPECT_NEAR(box.maxX, 37, 1e-9);
+      EXPECT_NEAR(box.maxY, 22, 1e-9);
+    }
+  }
 }
 
 TEST(OffsetOutlineStage, AFailureAfterTheFenceEraseRestoresTheDrawing) {

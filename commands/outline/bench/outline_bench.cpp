@@ -5,7 +5,11 @@
 //  - the whole pipeline on circles of radius 50 at 10 and 1 degrees and on a drawing, its
 //    build and trace parts, against GEOS, and whether the contours agree with GEOS's
 //    outermost exterior rings (same count, areas within 1e-6 relative);
-//  - the growth exponent of the fast pipeline from 100 to 3000 circles.
+//  - the growth exponent of the fast pipeline from 100 to 3000 circles;
+//  - the peak heap per segment of the fast form against the figure the command's memory
+//    budget plans with.
+//
+// Every run goes as the command's does: into the reference frame first.
 //
 // Workloads of fewer than kRepeatBelow chords are timed as the median of several runs.
 //
@@ -14,23 +18,47 @@
 // --drawing-only: the drawing alone, without the literal form (a quick look while tuning).
 
 #include <geos_c.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "commands/outline/entity_reader.h"
 #include "commands/outline/graph_preparation.h"
+#include "commands/outline/memory_budget.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 #include "commands/testing/command_host.h"
+
+// Every allocation counted, for the peak of the heap that a run takes.
+namespace {
+std::size_t gLiveBytes = 0, gPeakBytes = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  gLiveBytes += malloc_usable_size(p);
+  gPeakBytes = std::max(gPeakBytes, gLiveBytes);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  gLiveBytes -= malloc_usable_size(p);
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
@@ -64,15 +92,19 @@ double Area(const std::vector<TLineEnt>& contour) {
   return std::abs(a) / 2;
 }
 
-template <class Build, class Trace>
-Result RunOnce(const Workload& w, Build build, Trace trace) {
+// As the command runs it: in the reference frame, areas back in drawing units.
+template <class Steps>
+Result RunOnce(const Workload& w) {
   OutlineLists lists = w.lists;
   Result r;
   const std::clock_t cpuStart = std::clock();
   const auto start = Clock::now();
-  const double span = build(lists, w.deg);
+  const ReferenceFrame frame = MoveToReference(lists);
+  const double span = BuildSegmentGraph<Steps>(lists, w.deg, frame.tolerance);
   r.build = Seconds(start);
-  trace(lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c)); });
+  TraceOutlines<Steps>(
+      lists, span, [&](const std::vector<TLineEnt>& c) { r.areas.push_back(Area(c) * frame.scale * frame.scale); },
+      frame.tolerance);
   r.seconds = Seconds(start);
   r.cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   std::sort(r.areas.begin(), r.areas.end());
@@ -80,10 +112,10 @@ Result RunOnce(const Workload& w, Build build, Trace trace) {
 }
 
 // The run of median time among `runs`.
-template <class Build, class Trace>
-Result RunForm(const Workload& w, int runs, Build build, Trace trace) {
+template <class Steps>
+Result RunForm(const Workload& w, int runs) {
   std::vector<Result> results;
-  for (int k = 0; k < runs; ++k) results.push_back(RunOnce(w, build, trace));
+  for (int k = 0; k < runs; ++k) results.push_back(RunOnce<Steps>(w));
   std::sort(results.begin(), results.end(), [](const Result& a, const Result& b) { return a.seconds < b.seconds; });
   return results[results.size() / 2];
 }
@@ -232,6 +264,60 @@ void MergeTable() {
   std::printf("\n");
 }
 
+// The heap one segment takes at the peak of a run as the command makes it, against the
+// figure the command plans with (kSegmentBytes): chords as the tessellation makes them,
+// pieces as the cutting at their crossings leaves them, whichever are more.
+void MemoryTable(const Workload* drawing) {
+  std::vector<Workload> cases;
+  for (const double deg : {0.004, 0.001}) {
+    Workload w{"one circle r=50 at " + std::to_string(deg) + " deg", {}, deg};
+    w.lists.CircleEnts.push_back({{0, 0, 0}, 50, 0, {0, 0, 1}});
+    cases.push_back(std::move(w));
+  }
+  cases.push_back(Circles(3000, 1));
+  {
+    // Long lines in a grid: few segments, many crossings.
+    Workload w{"a grid of 2 x 400 lines", {}, 10};
+    for (int k = 0; k < 400; ++k) {
+      TLineEnt h, v;
+      h.st = {0, k * 1.0, 0}, h.ed = {400, k * 1.0, 0};
+      v.st = {k * 1.0, 0, 0}, v.ed = {k * 1.0, 400, 0};
+      w.lists.LineEnts.push_back(h);
+      w.lists.LineEnts.push_back(v);
+    }
+    cases.push_back(std::move(w));
+  }
+  if (drawing) cases.push_back(*drawing);
+  std::printf("Peak heap of the fast form, as the command runs it (planned: %.0f bytes a segment)\n", kSegmentBytes);
+  std::printf("%-44s %9s %9s %10s %14s %8s\n", "workload", "chords", "pieces", "peak MB", "bytes/segment", "/planned");
+  for (const Workload& w : cases) {
+    std::size_t pieces = 0;
+    {
+      OutlineLists l = w.lists;
+      const ReferenceFrame frame = MoveToReference(l);
+      ExtrudeLines(l);
+      fast::ExplodePolylines(l);
+      ArcsToLines(l, w.deg);
+      CirclesToLines(l, w.deg);
+      EllipsesToLines(l, w.deg, frame.tolerance);
+      ClearEntityLists(l);
+      fast::MergeOverlaps(l, frame.tolerance);
+      fast::SplitAtCrossings(l, frame.tolerance);
+      pieces = l.WorkLines.size();
+    }
+    const std::size_t chords = Chords(w).size();
+    const std::size_t before = gLiveBytes;
+    gPeakBytes = gLiveBytes;
+    RunOnce<FastSteps>(w);
+    const double peak = static_cast<double>(gPeakBytes - before);
+    const double perSegment = peak / static_cast<double>(std::max(chords, pieces));
+    std::printf("%-44s %9zu %9zu %10.1f %14.0f %8.2f\n", w.name.c_str(), chords, pieces, peak / (1024.0 * 1024),
+                perSegment, perSegment / kSegmentBytes);
+    std::fflush(stdout);
+  }
+  std::printf("\n");
+}
+
 bool Drawing(const std::filesystem::path& path, double deg, Workload& w) {
   testing::CommandHost host;
   try {
@@ -276,7 +362,9 @@ int main(int argc, char** argv) {
                                                       : std::filesystem::path(ZELM_SOURCE_DIR) / ".." / "shared" /
                                                             "dxf-samples" / "Ceco.NET-Architecture-Tm-53.dxf";
   Workload real;
-  if (Drawing(drawing, 1, real)) workloads.push_back(std::move(real));
+  const bool haveDrawing = Drawing(drawing, 1, real);
+  if (!drawingOnly) MemoryTable(haveDrawing ? &real : nullptr);
+  if (haveDrawing) workloads.push_back(std::move(real));
 
   std::printf("%-44s %9s %10s %9s %8s %8s %8s %9s %10s %9s  %s\n", "workload", "segments", "literal s", "fast s",
               "cpu s", "build s", "trace s", "GEOS s", "GEOS/fast", "union s",
@@ -288,14 +376,14 @@ int main(int argc, char** argv) {
   for (const Workload& w : workloads) {
     const std::vector<TLineEnt> chords = Chords(w);
     const int runs = chords.size() < kRepeatBelow ? kRepeats : 1;
-    const Result fast = RunForm(w, runs, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const Result fast = RunForm<FastSteps>(w, runs);
     const Result geos = RunGeos(chords);
     const double circleUnion = RunGeosCircleUnion(w, chords);
     char unionText[32] = "-";
     if (circleUnion >= 0) std::snprintf(unionText, sizeof unionText, "%.3f", circleUnion);
     std::string literal = "-";
     if (chords.size() <= kLiteralLimit && !drawingOnly) {
-      const Result lit = RunForm(w, 1, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
+      const Result lit = RunForm<LiteralSteps>(w, 1);
       char buf[32];
       std::snprintf(buf, sizeof buf, "%.3f", lit.seconds);
       literal = buf;

@@ -27,7 +27,7 @@ Traced Pass(std::vector<TLineEnt> work) {
   l.WorkLines = std::move(work);
   Traced t;
   {
-    typename Steps::Graph graph(l);
+    typename Steps::Graph graph(l, 1e-9);
     SeedTrace<Steps>(l, graph);
     t = {Steps::TraceContour(l, graph, kTol), l.LineEnts, {}, l.CornerPt, l.StartPt};
     if (t.ok) Steps::RemoveEnclosed(l, graph, kSpan, kTol);

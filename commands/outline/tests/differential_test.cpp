@@ -9,6 +9,7 @@
 #include "commands/outline/contour_tracing.h"
 #include "commands/outline/graph_preparation.h"
 #include "commands/outline/outline2_pipeline.h"
+#include "commands/outline/reference_frame.h"
 #include "commands/outline/tessellation.h"
 #include "commands/outline/tests/random_heap.h"
 #include "commands/outline/tests/test_support.h"
@@ -27,12 +28,13 @@ struct Outcome {
   std::vector<TLineEnt> left;
 };
 
-template <class Build, class Trace>
-Outcome RunPipeline(OutlineLists lists, double deg, Build build, Trace trace) {
+template <class Steps>
+Outcome RunPipeline(OutlineLists lists, double deg, double tol = 1e-9) {
   Outcome o;
-  o.span = build(lists, deg);
+  o.span = BuildSegmentGraph<Steps>(lists, deg, tol);
   o.graph = lists.WorkLines;
-  o.traceFailed = trace(lists, o.span, [&](const std::vector<TLineEnt>& c) { o.contours.push_back(c); });
+  o.traceFailed = TraceOutlines<Steps>(
+      lists, o.span, [&](const std::vector<TLineEnt>& c) { o.contours.push_back(c); }, tol);
   o.left = lists.WorkLines;
   return o;
 }
@@ -54,13 +56,37 @@ TEST(OutlineDifferential, WholePipelineOnRandomHeaps) {
     RandomHeap heap(seed);
     const OutlineLists lists = heap.Make(1 + static_cast<int>(seed % 7));
     const double deg = angles[seed % 5];
-    const Outcome lit = RunPipeline(lists, deg, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
-    const Outcome fst = RunPipeline(lists, deg, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const Outcome lit = RunPipeline<LiteralSteps>(lists, deg);
+    const Outcome fst = RunPipeline<FastSteps>(lists, deg);
     ExpectSame(lit, fst, "seed " + std::to_string(seed));
     contours += static_cast<int>(lit.contours.size());
   }
   // The heaps are meant to give contours to compare, not only empty graphs.
   EXPECT_GT(contours, 300);
+}
+
+// As the command runs it: the heaps moved into their reference frame first, from a
+// thousandth to a hundred thousand times their size and up to ten million units from the
+// origin, where the frame's tolerance grows with the rounding of the coordinates.
+TEST(OutlineDifferential, WholePipelineInTheReferenceFrame) {
+  const double scales[] = {1e-3, 1, 1e3, 1e5};
+  const double moves[] = {0, -2e4, 1e7};
+  int coarser = 0, contours = 0;
+  for (std::uint32_t seed = 5000; seed < 5120; ++seed) {
+    RandomHeap heap(seed);
+    OutlineLists lists = outline_test::Transformed(heap.Make(1 + static_cast<int>(seed % 6)), scales[seed % 4],
+                                                   moves[seed % 3]);
+    const ReferenceFrame frame = MoveToReference(lists);
+    const double deg = seed % 2 ? 10 : 7.5;
+    const Outcome lit = RunPipeline<LiteralSteps>(lists, deg, frame.tolerance);
+    const Outcome fst = RunPipeline<FastSteps>(lists, deg, frame.tolerance);
+    ExpectSame(lit, fst, "seed " + std::to_string(seed));
+    coarser += frame.tolerance > kOutlineTolerance;
+    contours += static_cast<int>(lit.contours.size());
+  }
+  // Both kinds of frame were tried, and there were contours to compare.
+  EXPECT_GT(coarser, 10);
+  EXPECT_GT(contours, 100);
 }
 
 // Each step alone, on the same random input, so that a disagreement names its step.
@@ -150,8 +176,8 @@ TEST(OutlineDifferential, WholePipelineOnCrowdedDrawings) {
     for (int k = 0; k < 4; ++k) lists.LineEnts.push_back(outline_test::Seg(900, 100.0 * k, 900, 100.0 * k + 150));
     lists.LineEnts.push_back(outline_test::Seg(-500, -400, 900, 600));
     const std::string what = "seed " + std::to_string(seed);
-    const Outcome lit = RunPipeline(lists, 10, BuildSegmentGraph<LiteralSteps>, TraceOutlines<LiteralSteps>);
-    const Outcome fst = RunPipeline(lists, 10, BuildSegmentGraph<FastSteps>, TraceOutlines<FastSteps>);
+    const Outcome lit = RunPipeline<LiteralSteps>(lists, 10);
+    const Outcome fst = RunPipeline<FastSteps>(lists, 10);
     ExpectSame(lit, fst, what);
     EXPECT_GT(lit.graph.size(), 1000u) << what;  // the circles were cut where they cross
   }
@@ -164,8 +190,8 @@ TEST(OutlineDifferential, PointInContourOnRandomContours) {
   for (std::uint32_t seed = 2000; seed < 2060; ++seed) {
     RandomHeap heap(seed);
     OutlineLists lists = heap.Make(3);
-    const double span = BuildSegmentGraph<LiteralSteps>(lists, 10);
-    LiteralSteps::Graph graph(lists);
+    const double span = BuildSegmentGraph<LiteralSteps>(lists, 10, 1e-9);
+    LiteralSteps::Graph graph(lists, 1e-9);
     SeedTrace<LiteralSteps>(lists, graph);
     if (!literal::TraceContour(lists, 1e-9)) continue;
     const fast::ContourIndex index(lists.LineEnts, 1e6, 1e-9);

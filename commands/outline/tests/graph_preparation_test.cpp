@@ -112,6 +112,14 @@ TEST(OutlineGraphPreparation, SplitAtCrossings) {
       {"a T-junction splits only the crossed segment",
        {Seg(0, 0, 10, 0), Seg(5, 0, 5, 5)}, {Seg(0, 0, 5, 0), Seg(5, 0, 10, 0), Seg(5, 0, 5, 5)}},
       {"apart", {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}, {Seg(0, 0, 1, 0), Seg(0, 1, 1, 1)}},
+      // Lengthened by the tolerance alone, a segment this long would start too near its own
+      // start for the crossing test, and not be seen to touch.
+      {"a T-junction of a long segment that starts on the other",
+       {Seg(0, 500, 1500, 500), Seg(1000, 500, 1000, 1700)},
+       {Seg(0, 500, 1000, 500), Seg(1000, 500, 1500, 500), Seg(1000, 500, 1000, 1700)}},
+      {"the same a thousand times larger",
+       {Seg(0, 5e5, 1.5e6, 5e5), Seg(1e6, 5e5, 1e6, 1.7e6)},
+       {Seg(0, 5e5, 1e6, 5e5), Seg(1e6, 5e5, 1.5e6, 5e5), Seg(1e6, 5e5, 1e6, 1.7e6)}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -121,11 +129,12 @@ TEST(OutlineGraphPreparation, SplitAtCrossings) {
     literal::SplitAtCrossings(a, 1e-9);
     fast::SplitAtCrossings(b, 1e-9);
     ASSERT_EQ(a.WorkLines.size(), c.out.size()) << c.name;
+    const auto near = [&](double got, double want) { EXPECT_NEAR(got, want, 1e-12 * (1 + std::abs(want))) << c.name; };
     for (std::size_t i = 0; i < c.out.size(); ++i) {
-      EXPECT_NEAR(a.WorkLines[i].st.x, c.out[i].st.x, 1e-12) << c.name << i;
-      EXPECT_NEAR(a.WorkLines[i].st.y, c.out[i].st.y, 1e-12) << c.name << i;
-      EXPECT_NEAR(a.WorkLines[i].ed.x, c.out[i].ed.x, 1e-12) << c.name << i;
-      EXPECT_NEAR(a.WorkLines[i].ed.y, c.out[i].ed.y, 1e-12) << c.name << i;
+      near(a.WorkLines[i].st.x, c.out[i].st.x);
+      near(a.WorkLines[i].st.y, c.out[i].st.y);
+      near(a.WorkLines[i].ed.x, c.out[i].ed.x);
+      near(a.WorkLines[i].ed.y, c.out[i].ed.y);
     }
     EXPECT_TRUE(SameBits(a.WorkLines, b.WorkLines)) << c.name;
   }

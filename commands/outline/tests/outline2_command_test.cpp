@@ -142,17 +142,21 @@ TEST(Outline2, FinerAnglesGiveFinerOutlinesAtEveryRadius) {
   }
 }
 
+// A division angle that is no positive number, or whose chords would not fit in memory, is
+// refused before any work, with the figures that make it too small.
 TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
   // clang-format off
   struct Case {
     const char* text;
-    const char* message;
+    std::vector<std::string> message;  // parts of the one message shown
   } cases[] = {
-      {"0", outline2_text::kAngleNotPositive},
-      {"-5", outline2_text::kAngleNotPositive},
-      {"-0", outline2_text::kAngleNotPositive},
-      {"0.00001", outline2_text::kAngleTooSmall},
-      {"1e-300", outline2_text::kAngleTooSmall},
+      {"0", {outline2_text::kAngleNotPositive}},
+      {"-5", {outline2_text::kAngleNotPositive}},
+      {"-0", {outline2_text::kAngleNotPositive}},
+      // Ten million chords of one circle: some 5.6 GB on the way.
+      {"0.000036", {"分割角度が小さすぎます．", "線分が約10000000本", "約5723MB", "上限の1024MB"}},
+      {"0.00001", {"分割角度が小さすぎます．", "線分が約36000000本", "上限の1024MB"}},
+      {"1e-300", {"分割角度が小さすぎます．", "線分が1兆本以上", "上限の1024MB"}},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -162,11 +166,30 @@ TEST(Outline2, RefusesAnAngleItCannotWorkWith) {
     EXPECT_TRUE(r.created.empty()) << c.text;
     EXPECT_TRUE(r.erased.empty()) << c.text;
     ASSERT_EQ(r.messages.size(), 1u) << c.text;
-    EXPECT_EQ(r.messages[0].text, c.message);
+    for (const std::string& part : c.message)
+      EXPECT_NE(r.messages[0].text.find(part), std::string::npos) << c.text << ": " << r.messages[0].text;
     EXPECT_EQ(r.messages[0].caption, "ZELM-3K");
     EXPECT_EQ(r.messages[0].value, static_cast<int>(MessageIcon::Warning));
     EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal);
   }
+}
+
+// Few segments, but crossings that cut them into more pieces than memory holds: the cutting
+// stops when it gets there, with a message, and nothing is drawn or erased.
+TEST(Outline2, CrossingsBeyondTheMemoryBudgetEndTheCommandWithAMessage) {
+  testing::CommandHost host;
+  const int n = 1400;  // n * n crossings: some 2 n * n pieces
+  for (int k = 0; k < n; ++k) {
+    host.Add(Line{{0, k + 0.5, 0}, {n * 1.0, k + 0.5, 0}});
+    host.Add(Line{{k + 0.5, 0, 0}, {k + 0.5, n * 1.0, 0}});
+  }
+  const Outcome r = Outline2On(host, "select all", "10");
+  EXPECT_TRUE(r.created.empty());
+  EXPECT_TRUE(r.erased.empty());
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0].text.rfind("交点が多すぎます．", 0), 0u) << r.messages[0].text;
+  EXPECT_NE(r.messages[0].text.find("上限の1024MB"), std::string::npos) << r.messages[0].text;
+  EXPECT_FALSE(host.LastDiscardedError());
 }
 
 TEST(Outline2, SelectionsThatEndEarly) {
@@ -209,6 +232,43 @@ TEST(Outline2, SelectionsThatEndEarly) {
   }
 }
 
+// "Delete" erases the selected shapes that lie inside a drawn contour or on it and keeps
+// the others: what no contour outlines stays in the drawing.
+TEST(Outline2, DeleteErasesWhatTheContoursCoverAndNothingElse) {
+  const LwPolyline square{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true};
+  const auto open = [](double x) { return LwPolyline{{{x, 0}, {x + 4, 0}, {x + 4, 6}}, false}; };
+  const auto closed = [](double x) { return LwPolyline{{{x, 0}, {x + 4, 0}, {x + 4, 6}, {x, 6}}, true}; };
+  // clang-format off
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Shape, bool>> shapes;  // each with whether it is erased
+    std::size_t contours;
+  } cases[] = {
+      {"an open line beside a square", {{square, true}, {Line{{12, 0, 0}, {12, 10, 0}}, false}}, 1},
+      {"a line sticking out of a square", {{square, true}, {Line{{5, 5, 0}, {15, 5, 0}}, false}}, 1},
+      {"shapes inside the square, on its edge, and a text outside",
+       {{square, true}, {Circle{{5, 5, 0}, 2}, true}, {Line{{0, 0, 0}, {10, 10, 0}}, true},
+        {Arc{{10, 5, 0}, 2, kHalfPi, kThreeHalfPi}, true}, {Text{{2, 2, 0}, 1, 0, "ab"}, true},
+        {Text{{20, 2, 0}, 1, 0, "ab"}, false}},
+       1},
+      {"letters drawn as polylines, a quarter of them closed",
+       {{closed(0), true}, {open(10), false}, {open(20), false}, {open(30), false},
+        {closed(40), true}, {open(50), false}, {open(60), false}, {open(70), false}},
+       2},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    testing::CommandHost host;
+    std::set<std::uint64_t> erased, kept;
+    for (const auto& [shape, isErased] : c.shapes) (isErased ? erased : kept).insert(host.Add(shape));
+    const Outcome r = Outline2On(host, "select all", "10");
+    EXPECT_EQ(r.created.size(), c.contours) << c.name;
+    EXPECT_EQ(r.erased, erased) << c.name;
+    for (const std::uint64_t h : kept) EXPECT_TRUE(host.Handles().count(h)) << c.name;
+    EXPECT_TRUE(r.messages.empty()) << c.name;
+  }
+}
+
 TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
   testing::CommandHost host;
   host.Add(Line{{0, 0, 0}, {2, 1, 0}});
@@ -229,31 +289,35 @@ TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
   EXPECT_TRUE(r.messages.empty());
 }
 
-TEST(Outline2, HugeAndTinyCoordinatesEndCleanly) {
-  struct Case {
-    double scale;
-    std::size_t created, vertices;
-  } cases[] = {
-      // Chords far shorter than the collinearity tolerance of 0.01 stay, as they only share
-      // their ends; the crossing test's fixed 1e-12 finds no crossing at this size, so the
-      // line dangles and the eleven chords remain.
-      {1e-7, 1, 11},
-      // Eleven chords at 30 degrees, split where the line crosses.
-      {1e9, 1, 13},
-      {1e150, 1, 13},
-  };
-  for (const Case& c : cases) {
+// The same drawing at any size gives the same outline, scaled. Among it two rectangles
+// forming an L, whose T-junction went unseen once the drawing was a thousand units wide: the
+// upper one was outlined by nothing and deleted all the same.
+TEST(Outline2, TheOutlineDoesNotDependOnTheDrawingsSize) {
+  for (const double scale : {1e-7, 1e-3, 1.0, 100.0, 1e9, 1e150}) {
     testing::CommandHost host;
-    host.Add(Circle{{c.scale, c.scale, 0}, c.scale});
-    host.Add(Line{{0, 0, 0}, {3 * c.scale, 3 * c.scale, 0}});
+    const auto rectangle = [&](double x1, double y1, double x2, double y2) {
+      return host.Add(LwPolyline{
+          {{x1 * scale, y1 * scale}, {x2 * scale, y1 * scale}, {x2 * scale, y2 * scale}, {x1 * scale, y2 * scale}},
+          true});
+    };
+    const std::uint64_t lower = rectangle(0, 0, 15, 5);
+    const std::uint64_t upper = rectangle(0, 5, 10, 17);
+    const std::uint64_t circle = host.Add(Circle{{30 * scale, 5 * scale, 0}, 5 * scale});
+    host.Add(Line{{20 * scale, 0, 0}, {40 * scale, 10 * scale, 0}});  // across the circle, out on both sides
     const Outcome r = Outline2On(host, "select all", "30");
-    EXPECT_FALSE(host.LastDiscardedError()) << c.scale;
-    ASSERT_EQ(r.created.size(), c.created) << c.scale;
-    if (c.created) {
-      EXPECT_EQ(Vertices(r.created[0]).size(), c.vertices) << c.scale;
+    EXPECT_FALSE(host.LastDiscardedError()) << scale;
+    ASSERT_EQ(r.created.size(), 2u) << scale;
+    const std::vector<LwVertex> l = {{0, 0}, {15, 0}, {15, 5}, {10, 5}, {10, 17}, {0, 17}, {0, 5}};
+    ASSERT_EQ(Vertices(r.created[0]).size(), l.size()) << scale;
+    for (std::size_t i = 0; i < l.size(); ++i) {
+      EXPECT_NEAR(Vertices(r.created[0])[i].x, l[i].x * scale, 1e-12 * scale) << scale << " vertex " << i;
+      EXPECT_NEAR(Vertices(r.created[0])[i].y, l[i].y * scale, 1e-12 * scale) << scale << " vertex " << i;
     }
-    EXPECT_EQ(r.erased.size(), 2u) << c.scale;
-    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << c.scale;
+    // Eleven chords at 30 degrees, split where the line crosses.
+    EXPECT_EQ(Vertices(r.created[1]).size(), 13u) << scale;
+    // The line sticks out of the circle's outline: it stays.
+    EXPECT_EQ(r.erased, (std::set<std::uint64_t>{lower, upper, circle})) << scale;
+    EXPECT_EQ(host.desktop.MainWindowState(), WindowState::Normal) << scale;
   }
 }
 

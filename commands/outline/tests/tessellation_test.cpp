@@ -110,7 +110,19 @@ TEST(OutlineTessellation, EllipseChordsFollowTheParameter) {
   // Q(t) = centre + (R cos t, q R sin t) for this orientation.
   EXPECT_NEAR(lists.LineEnts[8].ed.x, 10 + 4 * std::cos(DegToRad(90)), 1e-12);
   EXPECT_NEAR(lists.LineEnts[8].ed.y, 2, 1e-12);
-  // An ellipse whose end parameter is not past its start gives nothing.
+  // An elliptic arc whose end parameter is the smaller runs through the parameter 0: from
+  // 3 pi / 2 to pi / 2, the half right of the minor axis, in 18 chords.
+  lists.LineEnts.clear();
+  lists.EllipseEnts[0].kaisi = 3 * kHalfPi;
+  lists.EllipseEnts[0].owari = kHalfPi;
+  EXPECT_NEAR(TessellationSize(lists, 10), 20, 1e-9);
+  EllipsesToLines(lists, 10, 1e-9);
+  ASSERT_EQ(lists.LineEnts.size(), 18u);
+  EXPECT_NEAR(lists.LineEnts[0].st.y, -2, 1e-12);
+  EXPECT_NEAR(lists.LineEnts[9].st.x, 14, 1e-12);
+  EXPECT_NEAR(lists.LineEnts[17].ed.y, 2, 1e-12);
+  for (const TLineEnt& s : lists.LineEnts) EXPECT_GE(s.st.x, 10 - 1e-12);
+  // One whose end parameter is its start gives nothing.
   lists.LineEnts.clear();
   lists.EllipseEnts[0].owari = lists.EllipseEnts[0].kaisi;
   EllipsesToLines(lists, 10, 1e-9);

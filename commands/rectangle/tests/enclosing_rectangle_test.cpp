@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/testing/command_host.h"
+#include "commands/tests/blocks_without_extents.h"
 
 namespace zelm {
 namespace {
@@ -86,16 +87,55 @@ TEST(EnclosingRectangle, BlockReferenceWidensByItsWholeTransformedBox) {
   EXPECT_NEAR(v[2].y, 12, 1e-12);
 }
 
-TEST(EnclosingRectangle, AnEntityWithoutExtentsSpoilsTheWholeCommand) {
-  testing::CommandHost host;
-  host.AddBlock(simcad::Block{"EMPTY", {0, 0, 0}, {}});
-  host.Add(Circle{{5, 5, 0}, 2});
-  host.Add(Insert{"EMPTY", {0, 0, 0}, {1, 1, 1}, 0});
-  host.Answer("select all");
-  const std::set<std::uint64_t> before = host.Handles();
-  host.Run(kEnclosingRectangleFrame, EnclosingRectangle);
-  EXPECT_EQ(host.Handles(), before);
-  EXPECT_TRUE(host.LastDiscardedError());
+// References whose box the CAD cannot tell are left out and logged; the others still make the
+// rectangle, and when none has a box a message says so.
+TEST(EnclosingRectangle, ObjectsWithoutExtentsAreLeftOut) {
+  struct Selection {
+    const char* name;
+    std::vector<const char*> blocks;  // one reference to each, after a circle when `withCircle`
+    bool withCircle;
+  };
+  const Selection cases[] = {
+      {"an empty block", {"EMPTY"}, true},
+      {"a block of an image only", {"IMAGES"}, true},
+      {"a block of a proxy only", {"PROXIES"}, true},
+      {"all three before and after", {"EMPTY", "IMAGES", "PROXIES"}, true},
+      {"nothing with extents", {"EMPTY", "IMAGES", "PROXIES"}, false},
+  };
+  for (const Selection& c : cases) {
+    testing::CommandHost host;
+    testing::DefineBlocksWithoutExtents(host);
+    std::vector<std::uint64_t> references;
+    references.push_back(host.Add(Insert{c.blocks[0], {100, 100, 0}, {1, 1, 1}, 0}));
+    if (c.withCircle) host.Add(Circle{{5, 5, 0}, 2});
+    for (std::size_t i = 1; i < c.blocks.size(); ++i)
+      references.push_back(host.Add(Insert{c.blocks[i], {-100, -100, 0}, {1, 1, 1}, 0}));
+    host.form.Memo1.Lines = {"before"};
+    host.Answer("select all");
+    const std::set<std::uint64_t> before = host.Handles();
+    host.Run(kEnclosingRectangleFrame, EnclosingRectangle);
+    EXPECT_FALSE(host.LastDiscardedError()) << c.name;
+    const std::vector<Entity> created = host.CreatedSince(before);
+    EXPECT_EQ(host.doc().Count(), before.size() + created.size()) << c.name;  // nothing deleted
+
+    std::vector<std::string> log{"before"};
+    for (std::uint64_t h : references) log.push_back(testing::SkippedReferenceLine(h));
+    EXPECT_EQ(host.form.Memo1.Lines, log) << c.name;
+
+    std::vector<DesktopEvent> messages;
+    for (const DesktopEvent& e : host.desktop.events())
+      if (e.kind == DesktopEvent::Kind::Message) messages.push_back(e);
+    if (!c.withCircle) {
+      EXPECT_TRUE(created.empty()) << c.name;
+      ASSERT_EQ(messages.size(), 1u) << c.name;
+      EXPECT_EQ(messages[0].text, "選択した図形の範囲を取得できませんでした．");
+      EXPECT_EQ(messages[0].caption, "E_RECT");
+      continue;
+    }
+    EXPECT_TRUE(messages.empty()) << c.name;
+    ASSERT_EQ(created.size(), 1u) << c.name;
+    EXPECT_EQ(std::get<LwPolyline>(created[0].shape).vertices, Corners(Rect{3, 3, 7, 7})) << c.name;
+  }
 }
 
 }  // namespace

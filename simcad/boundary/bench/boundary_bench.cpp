@@ -7,19 +7,35 @@
 // steadier figure), and whether the island's area agrees with GEOS's fine round buffer of the
 // polygon.
 //
+// With "load" it runs the arrangements that meet many times at one point or everywhere, each
+// size in a child process of its own so that its peak memory is its own:
+//   lines    n lines through one point inside a circle through their ends: 2n sectors, the one
+//            picked has the exact area of its sector;
+//   circles  n circles through one point: the island is the union of the discs (GEOS);
+//   crossing n circles that all cross each other: n(n - 1) crossings, the island as above.
+// Each row gives the wall and CPU time, the peak resident memory of the child, and the growth
+// exponents against the row before (log of the ratio over log of the size ratio; memory less
+// the child's memory before the run). A child stopped after 600 s shows as such.
+//
 //   boundary_bench [segments...]   (default: 1000 10000 100000 segments of the offset polyline)
+//   boundary_bench load [lines|circles|crossing] [n...]
 
 #include <geos_c.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <numbers>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "simcad/boundary/boundary.h"
@@ -211,15 +227,215 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// ---- under load
+
+struct Load {
+  std::vector<Piece2> pieces;
+  Vec2 pick;
+  std::vector<Conic2> discs;  // whose union the island is (empty: `expected` is the outer area)
+  double expected = 0;
+};
+
+// n lines through the origin, ends on a circle of radius 100, in a frame: 2n sectors. The pick
+// lies in the sector between the first two half-lines.
+Load Lines(int n) {
+  Load load;
+  const double r = 100;
+  for (int i = 0; i < n; ++i) {
+    const double t = kPi * i / n;
+    const Vec2 end{r * std::cos(t), r * std::sin(t)};
+    load.pieces.push_back(Segment2{{-end.x, -end.y}, end});
+  }
+  load.pieces.push_back(Conic2{{0, 0}, {r, 0}, {0, r}, 0, 2 * kPi});
+  const Vec2 frame[] = {{-2 * r, -2 * r}, {2 * r, -2 * r}, {2 * r, 2 * r}, {-2 * r, 2 * r}};
+  for (int i = 0; i < 4; ++i) load.pieces.push_back(Segment2{frame[i], frame[(i + 1) % 4]});
+  load.pick = {r / 2 * std::cos(kPi / (2 * n)), r / 2 * std::sin(kPi / (2 * n))};
+  load.expected = r * r * (kPi / n) / 2;
+  return load;
+}
+
+void AddDiscs(Load& load, const std::vector<std::pair<Vec2, double>>& discs) {
+  double reach = 0;
+  for (const auto& [c, r] : discs) {
+    load.pieces.push_back(Conic2{c, {r, 0}, {0, r}, 0, 2 * kPi});
+    load.discs.push_back(Conic2{c, {r, 0}, {0, r}, 0, 2 * kPi});
+    reach = std::max({reach, std::abs(c.x) + r, std::abs(c.y) + r});
+  }
+  const double f = 1.1 * reach;
+  const Vec2 frame[] = {{-f, -f}, {f, -f}, {f, f}, {-f, f}};
+  for (int i = 0; i < 4; ++i) load.pieces.push_back(Segment2{frame[i], frame[(i + 1) % 4]});
+  load.pick = {-1.05 * reach, -1.05 * reach};
+}
+
+// n circles of radius 50 through the origin, their centres around it.
+Load Circles(int n) {
+  Load load;
+  std::vector<std::pair<Vec2, double>> discs;
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * kPi * (i + 0.5) / n;
+    discs.push_back({{50 * std::cos(t), 50 * std::sin(t)}, 50});
+  }
+  AddDiscs(load, discs);
+  return load;
+}
+
+// n circles of radius 100 with centres in a square 100 wide: every two cross twice.
+Load Crossing(int n) {
+  Load load;
+  std::mt19937 rng(static_cast<std::uint32_t>(n));
+  std::uniform_real_distribution<double> at(-50, 50);
+  std::vector<std::pair<Vec2, double>> discs;
+  for (int i = 0; i < n; ++i) {
+    const double x = at(rng);
+    discs.push_back({{x, at(rng)}, 100});
+  }
+  AddDiscs(load, discs);
+  return load;
+}
+
+Load MakeLoad(const std::string& kind, int n) {
+  if (kind == "lines") return Lines(n);
+  if (kind == "circles") return Circles(n);
+  return Crossing(n);
+}
+
+// The area of the union of the discs, from GEOS's round buffers (256 segments a quarter).
+double GeosUnionArea(GEOSContextHandle_t h, const std::vector<Conic2>& discs) {
+  std::vector<GEOSGeometry*> parts;
+  for (const Conic2& d : discs) {
+    GEOSGeometry* point = GEOSGeom_createPointFromXY_r(h, d.center.x, d.center.y);
+    parts.push_back(GEOSBuffer_r(h, point, d.u.x, 256));
+    GEOSGeom_destroy_r(h, point);
+  }
+  GEOSGeometry* all = GEOSGeom_createCollection_r(h, GEOS_GEOMETRYCOLLECTION, parts.data(),
+                                                  static_cast<unsigned>(parts.size()));
+  GEOSGeometry* united = GEOSUnaryUnion_r(h, all);
+  double area = 0;
+  GEOSArea_r(h, united, &area);
+  GEOSGeom_destroy_r(h, united);
+  GEOSGeom_destroy_r(h, all);
+  return area;
+}
+
+struct LoadResult {
+  double wall = 0;
+  double cpu = 0;
+  long base_kb = 0;  // resident before the run
+  long peak_kb = 0;
+  double area = 0;  // of the island, or of the outer loop when there is none
+  std::size_t islands = 0;
+  bool found = false;
+};
+
+long PeakKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Runs the boundary in a child; nullopt when it did not end in time or failed.
+std::optional<LoadResult> RunInChild(const std::string& kind, int n, int seconds) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    alarm(static_cast<unsigned>(seconds));
+    const Load load = MakeLoad(kind, n);
+    LoadResult result;
+    result.base_kb = PeakKb();
+    const auto start = Clock::now();
+    const double start_cpu = ThreadSeconds();
+    const std::optional<TracedBoundary> traced = TraceBoundary(load.pieces, load.pick);
+    result.cpu = ThreadSeconds() - start_cpu;
+    result.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    result.peak_kb = PeakKb();
+    if (traced) {
+      result.found = true;
+      result.islands = traced->islands.size();
+      result.area = traced->islands.empty() ? LoopArea(traced->outer) : LoopArea(traced->islands[0]);
+    }
+    const bool written = write(fds[1], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  LoadResult result;
+  const bool read_all = read(fds[0], &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return result;
+}
+
+int RunLoads(GEOSContextHandle_t h, const std::vector<std::string>& kinds, std::vector<int> sizes) {
+  constexpr int kSeconds = 600;
+  std::printf("%-9s %6s %8s %10s %10s %9s %8s %8s  %s\n", "load", "n", "pieces", "wall ms", "cpu ms", "peak MB",
+              "time ^", "memory ^", "area vs reference (rel.)");
+  for (const std::string& kind : kinds) {
+    std::vector<int> ns = sizes;
+    if (ns.empty()) {
+      ns = kind == "lines"     ? std::vector<int>{50, 100, 200, 400}
+           : kind == "circles" ? std::vector<int>{50, 100, 200, 400}
+                               : std::vector<int>{250, 500, 1000, 2000, 3000};
+    }
+    std::optional<LoadResult> last;
+    int last_n = 0;
+    for (const int n : ns) {
+      const Load load = MakeLoad(kind, n);
+      const std::optional<LoadResult> r = RunInChild(kind, n, kSeconds);
+      if (!r) {
+        std::printf("%-9s %6d %8zu   stopped after %d s or failed\n", kind.c_str(), n, load.pieces.size(), kSeconds);
+        std::fflush(stdout);
+        last.reset();
+        continue;
+      }
+      char growth[40] = "";
+      if (last) {
+        const double size = std::log(static_cast<double>(n) / last_n);
+        const double memory = static_cast<double>(r->peak_kb - r->base_kb) /
+                              static_cast<double>(std::max(1L, last->peak_kb - last->base_kb));
+        std::snprintf(growth, sizeof growth, "%8.2f %8.2f", std::log(r->cpu / last->cpu) / size,
+                      std::log(memory) / size);
+      } else {
+        std::snprintf(growth, sizeof growth, "%8s %8s", "", "");
+      }
+      char check[80] = "no region";
+      if (r->found) {
+        const double expected = load.discs.empty() ? load.expected : GeosUnionArea(h, load.discs);
+        std::snprintf(check, sizeof check, "%.2e (%zu islands)", std::abs(r->area - expected) / expected, r->islands);
+      }
+      std::printf("%-9s %6d %8zu %10.1f %10.1f %9.1f %s  %s\n", kind.c_str(), n, load.pieces.size(), r->wall * 1e3,
+                  r->cpu * 1e3, static_cast<double>(r->peak_kb) / 1024, growth, check);
+      std::fflush(stdout);
+      last = r;
+      last_n = n;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<int> sizes;
-  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {1000, 10000, 100000};
   GEOSContextHandle_t h = GEOS_init_r();
   GEOSContext_setNoticeHandler_r(h, Quiet);
   GEOSContext_setErrorHandler_r(h, Quiet);
+  if (argc > 1 && std::strcmp(argv[1], "load") == 0) {
+    std::vector<std::string> kinds;
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+      if (std::atoi(argv[i]) > 0) sizes.push_back(std::atoi(argv[i]));
+      else kinds.emplace_back(argv[i]);
+    }
+    if (kinds.empty()) kinds = {"lines", "circles", "crossing"};
+    const int status = RunLoads(h, kinds, sizes);
+    GEOS_finish_r(h);
+    return status;
+  }
+  std::vector<int> sizes;
+  for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {1000, 10000, 100000};
 
   std::printf("%9s %8s %5s %11s %10s %10s %14s %10s  %s\n", "polyline", "pieces", "runs", "ours ms", "ours cpu",
               "GEOS ms", "GEOS vertices", "GEOS/ours", "island area vs GEOS buffer (rel.)");

@@ -164,6 +164,42 @@ TEST(BoundaryGeos, RoundedOffsetOfNonConvexPolygon) {
   }
 }
 
+// Many curves through one point: every crossing falls on that spot and must make one vertex.
+// Lines through the centre of a circle that runs through their ends cut it into equal sectors;
+// circles through one point leave the union of their discs as the island.
+TEST(BoundaryGeos, ManyCurvesThroughOnePoint) {
+  Geos geos;
+  const int n = 60;
+  Pieces lines{CircleAt(0, 0, 100)};
+  for (int i = 0; i < n; ++i) {
+    const double t = kPi * i / n;
+    lines.push_back(Seg(-100 * std::cos(t), -100 * std::sin(t), 100 * std::cos(t), 100 * std::sin(t)));
+  }
+  for (const int sector : {0, 17, 2 * n - 1}) {
+    const double t = kPi * (sector + 0.5) / n;
+    const auto traced = TraceBoundary(lines, {50 * std::cos(t), 50 * std::sin(t)});
+    ASSERT_TRUE(traced.has_value()) << sector;
+    EXPECT_EQ(traced->outer.size(), 3u) << sector;
+    EXPECT_NEAR(LoopArea(traced->outer), 100.0 * 100.0 * kPi / n / 2, 1e-9) << sector;
+  }
+
+  Pieces circles;
+  std::vector<GEOSGeometry*> discs;
+  for (int i = 0; i < n; ++i) {
+    const double t = 2 * kPi * (i + 0.5) / n;
+    circles.push_back(CircleAt(50 * std::cos(t), 50 * std::sin(t), 50));
+    discs.push_back(geos.Disc(50 * std::cos(t), 50 * std::sin(t), 50));
+  }
+  AddRectangle(circles, -120, -120, 120, 120);
+  const auto traced = TraceBoundary(circles, {-110, -110});
+  ASSERT_TRUE(traced.has_value());
+  GEOSGeometry* all = GEOSGeom_createCollection_r(geos.h(), GEOS_GEOMETRYCOLLECTION, discs.data(),
+                                                  static_cast<unsigned>(discs.size()));
+  GEOSGeometry* united = GEOSUnaryUnion_r(geos.h(), all);
+  GEOSGeom_destroy_r(geos.h(), all);
+  ExpectSameAreas(IslandAreas(*traced), geos.OutermostShellAreas(united));
+}
+
 // Random crossing lines in a frame, picked at random points: the region is GEOS's polygonized
 // face that holds the point, and its islands are that face's holes.
 TEST(BoundaryGeos, RandomLinesAgreeWithPolygonize) {

@@ -248,6 +248,40 @@ TEST(Boundary, PolylineWithBulgesComesBackExactly) {
   EXPECT_NEAR(traced->islands[0][1].bulge, 1, 1e-12);
 }
 
+// Curves that meet at their ends at a very small angle, where their crossing computed from
+// centres millions of units away falls 1e-4 along them: a lens 10 wide and 1e-5 thick (two bulges
+// of 1e-6, meeting at 4e-6 rad) and one of its arcs closed by its chord. The loops keep the tips.
+TEST(Boundary, CurvesMeetingAtASmallAngleKeepTheirEnds) {
+  const struct {
+    const char* name;
+    std::vector<LwVertex> vertices;
+    Vec2 pick;
+    bool island;
+  } cases[] = {
+      {"inside a thin lens", {{0, 0, 1e-6}, {10, 0, 1e-6}}, {5, 0}, false},
+      {"around a thin lens", {{0, 0, 1e-6}, {10, 0, 1e-6}}, {-4, -4}, true},
+      {"inside a flat arc and its chord", {{0, 0, 1e-6}, {10, 0, 0}}, {5, -1e-6}, false},
+  };
+  for (const auto& c : cases) {
+    const Drawing drawing;
+    Pieces pieces;
+    for (const Path& path : ToWorld(MakeLwPolyline(c.vertices, true), drawing).paths) {
+      for (const Piece& piece : path.pieces) pieces.push_back(ProjectXy(piece));
+    }
+    AddRectangle(pieces, -5, -5, 15, 5);
+    const auto traced = TraceBoundary(pieces, c.pick);
+    ASSERT_TRUE(traced.has_value()) << c.name;
+    ASSERT_EQ(traced->islands.size(), c.island ? 1u : 0u) << c.name;
+    const BoundaryLoop& loop = c.island ? traced->islands[0] : traced->outer;
+    ASSERT_EQ(loop.size(), 2u) << c.name;
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(loop[i].point.x, c.vertices[i].x, 1e-9) << c.name;
+      EXPECT_NEAR(loop[i].point.y, c.vertices[i].y, 1e-9) << c.name;
+      EXPECT_NEAR(loop[i].bulge, c.vertices[i].bulge, 1e-15) << c.name;
+    }
+  }
+}
+
 // Many small circles sitting on a chain of lines that bends by up to 3e-8 rad at each circle's
 // bottom point, far from the origin: each bend leaves the circle a second time within about 1e-9,
 // so each touching vertex must order line and circle by where they run, not by their rounded

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "simcad/application.h"
 #include "simcad/command_line/join.h"
@@ -62,6 +63,72 @@ TEST(CommandLineTexts, AutoLispTextsPrintWhatTheCadPrints) {
   }
 }
 
+// ARC in each of its forms, as typed (the panel's "ARC c " centre form first), and what it
+// answers to an unknown option or to numbers that make no arc. Arcs run counter-clockwise.
+TEST(CommandLineTexts, ArcTakesItsFormsAndRefusesWhatIsNoArc) {
+  struct Case {
+    const char* typed;
+    std::optional<Arc> arc;
+    std::string last;  // the last line shown, when it matters
+  };
+  const double half = kPi / 2;
+  // clang-format off
+  const Case cases[] = {
+      {"ARC c 3,4\r5,4\r3,6\r", Arc{{3, 4, 0}, 2, 0, half}, ""},
+      {"_arc _c 0,0 1,0 _a 90 ", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"A 1,0\rc\r0,0\ra\r-90\r", Arc{{0, 0, 0}, 1, 3 * half, 0}, ""},
+      {"ARC c 0,0\r1,0\rl\r1.4142135623730951\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC c 0,0\r1,0\rl\r-1.4142135623730951\r", Arc{{0, 0, 0}, 1, 0, 3 * half}, ""},
+      {"ARC 1,0\r0,1\r-1,0\r", Arc{{0, 0, 0}, 1, 0, kPi}, ""},
+      {"ARC 1,0\r0,-1\r-1,0\r", Arc{{0, 0, 0}, 1, kPi, 0}, ""},
+      {"ARC 1,0\re\r0,1\r0,0\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\ra\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rr\r1\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rr\r-1\r", Arc{{1, 1, 0}, 1, 3 * half, kPi}, ""},
+      {"ARC 1,0\re\r0,1\rd\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 1,0\re\r0,1\rd\r-90\r", Arc{{0, 0, 0}, 1, half, 0}, ""},
+      {"ARC x\rc 0,0\r1,0\r0,1\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC c 0,0\r1,0\ra\rx\r90\r", Arc{{0, 0, 0}, 1, 0, half}, ""},
+      {"ARC 0,0\r1,0\r2,0\r", std::nullopt, "*Invalid*"},
+      {"ARC 0,0\re\r4,0\rr\r1\r", std::nullopt, "*Invalid*"},
+      {"ARC c 0,0\r1,0\rl\r3\r", std::nullopt, "*Invalid*"},
+      {"ARC c 0,0\r1,0\rq\r", std::nullopt, "Specify end point of arc or [Angle/chord Length]:"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    StandIn fresh;
+    fresh.Send(c.typed);
+    const std::string shown = ::testing::PrintToString(fresh.Output());
+    ASSERT_EQ(fresh.sim.Count(), c.arc ? 1u : 0u) << c.typed << shown;
+    if (c.arc) {
+      ASSERT_TRUE(std::holds_alternative<Arc>(fresh.sim.At(0).shape)) << c.typed << shown;
+      const Arc& arc = fresh.Last<Arc>();
+      EXPECT_NEAR(arc.center.x, c.arc->center.x, 1e-12) << c.typed;
+      EXPECT_NEAR(arc.center.y, c.arc->center.y, 1e-12) << c.typed;
+      EXPECT_NEAR(arc.radius, c.arc->radius, 1e-12) << c.typed;
+      EXPECT_NEAR(std::remainder(arc.startAngle - c.arc->startAngle, 2 * kPi), 0, 1e-12) << c.typed;
+      EXPECT_NEAR(std::remainder(arc.endAngle - c.arc->endAngle, 2 * kPi), 0, 1e-12) << c.typed;
+      EXPECT_FALSE(fresh.sim.Commands().CommandRunning()) << c.typed;
+    }
+    if (!c.last.empty()) {
+      EXPECT_EQ(fresh.Output().back(), c.last) << c.typed;
+    }
+  }
+  // An unknown option is reported and ARC goes on; a bad angle likewise.
+  StandIn unknown;
+  unknown.Send("ARC x\r");
+  EXPECT_EQ(unknown.Output(),
+            (std::vector<std::string>{"Specify start point of arc or [Center]:", "Point or option keyword required.",
+                                      "Specify start point of arc or [Center]:"}));
+  StandIn angle;
+  angle.Send("ARC c 0,0\r1,0\ra\rx\r");
+  EXPECT_EQ(angle.Output().end()[-2], "Requires valid numeric angle or second point.");
+  // The end given last is the last point.
+  StandIn last;
+  last.Send("ARC c 3,4\r5,4\r3,6\r");
+  EXPECT_EQ(last.doc.Call("GetVariable", "LASTPOINT").ToDoubles(), (std::vector<double>{3, 6, 0}));
+}
+
 TEST_F(CommandLine, TypedInputEndsAtEnterOrSpaceAndEscapeClearsIt) {
   Send("LINE 0,0 10,0\r");
   EXPECT_TRUE(sim.Commands().CommandRunning());
@@ -106,6 +173,35 @@ TEST_F(CommandLine, FenceEraseAndOopsRestoreTheCrossingEntitiesUnchanged) {
   Send("(setq ssf (ssget \"_F\" (list (list 100 100)(list 101 101))))(princ)\r");
   Send("(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r");
   EXPECT_EQ(sim.Count(), before.modelSpace.size() + 1);
+}
+
+// OUTLINE's texts on a lens 10 wide and 1e-5 thick: the fence along its frame, 5e-7 beside the
+// lens, erases nothing, and the boundary finds the lens as the frame's island.
+TEST_F(CommandLine, FrameFenceLeavesAThinLensToTheBoundary) {
+  LwPolyline lens;
+  lens.closed = true;
+  lens.vertices = {{0, 0, 1e-6, 0, 0}, {10, 0, 1e-6, 0, 0}};
+  const std::uint64_t shape = sim.Add(lens);
+  const double x0 = -0.5, y0 = -5e-6 - 5e-7, x1 = 10.5, y1 = 5e-6 + 5e-7;
+  LwPolyline frame;
+  frame.closed = true;
+  frame.vertices = {{x0, y0, 0, 0, 0}, {x1, y0, 0, 0, 0}, {x1, y1, 0, 0, 0}, {x0, y1, 0, 0, 0}};
+  const auto point = [](double x, double y) { return "(list " + NumberText(x) + " " + NumberText(y) + ")"; };
+  Send("(setq ssf (ssget \"_F\" (list " + point(x0, y0) + point(x1, y0) + point(x1, y1) + point(x0, y1) +
+       point(x0, y0) + ")))(princ)\r");
+  Send("(if (and ssf (> (sslength ssf) 0))(command \"_erase\" ssf \"\"))(princ)\r");
+  ASSERT_TRUE(sim.Find(shape));
+  sim.Add(frame);
+  sim.ZoomWindow(ViewBox{x0, y0, x1, y1});
+  Send("-BOUNDARY\r" + NumberText(x0 / 2) + "," + NumberText((y0 - 5e-6) / 2) + "\r\r");
+  EXPECT_EQ(Output().back(), "BOUNDARY created 2 polylines");
+  const LwPolyline& island = Last<LwPolyline>();
+  ASSERT_EQ(island.vertices.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_NEAR(island.vertices[i].x, 10.0 * i, 1e-9);
+    EXPECT_NEAR(island.vertices[i].y, 0, 1e-9);
+    EXPECT_NEAR(island.vertices[i].bulge, 1e-6, 1e-15);
+  }
 }
 
 TEST_F(CommandLine, JoinSequenceMakesOnePolylineWithBulges) {
@@ -158,6 +254,57 @@ TEST(JoinShapes, FollowsTheRulesOfEachKind) {
   EXPECT_EQ(groups[0].members, (std::vector<std::size_t>{0, 2, 3}));
   EXPECT_TRUE(std::get<LwPolyline>(groups[0].shape).closed);
   EXPECT_EQ(std::get<LwPolyline>(groups[0].shape).vertices.size(), 3u);
+}
+
+// Ends meet within a millionth of the larger piece's size: the gaps that crossings computed at
+// tangent joints leave close, visible ones stay open. The plate's contour as the panel's walk
+// cuts it (examples/plate.dxf): lines and arcs about 2e-7 apart at the four tangent joints
+// between the long sides and the corners.
+TEST(JoinShapes, EndsMeetWithinTheFuzzOfTheirSize) {
+  auto entity = [](Shape s) { return Entity{0, DxfTypeOf(s), "0", 256, 0.0, kWorldZ, std::move(s)}; };
+  const double r = 10.000000000000002;
+  const std::vector<Entity> plate = {
+      entity(Line{{120, 10.000000206476548, 0}, {120, 69.99999979352346, 0}}),
+      entity(Arc{{110, 70, 0}, r, 0, kPi / 2}),
+      entity(Line{{109.99999979352346, 80, 0}, {10.000000206476546, 80, 0}}),
+      entity(Arc{{10, 70, 0}, r, kPi / 2, kPi}),
+      entity(Line{{0, 69.99999979352346, 0}, {0, 10, 0}}),
+      entity(Arc{{10, 10, 0}, 10, kPi, 3 * kPi / 2}),
+      entity(Line{{10.000000266560077, 0, 0}, {110, 0, 0}}),
+      entity(Arc{{110, 10, 0}, 10, 3 * kPi / 2, 2 * kPi}),
+  };
+  const struct {
+    const char* name;
+    std::vector<Entity> pieces;
+    std::size_t vertices;  // of the one polyline made; 0: nothing joins
+    bool closed;
+  } cases[] = {
+      {"the plate's contour", plate, 8, true},
+      {"a line and a tangent arc 2e-7 apart",
+       {entity(Line{{0, 0, 0}, {10, 2e-7, 0}}), entity(Arc{{10, 5, 0}, 5, -kPi / 2, 0})},
+       3,
+       false},
+      {"a line and an arc 1e-4 apart, 10 across",
+       {entity(Line{{0, 0, 0}, {10, 1e-4, 0}}), entity(Arc{{10, 5, 0}, 5, -kPi / 2, 0})},
+       0,
+       false},
+      {"two short lines 2e-7 apart",
+       {entity(Line{{0, 0, 0}, {0.01, 0, 0}}), entity(Line{{0.01, 2e-7, 0}, {0.01, 0.01, 0}})},
+       0,
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<JoinedGroup> groups = JoinShapes(c.pieces);
+    if (c.vertices == 0) {
+      EXPECT_TRUE(groups.empty()) << c.name;
+      continue;
+    }
+    ASSERT_EQ(groups.size(), 1u) << c.name;
+    EXPECT_EQ(groups[0].members.size(), c.pieces.size()) << c.name;
+    const LwPolyline& joined = std::get<LwPolyline>(groups[0].shape);
+    EXPECT_EQ(joined.vertices.size(), c.vertices) << c.name;
+    EXPECT_EQ(joined.closed, c.closed) << c.name;
+  }
 }
 
 TEST_F(CommandLine, DrawingCommandsTakeTheTextsTheToolTypes) {

@@ -227,5 +227,43 @@ TEST(ShapeHits, NearlyStraightBulgesArePickedWhereTheyAre) {
   }
 }
 
+// A fence or window touches a curve only within the rounding of its numbers, however large the
+// curve: a circle of radius 1e8 beside a fence 1e-5 away, the end of an arc of that radius, and
+// a lens 10 wide and 1e-5 thick (arcs of radius 2.5e6) beside its frame 5 % of its height away.
+TEST(ShapeHits, ReachDoesNotGrowWithTheRadius) {
+  const double r = 1e8;
+  const Entity circle = MakeEntity(Circle{{0, 0, 0}, r});
+  const Entity arc = MakeEntity(Arc{{0, 0, 0}, r, 0, kPi / 2});
+  const Entity lens = MakeLwPolyline({{0, 0, 1e-6}, {10, 0, 1e-6}}, true);
+  const double below = -5e-6 - 5e-7;  // the frame's lower side under the lens
+  struct Case {
+    std::string name;
+    Entity entity;
+    std::vector<Vec2> fence;  // two points: also the corners of the crossing window
+    bool crosses;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"beside a circle", circle, {{r + 1e-5, -100}, {r + 1e-5, 100}}, false},
+      {"across a circle", circle, {{r - 1e-5, -100}, {r - 1e-5, 100}}, true},
+      {"past an arc's end", arc, {{r - 1, -1e-5}, {r + 1, -1e-5}}, false},
+      {"short of an arc's end", arc, {{r - 1, 1e-5}, {r + 1, 1e-5}}, true},
+      {"the frame under a thin lens", lens, {{-0.5, below}, {10.5, below}}, false},
+      {"the frame over a thin lens", lens, {{-0.5, -below}, {10.5, -below}}, false},
+      {"through a thin lens", lens, {{5, below}, {5, -below}}, true},
+  };
+  // clang-format on
+  const Drawing drawing;
+  for (const Case& c : cases) {
+    EXPECT_EQ(CrossesFence(c.entity, drawing, c.fence), c.crosses) << c.name;
+  }
+  // Windows: just beside the circle, the arc's end, and the lens's bottom.
+  EXPECT_FALSE(CrossesWindow(circle, drawing, {{r + 1e-5, -1}, {r + 1, 1}}));
+  EXPECT_TRUE(CrossesWindow(circle, drawing, {{r - 1e-5, -1}, {r + 1, 1}}));
+  EXPECT_FALSE(CrossesWindow(arc, drawing, {{r - 1, -1}, {r + 1, -1e-5}}));
+  EXPECT_FALSE(CrossesWindow(lens, drawing, {{-0.5, -1}, {10.5, below}}));
+  EXPECT_TRUE(CrossesWindow(lens, drawing, {{4, -1}, {6, -5e-6 + 1e-7}}));
+}
+
 }  // namespace
 }  // namespace zelm::simcad

@@ -1,9 +1,10 @@
-// The window's picture, painted into a bitmap: the view fitted above the panel.
+// The window's picture of the drawing, painted into a bitmap through the view's mapping.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -15,8 +16,7 @@ namespace {
 
 constexpr int kWidth = 400;
 constexpr int kHeight = 300;
-constexpr std::uint32_t kStroke = 0xE6E6E6;           // RGB(230, 230, 230) as a DIB pixel
-constexpr std::uint32_t kPanelBackground = 0x14181C;  // RGB(20, 24, 28)
+constexpr std::uint32_t kStroke = 0xE6E6E6;  // RGB(230, 230, 230) as a DIB pixel
 
 class Picture {
  public:
@@ -40,8 +40,8 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  void Paint(SimCadApplication& cad) {
-    PaintCadView(dc_, RECT{0, 0, kWidth, kHeight}, cad);
+  void Paint(const SimDocument& doc, const ViewMapping& view) {
+    PaintDrawing(dc_, RECT{0, 0, kWidth, kHeight}, doc, view);
     GdiFlush();
   }
   std::uint32_t At(int x, int y) const { return static_cast<const std::uint32_t*>(bits_)[y * kWidth + x] & 0xFFFFFF; }
@@ -59,17 +59,17 @@ class Picture {
   HGDIOBJ old_ = nullptr;
 };
 
-TEST(CadView, DrawsTheViewFittedAboveThePromptsAndTheCommandLine) {
+TEST(CadView, DrawsTheDocumentsViewFittedIntoTheArea) {
   const auto cad = SimCadApplication::Create();
   SimDocument& doc = cad->ActiveDocument();
   // Extents 25 by 10: a line along the bottom-left half of the middle, a circle at the right.
   doc.Add(Line{{0, 0, 0}, {10, 0, 0}});
   doc.Add(Circle{{20, 0, 0}, 5});
   doc.ZoomExtents();
-  doc.Type("_LINE\r1,1");
 
   Picture picture;
-  ASSERT_NO_FATAL_FAILURE(picture.Paint(*cad));
+  const ViewMapping view = ViewMapping::Fit(doc.View(), kWidth, kHeight, 8);
+  ASSERT_NO_FATAL_FAILURE(picture.Paint(doc, view));
 
   int left = kWidth, right = -1, top = kHeight, bottom = -1;
   for (int y = 0; y < kHeight; ++y)
@@ -84,26 +84,22 @@ TEST(CadView, DrawsTheViewFittedAboveThePromptsAndTheCommandLine) {
   const double width = right - left;
   const double height = bottom - top;
   EXPECT_NEAR(width / height, 2.5, 0.06);
-  EXPECT_GT(width, kWidth * 0.9);  // fitted to the window's width, with a small margin
+  EXPECT_GT(width, kWidth * 0.9);  // fitted to the area's width, with a small margin
   EXPECT_LE(std::abs((left + right) - kWidth), 2);
-  EXPECT_LT(bottom, kHeight * 3 / 4);  // the panel lies below
+  EXPECT_LE(std::abs((top + bottom) - kHeight), 2);
 
-  const int middle = (top + bottom) / 2;
-  const auto at = [&](double fraction) { return left + static_cast<int>(fraction * width + 0.5); };
-  EXPECT_TRUE(picture.StrokeNear(left, middle));      // the line's start
-  EXPECT_TRUE(picture.StrokeNear(at(0.2), middle));   // along the line
-  EXPECT_FALSE(picture.StrokeNear(at(0.5), middle));  // between line and circle
-  EXPECT_TRUE(picture.StrokeNear(at(0.6), middle));   // the circle's left
-  EXPECT_FALSE(picture.StrokeNear(at(0.8), middle));  // the circle's centre
-  EXPECT_TRUE(picture.StrokeNear(at(0.8), top));      // the circle's top
-  EXPECT_TRUE(picture.StrokeNear(right, middle));     // the circle's right
-
-  // The panel shows text: its last lines are not all background.
-  int text = 0;
-  for (int y = kHeight - 40; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (picture.At(x, y) != kPanelBackground) ++text;
-  EXPECT_GT(text, 20);
+  // Where the mapping puts the drawing's points, the picture has them.
+  const auto strokeAt = [&](double x, double y) {
+    const Pixel p = view.ToPixel(Vec2{x, y});
+    return picture.StrokeNear(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+  };
+  EXPECT_TRUE(strokeAt(0, 0));    // the line's start
+  EXPECT_TRUE(strokeAt(5, 0));    // along the line
+  EXPECT_FALSE(strokeAt(12, 0));  // between line and circle
+  EXPECT_TRUE(strokeAt(15, 0));   // the circle's left
+  EXPECT_FALSE(strokeAt(20, 0));  // the circle's centre
+  EXPECT_TRUE(strokeAt(20, 5));   // the circle's top
+  EXPECT_TRUE(strokeAt(25, 0));   // the circle's right
 }
 
 }  // namespace

@@ -181,8 +181,8 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
   const std::string in = WriteDrawing();
   const std::string out = File(test::U8(u8"出力.dxf"));
   const std::string report = File(test::U8(u8"報告.json"));
-  const Handle process = Start(
-      {"--drawing", in, "--input", "pick 5,0", "--input", "point 7,8", "--save-on-exit", out, "--report", report});
+  const Handle process = Start({"--drawing", in, "--input", "pick 5,0", "--input", "point 7,8", "--prompt-timeout", "0",
+                                "--save-on-exit", out, "--report", report});
   Variant app = Connect(process.get());
   ASSERT_TRUE(app.IsObject());
 
@@ -220,7 +220,7 @@ TEST_F(SimCadServerTest, ScriptedSessionAcrossProcessesEndsWithSavedDrawingAndRe
     entity.Call("Delete");
     doc.Call("SendCommand", "_LINE\r1,1\r");
 
-    // No scripted answer is left: the prompt is cancelled, as the user pressing ESC would.
+    // No scripted answer is left and the user gets no time: the prompt is cancelled, as ESC.
     try {
       utility.Call("GetEntity", Ref(entity), Ref(point), "Select again: ");
       ADD_FAILURE() << "no error";
@@ -346,7 +346,7 @@ TEST_F(SimCadServerTest, RetryLaterSwitchRejectsAutomationCallsForAWhile) {
 // Told to delay calls, the server holds every automation call, on any of its objects, for
 // the time given before it runs it: a test can end the server in the middle of a call.
 TEST_F(SimCadServerTest, DelayCallsSwitchHoldsEveryAutomationCall) {
-  const Handle process = Start({"--delay-calls", "1"});
+  const Handle process = Start({"--delay-calls", "1", "--prompt-timeout", "0"});
   Variant app = Connect(process.get());
   ASSERT_TRUE(app.IsObject());
   ULONGLONG start = GetTickCount64();
@@ -367,6 +367,30 @@ TEST_F(SimCadServerTest, DelayCallsSwitchHoldsEveryAutomationCall) {
   EXPECT_EQ(ExitCodeOf(process.get()), 0);
 }
 
+// With nobody at the window, an unanswered prompt waits the time given and then ends as ESC.
+TEST_F(SimCadServerTest, AnUnansweredPromptWaitsForTheUserUntilItsTimeout) {
+  const Handle process = Start({"--prompt-timeout", "3"});
+  Variant app = Connect(process.get());
+  ASSERT_TRUE(app.IsObject());
+  Variant utility = app.Get("ActiveDocument").Get("Utility");
+  const ULONGLONG start = GetTickCount64();
+  try {
+    utility.Call("GetPoint", Variant::Missing(), "Point: ");
+    ADD_FAILURE() << "no error";
+  } catch (const AutomationError& e) {
+    EXPECT_TRUE(e.IsCancel()) << e.what();
+  }
+  const ULONGLONG waited = GetTickCount64() - start;
+  EXPECT_GE(waited, 2900u);
+  EXPECT_LT(waited, 20000u);
+  // The window lives on and answers the next call.
+  EXPECT_EQ(app.Get("Name"), Variant("SimCad"));
+  utility = Variant();
+  app.Call("Quit");
+  app = Variant();
+  EXPECT_EQ(ExitCodeOf(process.get()), 0);
+}
+
 TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
   const struct {
     std::vector<std::string> args;
@@ -376,6 +400,7 @@ TEST_F(SimCadServerTest, BadCommandLinesEndAtOnceWithTheirCodes) {
       {{"--input"}, 2},
       {{"--retry-later", "soon"}, 2},
       {{"--delay-calls", "-1"}, 2},
+      {{"--prompt-timeout", "soon"}, 2},
       {{"--unknown", "x"}, 2},
       {{"/RegServer", "--drawing", "a.dxf"}, 2},
       {{"--drawing", "Z:\\no\\such\\drawing.dxf"}, 3},
