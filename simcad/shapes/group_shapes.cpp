@@ -338,21 +338,23 @@ void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld,
 
 // An image (or a wipeout) shows as its frame: the rectangle of its pixels, or the clipping
 // boundary when clipping is on. Boundary points are pixel positions from the image's top left
-// corner; pixel centres lie on whole numbers.
+// corner; pixel centres lie on whole numbers. A record without its place, its pixel vectors
+// or its size has no frame, and shows nothing.
 void AddImage(const Groups& groups, const Affine& toWorld, WorldShape& out) {
-  const Vec3 insert = FirstPoint(groups, 10).value_or(Vec3{});
-  const Vec3 u = FirstPoint(groups, 11).value_or(Vec3{});
-  const Vec3 v = FirstPoint(groups, 12).value_or(Vec3{});
-  const Vec3 size = FirstPoint(groups, 13).value_or(Vec3{});
+  const std::optional<Vec3> insert = FirstPoint(groups, 10);
+  const std::optional<Vec3> u = FirstPoint(groups, 11);
+  const std::optional<Vec3> v = FirstPoint(groups, 12);
+  const std::optional<Vec3> size = FirstPoint(groups, 13);
+  if (!insert || !u || !v || !size) return;
   std::vector<Vec3> boundary;
   if (FirstNumber(groups, 280, 0.0) == 1.0) boundary = AllPoints(groups, 14);
-  if (boundary.size() < 2) boundary = {{-0.5, -0.5, 0.0}, {size.x - 0.5, size.y - 0.5, 0.0}};
+  if (boundary.size() < 2) boundary = {{-0.5, -0.5, 0.0}, {size->x - 0.5, size->y - 0.5, 0.0}};
   if (boundary.size() == 2) {
     boundary = {boundary[0], {boundary[1].x, boundary[0].y, 0.0}, boundary[1], {boundary[0].x, boundary[1].y, 0.0}};
   }
-  const Vec3 origin = insert + u * 0.5 - v * 0.5;
+  const Vec3 origin = *insert + *u * 0.5 - *v * 0.5;
   std::vector<Vec3> corners;
-  for (const Vec3& p : boundary) corners.push_back(origin + u * p.x + v * (size.y - p.y));
+  for (const Vec3& p : boundary) corners.push_back(origin + *u * p.x + *v * (size->y - p.y));
   AddPath(out, Polygon(corners, true), toWorld);
 }
 
