@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "simcad/user_input.h"
 #include "simcad/utf8_path.h"
@@ -245,7 +246,9 @@ std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(tex
 // The object model's file names are UTF-8, whatever code page the machine runs in: a drawing
 // in a Japanese-named folder opens, names itself and saves there.
 TEST_F(StandIn, DrawingsOpenAndSaveUnderJapaneseNames) {
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"zelm 図面";
+  // Its own folder: other runs of the suite may share the temporary directory.
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"zelm 図面 ";
+  folder += std::to_string(std::random_device{}());
   std::filesystem::create_directories(folder);
   const std::filesystem::path plan = folder / u8"平面図.dxf";
   std::ofstream(plan, std::ios::binary)
