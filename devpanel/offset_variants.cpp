@@ -85,10 +85,15 @@ struct CornerArc {
   double hankei = 0, stdeg = 0, eddeg = 0;
 };
 
+// How the two straight-segment forms differ.
+struct StraightRules {
+  bool compareWithFirst = false;  // an end that meets the first start adds no vertex
+  bool fromEnd = false;           // sides taken from each line's end; the result is updated
+};
+
 // Offsets every line sideways, trims neighbours that cross and rounds the other corners;
 // the vertices and bulges of the result.
-void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, bool compareWithFirst, bool fromEnd,
-                         double distance) {
+void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, const StraightRules& rules, double distance) {
   if (lines.empty()) return;
   std::vector<FPoint2d> starts, successors, predecessors;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -98,8 +103,8 @@ void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, bool compar
   }
   const bool ccw = CounterClockwiseAt(starts, successors, predecessors);
   for (StraightLine& l : lines) {
-    const double angle = fromEnd ? DirectionAngle(l.ed0, l.st0) + (ccw ? kHalfPi : kThreeHalfPi)
-                                 : DirectionAngle(l.st0, l.ed0) + (ccw ? kThreeHalfPi : kHalfPi);
+    const double angle = rules.fromEnd ? DirectionAngle(l.ed0, l.st0) + (ccw ? kHalfPi : kThreeHalfPi)
+                                       : DirectionAngle(l.st0, l.ed0) + (ccw ? kThreeHalfPi : kHalfPi);
     l.st1 = PolarPoint(l.st0, angle, distance);
     l.ed1 = PolarPoint(l.ed0, angle, distance);
   }
@@ -125,7 +130,7 @@ void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, bool compar
   std::vector<double> bulges{0};
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const StraightLine& l = lines[k];
-    if (compareWithFirst && std::fabs(l.ed1[0] - lines[0].st1[0]) <= 1e-12 &&
+    if (rules.compareWithFirst && std::fabs(l.ed1[0] - lines[0].st1[0]) <= 1e-12 &&
         std::fabs(l.ed1[1] - lines[0].st1[1]) <= 1e-12)
       continue;
     vertices.push_back(l.ed1);
@@ -140,7 +145,7 @@ void OffsetStraightLines(Probe& p, std::vector<StraightLine>& lines, bool compar
       bulges.push_back(0);
     }
   }
-  AddPolyline(p, vertices, bulges, fromEnd);
+  AddPolyline(p, vertices, bulges, rules.fromEnd);
 }
 
 // Optional sign and decimal digits only, within the 32-bit range; 10 otherwise.
@@ -453,18 +458,10 @@ int AddJoins(std::vector<FLWPoint>& points, bool ccw) {
   return unfilled;
 }
 
-void OffsetPipeline(Probe& p, const PipelineRules& rules) {
-  const std::optional<PickedPolyline> picked = PickPolyline(p);
-  if (!picked || !Accepted(p, *picked)) return;
-  const double distance = IntegerDistance(p.form.Edit1.Text);
-  PolylineReading reading{picked->vertices, {}, picked->closed};
-  for (std::size_t i = 0; i < picked->vertices.size(); ++i)
-    reading.bulges.push_back(picked->object.Call("GetBulge", static_cast<std::int32_t>(i)).ToDouble());
-  PickedOutline o = BuildSegmentLists(reading);
-  if (o.segments.empty()) return;
-  const bool ccw = o.counterClockwise;
-  const double side = ccw ? kThreeHalfPi : kHalfPi;
-
+// Each line moved to its side of the outline; with the side test, a line whose middle then
+// lies inside goes to the other side.
+void OffsetLines(PickedOutline& o, double distance, bool sideTest) {
+  const double side = o.counterClockwise ? kThreeHalfPi : kHalfPi;
   std::vector<FPoint2d> middles;
   for (FLineEnt& l : o.lines) {
     const double a = DirectionAngle(l.stpt0, l.edpt0);
@@ -472,17 +469,21 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     l.edpt1 = PolarPoint(l.edpt0, a + side, distance);
     middles.push_back({(l.stpt1[0] + l.edpt1[0]) / 2, (l.stpt1[1] + l.edpt1[1]) / 2});
   }
+  if (!sideTest) return;
   // Rays from the middle of each offset line: inside the outline, it goes to the other side.
-  if (rules.sideTestForLines) {
-    const std::vector<int> odd = OddRays(o, middles, kPi / 4, kHalfPi, 4);
-    for (std::size_t i = 0; i < o.lines.size(); ++i) {
-      if (odd[i] <= 2) continue;
-      FLineEnt& l = o.lines[i];
-      const double a = DirectionAngle(l.stpt0, l.edpt0);
-      l.stpt1 = PolarPoint(l.stpt0, a - side, distance);
-      l.edpt1 = PolarPoint(l.edpt0, a - side, distance);
-    }
+  const std::vector<int> odd = OddRays(o, middles, kPi / 4, kHalfPi, 4);
+  for (std::size_t i = 0; i < o.lines.size(); ++i) {
+    if (odd[i] <= 2) continue;
+    FLineEnt& l = o.lines[i];
+    const double a = DirectionAngle(l.stpt0, l.edpt0);
+    l.stpt1 = PolarPoint(l.stpt0, a - side, distance);
+    l.edpt1 = PolarPoint(l.edpt0, a - side, distance);
   }
+}
+
+// Each arc grown by the distance, shrunk instead where the middle of the grown arc lies inside
+// the outline for most of `rays` rays.
+void OffsetArcs(PickedOutline& o, double distance, int rays) {
   std::vector<FPoint2d> tests;
   for (FArcEnt& a : o.arcs) {
     a.hankei1 = a.hankei0 + distance;
@@ -492,15 +493,17 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     if (sweep < 0) sweep += kTwoPi;
     tests.push_back(PolarPoint(a.center, a.stang0 + sweep / 2, a.hankei1));
   }
-  const int rays = rules.concavityRays;
   const std::vector<int> odd = OddRays(o, tests, 0, kTwoPi / rays, rays);
   for (std::size_t i = 0; i < o.arcs.size(); ++i) {
     if (odd[i] <= rays / 2) continue;
     o.arcs[i].hankei1 = o.arcs[i].hankei0 - distance;
     ArcPointsAt(o.arcs[i]);
   }
-  TrimCorners(o);
+}
 
+// The offset pieces' points in the outline's order; with arc-after-arc joins, an arc that
+// does not cross the arc after it bulges round to it.
+std::vector<FLWPoint> OffsetPoints(const PickedOutline& o, double distance, const PipelineRules& rules) {
   std::vector<FLWPoint> points;
   const std::size_t n = o.segments.size();
   for (std::size_t d = 0; d < n; ++d) {
@@ -512,7 +515,7 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
       continue;
     }
     const FArcEnt& f = o.arcs[static_cast<std::size_t>(s.arcindex)];
-    AppendArcPoints(points, f, ccw, distance, rules.arcPointsByRadius);
+    AppendArcPoints(points, f, o.counterClockwise, distance, rules.arcPointsByRadius);
     const FLWPIndex& g = o.segments[(d + 1) % n];
     if (!rules.arcAfterArcJoins || g.arcindex < 0) continue;
     const FArcEnt& j = o.arcs[static_cast<std::size_t>(g.arcindex)];
@@ -523,8 +526,12 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     if (IsNear(f.edpt0, j.stpt0, 0.01)) points.back().bulge = -QuarterTan(f.edang1 - j.stang1);
     else if (IsNear(f.stpt0, j.edpt0, 0.01)) points.back().bulge = QuarterTan(j.edang1 - f.stang1);
   }
-  const int unfilled = AddJoins(points, ccw);
+  return points;
+}
 
+// The points as a polyline, a point that repeats the next one left out; closed unless it
+// ends where it starts.
+void AddOffsetPolyline(Probe& p, const std::vector<FLWPoint>& points, bool update) {
   std::vector<FPoint2d> vertices;
   std::vector<double> bulges;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -532,15 +539,32 @@ void OffsetPipeline(Probe& p, const PipelineRules& rules) {
     vertices.push_back(points[i].pt);
     bulges.push_back(points[i].bulge);
   }
-  if (vertices.size() >= 2) {
-    std::vector<double> xy;
-    for (const FPoint2d& v : vertices) xy.insert(xy.end(), {v[0], v[1]});
-    Variant array = Variant::DoubleArray(std::move(xy));
-    Variant polyline = p.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(array));
-    if (!IsNear(vertices.front(), vertices.back(), 0.01)) polyline.Put("Closed", true);
-    for (std::size_t i = 0; i < bulges.size(); ++i) polyline.Call("SetBulge", static_cast<std::int32_t>(i), bulges[i]);
-    if (rules.update) polyline.Call("Update");
-  }
+  if (vertices.size() < 2) return;
+  std::vector<double> xy;
+  for (const FPoint2d& v : vertices) xy.insert(xy.end(), {v[0], v[1]});
+  Variant array = Variant::DoubleArray(std::move(xy));
+  Variant polyline = p.document.Get("ModelSpace").Call("AddLightWeightPolyline", Ref(array));
+  if (!IsNear(vertices.front(), vertices.back(), 0.01)) polyline.Put("Closed", true);
+  for (std::size_t i = 0; i < bulges.size(); ++i) polyline.Call("SetBulge", static_cast<std::int32_t>(i), bulges[i]);
+  if (update) polyline.Call("Update");
+}
+
+void OffsetPipeline(Probe& p, const PipelineRules& rules) {
+  const std::optional<PickedPolyline> picked = PickPolyline(p);
+  if (!picked || !Accepted(p, *picked)) return;
+  const double distance = IntegerDistance(p.form.Edit1.Text);
+  PolylineReading reading{picked->vertices, {}, picked->closed};
+  for (std::size_t i = 0; i < picked->vertices.size(); ++i)
+    reading.bulges.push_back(picked->object.Call("GetBulge", static_cast<std::int32_t>(i)).ToDouble());
+  PickedOutline o = BuildSegmentLists(reading);
+  if (o.segments.empty()) return;
+
+  OffsetLines(o, distance, rules.sideTestForLines);
+  OffsetArcs(o, distance, rules.concavityRays);
+  TrimCorners(o);
+  std::vector<FLWPoint> points = OffsetPoints(o, distance, rules);
+  const int unfilled = AddJoins(points, o.counterClockwise);
+  AddOffsetPolyline(p, points, rules.update);
   if (rules.arcAfterArcJoins && unfilled > 0)
     p.Message(text::kUnfilledJoinsBefore + std::to_string(unfilled) + text::kUnfilledJoinsAfter);
 }
@@ -568,7 +592,7 @@ void StraightOffset(Probe& p) {
     p.Log(text::kArcsMade);
   }
   p.Log(text::kLinesMade);
-  OffsetStraightLines(p, lines, true, false, distance);
+  OffsetStraightLines(p, lines, {.compareWithFirst = true}, distance);
 }
 
 void ChordOffset(Probe& p) {
@@ -589,7 +613,7 @@ void ChordOffset(Probe& p) {
   std::vector<StraightLine> lines;
   for (std::size_t i = 0; i + 1 < v.size(); ++i) lines.push_back({v[i], v[i + 1], {}, {}, -1});
   p.Log(text::kLineCount + std::to_string(lines.size()));
-  OffsetStraightLines(p, lines, false, true, IntegerDistance(p.form.Edit1.Text));
+  OffsetStraightLines(p, lines, {.fromEnd = true}, IntegerDistance(p.form.Edit1.Text));
 }
 
 void ReadingCheck(Probe& p) {
@@ -633,8 +657,14 @@ void ReadingCheck(Probe& p) {
                                        PointText(a.edpt) + "\r");
 }
 
-void OffsetTwo(Probe& p) { OffsetPipeline(p, PipelineRules{false, 4, false, false, false}); }
+void OffsetTwo(Probe& p) { OffsetPipeline(p, PipelineRules{.concavityRays = 4}); }
 
-void OffsetTwoA(Probe& p) { OffsetPipeline(p, PipelineRules{true, 8, true, true, true}); }
+void OffsetTwoA(Probe& p) {
+  OffsetPipeline(p, PipelineRules{.sideTestForLines = true,
+                                  .concavityRays = 8,
+                                  .arcPointsByRadius = true,
+                                  .arcAfterArcJoins = true,
+                                  .update = true});
+}
 
 }  // namespace zelm

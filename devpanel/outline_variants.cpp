@@ -219,10 +219,16 @@ std::optional<FPoint2d> NearDirection(const WalkArc& arc, const FPoint2d& f) {
   return std::nullopt;
 }
 
-// The walk round the outside: at every point the sharpest turn, back one piece where none
-// leads on. At most one step per piece and one more; the contour when it closed at S.
-std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pieces, const Pieces& source,
-                                                 const WalkRules& rules, Desktop& desktop) {
+// Where the walk starts (S) and the point it comes from there.
+struct WalkStart {
+  FPoint2d s{};
+  FPoint2d previous{};
+};
+
+// S is the end nearest the lowest corner of the pieces' box along its bottom edge (its left
+// edge for a single polyline); over a selection, the end of the arc that a line from far below
+// meets farthest from S, so that the walk starts on the outside.
+WalkStart StartOfWalk(const std::vector<FOutLine>& pieces, const Pieces& source, const WalkRules& rules) {
   const double tol = rules.tol;
   FPoint2d low{pieces[0].stpt0}, high{pieces[0].stpt0};
   for (const FOutLine& o : pieces) {
@@ -241,21 +247,61 @@ std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pi
       if (nearest < 0 || d < nearest) nearest = d, s = *q;
     }
   }
-  FPoint2d previous = low;
-  if (rules.selection) {
-    const double d = PlaneDistance(low, high);
-    const FPoint2d below{s[0], s[1] - d};
-    const FPoint2d start = s;
-    double farthest = tol;
-    for (const FOutLine& o : pieces) {
-      if (o.arcindex < 0) continue;
-      const WalkArc& arc = source.arcs[static_cast<std::size_t>(o.arcindex)];
-      FPoint2d p1{}, p2{};
-      if (SegmentArcIntersection(below, start, arc.center, arc.hankei0, arc.stang0, arc.edang0, p1, p2) < 1) continue;
-      if (PlaneDistance(start, p1) > farthest) farthest = PlaneDistance(start, p1), s = arc.edpt0;
-    }
-    previous = {s[0], s[1] - d};
+  if (!rules.selection) return {s, low};
+  const double d = PlaneDistance(low, high);
+  const FPoint2d below{s[0], s[1] - d};
+  const FPoint2d start = s;
+  double farthest = tol;
+  for (const FOutLine& o : pieces) {
+    if (o.arcindex < 0) continue;
+    const WalkArc& arc = source.arcs[static_cast<std::size_t>(o.arcindex)];
+    FPoint2d p1{}, p2{};
+    if (SegmentArcIntersection(below, start, arc.center, arc.hankei0, arc.stang0, arc.edang0, p1, p2) < 1) continue;
+    if (PlaneDistance(start, p1) > farthest) farthest = PlaneDistance(start, p1), s = arc.edpt0;
   }
+  return {s, {s[0], s[1] - d}};
+}
+
+// The piece a step takes from F, and its far end.
+struct Turn {
+  const FOutLine* piece = nullptr;
+  FPoint2d far{};
+  double angle = kTwoPi;
+};
+
+// Of the candidate pieces (in their order, so that the first of equal angles wins) that have
+// an end at F and do not lead straight back to the previous point, the one of the sharpest
+// turn from the reference point.
+Turn SharpestTurn(const std::vector<FOutLine>& pieces, const std::vector<std::uint32_t>& candidates,
+                  const Pieces& source, const WalkRules& rules, const FPoint2d& f, const FPoint2d& previous,
+                  const FPoint2d& reference) {
+  const double tol = rules.tol;
+  Turn best;
+  for (const std::uint32_t k : candidates) {
+    const FOutLine& o = pieces[k];
+    if (rules.selection && o.mark >= 0) continue;
+    FPoint2d far{};
+    if (IsNear(o.stpt0, f, tol) && !IsNear(o.edpt0, previous, tol)) far = o.edpt0;
+    else if (IsNear(o.edpt0, f, tol) && !IsNear(o.stpt0, previous, tol)) far = o.stpt0;
+    else continue;
+    FPoint2d toward = far;
+    if (rules.selection && o.arcindex >= 0)
+      toward = NearDirection(source.arcs[static_cast<std::size_t>(o.arcindex)], f).value_or(far);
+    const double angle = SweptAngle(reference, f, toward, false);
+    if (rules.selection && angle <= tol) continue;
+    if (angle < best.angle) best = {&o, far, angle};
+  }
+  return best;
+}
+
+// The walk round the outside: at every point the sharpest turn, back one piece where none
+// leads on. At most one step per piece and one more; the contour when it closed at S.
+std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pieces, const Pieces& source,
+                                                 const WalkRules& rules, Desktop& desktop) {
+  const double tol = rules.tol;
+  const WalkStart start = StartOfWalk(pieces, source, rules);
+  const FPoint2d s = start.s;
+  FPoint2d previous = start.previous;
 
   // Each step looks only at the pieces with an end near F, in their order, so that the
   // first of equal angles still wins; a scan of all pieces at every step would make the
@@ -274,37 +320,21 @@ std::optional<std::vector<FOutLine>> WalkOutside(const std::vector<FOutLine>& pi
   const double noCandidate = rules.selection ? kTwoPi - 100 * tol : kTwoPi;
   for (std::size_t step = 0; step < pieces.size() + 1; ++step) {
     desktop.ProcessMessages();
-    double best = kTwoPi;
-    const FOutLine* taken = nullptr;
-    FPoint2d takenFar{};
     near.clear();
     nearEnds.Collect({f[0], f[1], 0}, near);
     for (std::uint32_t& end : near) end /= 2;
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
-    for (const std::uint32_t k : near) {
-      const FOutLine& o = pieces[k];
-      if (rules.selection && o.mark >= 0) continue;
-      FPoint2d far{};
-      if (IsNear(o.stpt0, f, tol) && !IsNear(o.edpt0, previous, tol)) far = o.edpt0;
-      else if (IsNear(o.edpt0, f, tol) && !IsNear(o.stpt0, previous, tol)) far = o.stpt0;
-      else continue;
-      FPoint2d toward = far;
-      if (rules.selection && o.arcindex >= 0)
-        toward = NearDirection(source.arcs[static_cast<std::size_t>(o.arcindex)], f).value_or(far);
-      const double angle = SweptAngle(reference, f, toward, false);
-      if (rules.selection && angle <= tol) continue;
-      if (angle < best) best = angle, taken = &o, takenFar = far;
-    }
-    if (taken && best < noCandidate) {
-      FOutLine entry = *taken;
-      entry.stpt0 = f, entry.edpt0 = takenFar;
+    const Turn turn = SharpestTurn(pieces, near, source, rules, f, previous, reference);
+    if (turn.piece && turn.angle < noCandidate) {
+      FOutLine entry = *turn.piece;
+      entry.stpt0 = f, entry.edpt0 = turn.far;
       contour.push_back(entry);
       previous = f;
-      f = takenFar;
+      f = turn.far;
       reference = previous;
-      if (rules.selection && taken->arcindex >= 0)
-        reference = NearDirection(source.arcs[static_cast<std::size_t>(taken->arcindex)], f).value_or(previous);
+      if (rules.selection && turn.piece->arcindex >= 0)
+        reference = NearDirection(source.arcs[static_cast<std::size_t>(turn.piece->arcindex)], f).value_or(previous);
     } else {
       if (!contour.empty()) contour.pop_back();
       std::swap(previous, f);
@@ -365,7 +395,7 @@ void PolylineContour(Probe& p) {
   AddPolylineSegments(pieces, *object);
   // The CAD never gives coordinates that are not numbers; should it, there is no outline.
   if (!AllFinite(pieces)) return;
-  const WalkRules rules{1e-9, false};
+  const WalkRules rules{.tol = 1e-9, .selection = false};
   CutAtCrossings(pieces, rules.tol, p.desktop, nullptr);
   const std::vector<FOutLine> outline = OutlinePieces(pieces, rules.tol, 0);
   if (outline.size() <= 2) return;
@@ -406,7 +436,7 @@ void SelectionContour(Probe& p) {
     }
   }
   if (!AllFinite(pieces)) return;
-  const WalkRules rules{1e-7, true};
+  const WalkRules rules{.tol = 1e-7, .selection = true};
   CutAtCrossings(pieces, rules.tol, p.desktop,
                  [&p](int pass) { p.form.Caption = text::kCuttingPass + std::to_string(pass); });
   const std::vector<FOutLine> outline = OutlinePieces(pieces, rules.tol, -1);

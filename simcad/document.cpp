@@ -5,7 +5,6 @@
 #include <unordered_set>
 
 #include "cadlink/member_table.h"
-#include "simcad/command_line/command_interpreter.h"
 #include "simcad/dxf/dxf.h"
 #include "simcad/shapes/extents.h"
 #include "simcad/utf8_path.h"
@@ -36,11 +35,7 @@ std::map<std::string, Variant> DefaultVariables() {
 
 }  // namespace
 
-SimDocument::SimDocument(std::string name)
-    : name_(std::move(name)),
-      fullName_(name_),
-      variables_(DefaultVariables()),
-      commands_(std::make_unique<CommandInterpreter>(*this)) {
+SimDocument::SimDocument(std::string name) : name_(std::move(name)), fullName_(name_), variables_(DefaultVariables()) {
   drawing_.layers.push_back(Layer{"0", 7});
 }
 
@@ -63,7 +58,7 @@ void SimDocument::Open(const std::filesystem::path& path) {
   name_ = Utf8Of(path.filename());
   fullName_ = Utf8Of(path);
   zoomHistory_.clear();
-  commands_->DrawingReplaced();
+  lastErased_.clear();
   Reindex(0);
   view_ = Extents();
   savedRevision_ = ++revision_;
@@ -210,16 +205,16 @@ void SimDocument::Type(std::string_view text) {
       CancelCommandLine();
     } else {
       commandLine_ += c;
-      commands_->Type(std::string_view(&c, 1));
+      if (commands_) commands_->Type(std::string_view(&c, 1));
     }
   }
-  commands_->TextEnded();
+  if (commands_) commands_->TextEnded();
 }
 
 void SimDocument::CancelCommandLine() {
   commandLine_.clear();
   ++cancels_;
-  commands_->Cancel();
+  if (commands_) commands_->Cancel();
 }
 
 }  // namespace zelm::simcad

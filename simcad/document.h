@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,7 +19,35 @@
 
 namespace zelm::simcad {
 
-class CommandInterpreter;
+// What the document's command line hands the typed text to, as the document and the windows
+// see it: the command interpreter (command_line/), which knows the commands and AutoLISP. The
+// document owns it.
+class CommandProcessor {
+ public:
+  virtual ~CommandProcessor() = default;
+  virtual void Type(std::string_view text) = 0;
+  // The end of one text sent to the command line: a command left waiting for a click at its
+  // prompt gets it from the user now.
+  virtual void TextEnded() = 0;
+  // ESC: the running command ends without effect and the typed line is cleared.
+  virtual void Cancel() = 0;
+
+  // The user at the CAD's prompts: a clicked point, or nothing when the user pressed ESC.
+  using UserPoint = std::function<std::optional<Vec3>(const std::string& prompt)>;
+  virtual void SetUser(UserPoint user) = 0;
+
+  // Every line the command line has shown: prompts, messages, echoed values, errors.
+  virtual const std::vector<std::string>& Output() const = 0;
+  // The text typed since the last input ended.
+  virtual const std::string& PendingInput() const = 0;
+  virtual bool CommandRunning() const = 0;
+};
+
+// An entity taken out by ERASE, with its model-space position, for OOPS.
+struct ErasedEntity {
+  std::size_t index = 0;
+  Entity entity;
+};
 
 struct ViewBox {
   double minX = 0.0, minY = 0.0, maxX = 1.0, maxY = 1.0;
@@ -88,8 +118,13 @@ class SimDocument {
   const std::string& CommandLine() const { return commandLine_; }
   const std::vector<std::string>& SentCommands() const { return sent_; }
   int Cancels() const { return cancels_; }
-  // What interprets the typed text: commands, AutoLISP, and every line it showed.
-  CommandInterpreter& Commands() { return *commands_; }
+  // What interprets the typed text: commands, AutoLISP, and every line it showed. A document
+  // made without one (to read or write a file) only keeps what was typed.
+  void SetCommandLine(std::unique_ptr<CommandProcessor> commands) { commands_ = std::move(commands); }
+  CommandProcessor& Commands() { return *commands_; }
+
+  // What the last ERASE took out, for OOPS; nothing once another drawing is opened.
+  std::vector<ErasedEntity>& LastErased() { return lastErased_; }
 
  private:
   void Reindex(std::size_t from);
@@ -107,7 +142,8 @@ class SimDocument {
   int cancels_ = 0;
   std::uint64_t revision_ = 0;
   std::uint64_t savedRevision_ = 0;
-  std::unique_ptr<CommandInterpreter> commands_;
+  std::vector<ErasedEntity> lastErased_;
+  std::unique_ptr<CommandProcessor> commands_;
 };
 
 }  // namespace zelm::simcad

@@ -11,11 +11,11 @@
 
 #include "app/form_settings.h"
 #include "app/profile_file.h"
+#include "app/win32/dark_theme.h"
 #include "app/win32/strip_ids.h"
 #include "cadlink/target_list.h"
 #include "cadlink/win32/com_variant.h"
 #include "cadlink/win32/command_input.h"
-#include "cadlink/win32/dark_theme.h"
 #include "cadlink/win32/system_code_page.h"
 #include "devpanel/panel.h"
 
@@ -199,8 +199,6 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
     : instance_(instance), executable_(std::move(executable)) {
   form_.Memo1.Lines = {"Memo1"};
   WNDCLASSEXW cls{};
-  cls.cbSize = sizeof cls;
-  cls.lpfnWndProc = WindowProc;
   cls.hInstance = instance_;
   cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   // The program's own icon is resource 1 of the executable; test programs built without it get the default.
@@ -208,7 +206,7 @@ ZelmWindow::ZelmWindow(HINSTANCE instance, std::filesystem::path executable)
   if (!cls.hIcon) cls.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
-  RegisterClassExW(&cls);
+  RegisterWindowClass(cls);
   window_ = CreateWindowExW(kExStyle, kClassName, L"LWP-Z_ELMAR", kStyle, CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth,
                             kClientHeight, nullptr, nullptr, instance_, this);
   if (!window_) throw std::runtime_error("メイン ウィンドウを作成できません。");
@@ -375,7 +373,7 @@ void ZelmWindow::FormCreate() {
     return;
   }
   ShowForm();
-  filter_ = new TMessageFilter;
+  filter_ = ComRef<TMessageFilter>(new TMessageFilter);
   filter_->RegisterFilter();
 }
 
@@ -383,8 +381,7 @@ void ZelmWindow::FormDestroy() {
   formDestroyed_ = true;
   if (filter_) {
     filter_->RevokeFilter();
-    filter_->Release();
-    filter_ = nullptr;
+    filter_ = {};
   }
   ReadControls();
   try {
@@ -414,17 +411,25 @@ void ZelmWindow::ShowForm() {
   if (dark::WindowText(memoWindow) != memo) dark::SetWindowText(memoWindow, memo);
 }
 
+// The strip is busy while one lives; a close asked for meanwhile comes once it ends.
+class ZelmWindow::Busy {
+ public:
+  explicit Busy(ZelmWindow& strip) : strip_(strip) { strip_.busy_ = true; }
+  ~Busy() {
+    strip_.busy_ = false;
+    if (strip_.closeAsked_) PostMessageW(strip_.window_, WM_CLOSE, 0, 0);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  ZelmWindow& strip_;
+};
+
 template <class Work>
 void ZelmWindow::RunBusy(Work&& work) {
   ReadControls();
-  busy_ = true;
-  struct Done {
-    ZelmWindow& self;
-    ~Done() {
-      self.busy_ = false;
-      if (self.closeAsked_) PostMessageW(self.window_, WM_CLOSE, 0, 0);
-    }
-  } done{*this};
+  const Busy busy(*this);
   {
     CommandInputGate gate(window_);
     gate.OnBusyCad([this](bool waiting) {
@@ -508,21 +513,9 @@ LRESULT CALLBACK ZelmWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LP
   return code;
 }
 
-LRESULT CALLBACK ZelmWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ZelmWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->window_ = window;
-  }
-  auto* self = reinterpret_cast<ZelmWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  try {
-    return self->Handle(window, message, wParam, lParam);
-  } catch (const std::exception& e) {
-    // What reaches the message loop is shown in an error box, as the toolkit does.
-    ShowError(window, e.what());
-    return 0;
-  }
+LRESULT ZelmWindow::Failed(HWND window, const std::exception& e) {
+  ShowError(window, e.what());
+  return 0;
 }
 
 LRESULT ZelmWindow::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -10,15 +10,17 @@
 #include <string>
 
 #include "app/form_settings.h"
+#include "app/win32/target_cad_form.h"
 #include "app/zelm_form.h"
+#include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/message_filter.h"
 #include "cadlink/win32/running_object.h"
-#include "cadlink/win32/target_cad_form.h"
 #include "cadlink/win32/win32_desktop.h"
+#include "cadlink/win32/window_base.h"
 
 namespace zelm {
 
-class ZelmWindow {
+class ZelmWindow : public Win32Window<ZelmWindow> {
  public:
   // Creates the main window (its FormCreate runs) and, hidden, the target dialog.
   ZelmWindow(HINSTANCE instance, std::filesystem::path executable);
@@ -34,11 +36,15 @@ class ZelmWindow {
   static constexpr const wchar_t* kClassName = L"TZELM_Form";
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class Win32Window<ZelmWindow>;
+  class Busy;
+
   static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
   static LRESULT CALLBACK MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                    DWORD_PTR unused);
   LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // What reaches the message loop is shown in an error box, as the toolkit does.
+  LRESULT Failed(HWND window, const std::exception& e);
 
   void CreateControls();
   void CreateTooltips();
@@ -73,7 +79,6 @@ class ZelmWindow {
 
   HINSTANCE instance_;
   std::filesystem::path executable_;
-  HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   int dpi_ = 96;
   RECT normalRect_{};  // the window in its normal state, in screen coordinates
@@ -82,10 +87,10 @@ class ZelmWindow {
   CadConnection cad_{registry_, desktop_};
   TZELM_Form form_{cad_, desktop_};
   std::unique_ptr<TTargetCADForm> targetForm_;
-  TMessageFilter* filter_ = nullptr;  // registered by FormCreate
-  bool busy_ = false;                 // a command or the target dialog is running
-  bool closeAsked_ = false;           // closing was asked for while busy
-  bool formDestroyed_ = false;        // the settings are written
+  ComRef<TMessageFilter> filter_;  // registered by FormCreate
+  bool busy_ = false;              // a command or the target dialog is running
+  bool closeAsked_ = false;        // closing was asked for while busy
+  bool formDestroyed_ = false;     // the settings are written
 };
 
 }  // namespace zelm

@@ -45,8 +45,8 @@ std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& 
 }
 
 std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                            double diagonal) {
-  return PerArc(CountCrossingsBatched(lines, arcs, AxisRays(arcs, diagonal), LineTestOrder::SegmentFirst));
+                                            double diagonal, int threads) {
+  return PerArc(CountCrossingsBatched(lines, arcs, AxisRays(arcs, diagonal), LineTestOrder::SegmentFirst, threads));
 }
 
 }  // namespace zelm

@@ -25,8 +25,8 @@ bool BulgesInward(const RayCrossings& crossings);
 // Per arc, in list order; only the picked segments (fields ending in 0) take part.
 std::vector<RayCrossings> CountRayCrossingsLiteral(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
                                                    double diagonal);
-// O(n log^2 n) for an outline that does not cross itself.
+// O(n log^2 n) for an outline that does not cross itself; `threads` as CountCrossingsBatched.
 std::vector<RayCrossings> CountRayCrossings(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                            double diagonal);
+                                            double diagonal, int threads = 0);
 
 }  // namespace zelm

@@ -3,27 +3,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
+#include <memory>
+#include <span>
 
 #include "commands/offset/crossing_count_tree.h"
 #include "commands/offset/offset_tolerances.h"
+#include "commands/offset/worker_threads.h"
 #include "geometry/arcs.h"
-#include "geometry/box.h"
+#include "geometry/interval_sweep.h"
 #include "geometry/primitives.h"
 
 namespace zelm {
 namespace {
 
-// The picked segments as the exact tests see them.
+// Segments and starts together below this: one thread.
+constexpr std::size_t kOwnThreadFrom = 4000;
+
+// The picked segments as the exact tests see them, and an arc's ends as acquisition placed
+// them. Read from the records as needed: copies would cost more in fresh memory than they save
+// in reading.
 struct RayLine {
   FPoint2d from, to;
 };
 struct RayArc {
   FPoint2d center;
   double radius, start, end;
+  FPoint2d from, to;  // at start and end
 };
 RayLine Picked(const FLineEnt& line) { return {line.stpt0, line.edpt0}; }
-RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0}; }
+RayArc Picked(const FArcEnt& arc) { return {arc.center, arc.hankei0, arc.stang0, arc.edang0, arc.stpt0, arc.edpt0}; }
 
 // The exact tests, as both forms make them.
 bool RayMeetsLine(const FPoint2d& from, const FPoint2d& to, const RayLine& line, LineTestOrder order) {
@@ -35,28 +43,6 @@ int RayMeetsArc(const FPoint2d& from, const FPoint2d& to, const RayArc& arc) {
   FPoint2d p1{};
   FPoint2d p2{};
   return SegmentArcIntersection(from, to, arc.center, arc.radius, arc.start, arc.end, p1, p2);
-}
-
-// Whether the counter-clockwise arc from start to end passes direction `angle`, generously.
-bool Sweeps(double angle, double start, double end) {
-  double sweep = end - start;
-  if (sweep < 0) sweep += kTwoPi;
-  double along = angle - start;
-  if (along < 0) along += kTwoPi;
-  return along <= sweep + offset_tolerance::kBoxSweepSlack || along >= kTwoPi - offset_tolerance::kBoxSweepSlack;
-}
-
-Box ArcBox(const FArcEnt& arc) {
-  Box b = BoxOf(arc.stpt0, arc.edpt0);
-  for (int k = 0; k < 4; ++k) {
-    const double angle = k * kHalfPi;
-    if (Sweeps(angle, arc.stang0, arc.edang0)) b.Add(PolarPoint(arc.center, angle, arc.hankei0));
-  }
-  return b;
-}
-
-double Magnitude(const Box& b) {
-  return std::max({std::abs(b.minX), std::abs(b.minY), std::abs(b.maxX), std::abs(b.maxY)});
 }
 
 // The coordinates of the rays along one axis: u along the axis (c, s), v across it. Along x
@@ -76,87 +62,89 @@ struct Margins {
   bool arcsExact;  // the rays are too long for the point-on-segment test to decide an arc
 };
 
-// Every segment in pieces monotonic across v, in segment order, and the stretch of u it
-// covers. A piece reaches from each of its ends as far as a ray must pass from that end for
-// the plane geometry to decide: where a segment ends or turns back across v, its verdict may
-// hang on the exact tests' tolerances.
-struct FramePieces {
-  std::vector<RayPiece> pieces;
-  std::vector<std::int32_t> first;                // per segment, its first piece; one more entry at the end
-  std::vector<std::pair<double, double>> extent;  // per segment, least and greatest u
-};
-
-void SetEnds(RayPiece& p, const Frame& f, const FPoint2d& a, double reachA, const FPoint2d& b, double reachB) {
-  const bool ascending = f.V(a) <= f.V(b);
-  p.v0 = f.V(ascending ? a : b);
-  p.u0 = f.U(ascending ? a : b);
-  p.reach0 = ascending ? reachA : reachB;
-  p.v1 = f.V(ascending ? b : a);
-  p.u1 = f.U(ascending ? b : a);
-  p.reach1 = ascending ? reachB : reachA;
+void SetEnds(RayPiece& p, const Frame& f, const FPoint2d& a, bool farA, const FPoint2d& b, bool farB) {
+  const double va = f.V(a), vb = f.V(b);
+  if (va <= vb) {
+    p.v0 = va, p.u0 = f.U(a), p.far0 = farA;
+    p.v1 = vb, p.u1 = f.U(b), p.far1 = farB;
+  } else {
+    p.v0 = vb, p.u0 = f.U(b), p.far0 = farB;
+    p.v1 = va, p.u1 = f.U(a), p.far1 = farA;
+  }
 }
 
-FramePieces SplitAcross(const Frame& f, const std::vector<RayLine>& lines, const std::vector<FArcEnt>& arcs,
-                        const Margins& m) {
-  FramePieces out;
-  std::int32_t segment = 0;
-  for (const RayLine& line : lines) {
-    out.first.push_back(static_cast<std::int32_t>(out.pieces.size()));
-    RayPiece p;
-    p.segment = segment++;
-    SetEnds(p, f, line.from, m.across, line.to, m.across);
-    out.pieces.push_back(p);
-    out.extent.emplace_back(std::min(p.u0, p.u1), std::max(p.u0, p.u1));
+// Segments in pieces monotonic across v. A piece reaches from each of its ends as far as a ray
+// must pass from that end for the plane geometry to decide: where a segment ends or turns back
+// across v, its verdict may hang on the exact tests' tolerances. An arc's own ends reach far,
+// its turns and a line's ends near (Margins::across and arcEnd).
+
+// A line is one such piece as it stands.
+RayPiece LinePiece(const Frame& f, const RayLine& line, std::int32_t segment) {
+  RayPiece p;
+  p.segment = segment;
+  SetEnds(p, f, line.from, false, line.to, false);
+  return p;
+}
+
+// An arc turns back across v where v is greatest and least on its circle, the directions of
+// the v axis and its opposite; between those it runs on the circle's half of greater u or of
+// lesser u, the one counter-clockwise from `least` to `greatest`.
+struct Turns {
+  double greatest, least;
+  explicit Turns(const Frame& f) : greatest(std::atan2(f.c, -f.s)) {
+    if (greatest < 0) greatest += kTwoPi;
+    least = greatest >= kPi ? greatest - kPi : greatest + kPi;
   }
-  // An arc turns back across v where v is greatest and least on its circle, the directions
-  // of the v axis and its opposite; between those it runs on the circle's half of greater u
-  // or of lesser u.
-  double greatest = std::atan2(f.c, -f.s);
-  if (greatest < 0) greatest += kTwoPi;
-  const double least = greatest >= kPi ? greatest - kPi : greatest + kPi;
-  for (const FArcEnt& arc : arcs) {
-    out.first.push_back(static_cast<std::int32_t>(out.pieces.size()));
-    double sweep = arc.edang0 - arc.stang0;
-    if (sweep < 0) sweep += kTwoPi;
-    struct Stop {
-      double along;
-      FPoint2d at;
-      double reach;
-    };
-    Stop stops[4] = {{0, arc.stpt0, m.arcEnd}};
-    std::size_t count = 1;
-    for (const double turn : {greatest, least}) {
-      double along = turn - arc.stang0;
-      if (along < 0) along += kTwoPi;
-      if (along > 0 && along < sweep) stops[count++] = {along, PolarPoint(arc.center, turn, arc.hankei0), m.across};
-    }
-    if (count == 3 && stops[2].along < stops[1].along) std::swap(stops[1], stops[2]);
-    stops[count++] = {sweep, arc.edpt0, m.arcEnd};
-    double low = HUGE_VAL, high = -HUGE_VAL;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-      RayPiece p;
-      p.segment = segment;
-      p.circle = true;
-      p.cu = f.U(arc.center);
-      p.cv = f.V(arc.center);
-      p.r = arc.hankei0;
-      const double middle = arc.stang0 + (stops[i].along + stops[i + 1].along) / 2;
-      p.side = f.c * std::cos(middle) + f.s * std::sin(middle) >= 0 ? 1 : -1;
-      SetEnds(p, f, stops[i].at, stops[i].reach, stops[i + 1].at, stops[i + 1].reach);
-      out.pieces.push_back(p);
-      low = std::min({low, p.u0, p.u1});
-      high = std::max({high, p.u0, p.u1});
-      // A half that passes the centre's v reaches its furthest u there.
-      if (p.v0 < p.cv && p.cv < p.v1) {
-        low = std::min(low, p.cu - p.r);
-        high = std::max(high, p.cu + p.r);
-      }
-    }
-    out.extent.emplace_back(low, high);
-    ++segment;
+};
+
+void AppendArcPieces(const Frame& f, const Turns& turns, const RayArc& arc, std::int32_t segment,
+                     std::vector<RayPiece>& out) {
+  double sweep = arc.end - arc.start;
+  if (sweep < 0) sweep += kTwoPi;
+  struct Stop {
+    double along;
+    FPoint2d at;
+    bool far;
+  };
+  Stop stops[4];
+  stops[0] = {0, arc.from, true};
+  std::size_t count = 1;
+  for (const double turn : {turns.greatest, turns.least}) {
+    double along = turn - arc.start;
+    if (along < 0) along += kTwoPi;
+    if (along > 0 && along < sweep) stops[count++] = {along, PolarPoint(arc.center, turn, arc.radius), false};
   }
-  out.first.push_back(static_cast<std::int32_t>(out.pieces.size()));
-  return out;
+  if (count == 3 && stops[2].along < stops[1].along) std::swap(stops[1], stops[2]);
+  stops[count++] = {sweep, arc.to, true};
+  const double cu = f.U(arc.center), cv = f.V(arc.center);
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    RayPiece& p = out.emplace_back();
+    p.segment = segment;
+    p.circle = true;
+    p.cu = cu;
+    p.cv = cv;
+    p.r = arc.radius;
+    double middle = arc.start + (stops[i].along + stops[i + 1].along) / 2 - turns.least;
+    while (middle < 0) middle += kTwoPi;
+    while (middle >= kTwoPi) middle -= kTwoPi;
+    p.side = middle <= kPi ? 1 : -1;
+    SetEnds(p, f, stops[i].at, stops[i].far, stops[i + 1].at, stops[i + 1].far);
+  }
+}
+
+// The least and greatest u of a segment's pieces.
+std::pair<double, double> Extent(const RayPiece* begin, const RayPiece* end) {
+  double low = HUGE_VAL, high = -HUGE_VAL;
+  for (const RayPiece* p = begin; p != end; ++p) {
+    low = std::min({low, p->u0, p->u1});
+    high = std::max({high, p->u0, p->u1});
+    // A half that passes the centre's v reaches its furthest u there.
+    if (p->circle && p->v0 < p->cv && p->cv < p->v1) {
+      low = std::min(low, p->cu - p->r);
+      high = std::max(high, p->cu + p->r);
+    }
+  }
+  return {low, high};
 }
 
 // The rays' angles grouped by the axis they run along, either way.
@@ -178,6 +166,261 @@ std::vector<AxisRays> GroupByAxis(const std::vector<double>& angles) {
   return axes;
 }
 
+// What the count of every axis reads; none of it changes while the axes are counted.
+struct Batch {
+  const RayFan& rays;
+  LineTestOrder order;
+  const std::vector<FLineEnt>& lines;
+  const std::vector<FArcEnt>& arcs;
+  Margins m;
+
+  int Exact(std::int32_t segment, const FPoint2d& t, const FPoint2d& r) const {
+    const std::size_t s = static_cast<std::size_t>(segment);
+    return s < lines.size() ? (RayMeetsLine(t, r, Picked(lines[s]), order) ? 1 : 0)
+                            : RayMeetsArc(t, r, Picked(arcs[s - lines.size()]));
+  }
+};
+
+// The rays of one axis, in their order across it. A ray's line usually meets few pieces: those
+// a sweep across the axis finds around it are walked, each decided by the plane geometry or,
+// near an end, a turn or a ray's end, by the exact test of its segment. Where the line meets
+// many (a long zigzag beside the ray), the counting tree answers in O(log^2 n) instead; it is
+// built once the walks past crowded lines have cost about as much as building it would, so
+// that easy shapes never pay for it and hard ones pay at most about twice.
+//
+// The pieces are numbered as the tree holds them: each line one piece, numbered as the line,
+// then the arcs' pieces in arc order. Only the arcs' pieces are kept; a line's is made when
+// the walk meets it.
+class AxisCount {
+ public:
+  AxisCount(const Batch& batch, const AxisRays& axis)
+      : b_(batch),
+        axis_(axis),
+        f_(axis.frame),
+        reaches_{batch.m.across, batch.m.arcEnd},
+        lineCount_(static_cast<std::int32_t>(batch.lines.size())) {}
+
+  // The crossings of the axis's rays, each in its place in `counts` (start by start, and by
+  // RayFan::angles from each start); no other place is written.
+  void Run(std::vector<int>& counts) {
+    const RayFan& rays = b_.rays;
+    const std::size_t perStart = axis_.angles.size();
+    const std::size_t angleCount = rays.angles.size();
+    found_.resize(perStart);
+    const Turns turns(f_);
+    const std::size_t arcCount = b_.arcs.size();
+    flaggedBy_.assign(b_.lines.size() + arcCount, -1);
+
+    // Where the walk finds each piece: from twice its ends' reach before it to twice after it,
+    // so that the rounding of v - v0 cannot hide one that it must see.
+    std::vector<Interval> held;
+    held.reserve(b_.lines.size() + 2 * arcCount);
+    for (const FLineEnt& line : b_.lines) {
+      const double v0 = f_.V(line.stpt0), v1 = f_.V(line.edpt0);
+      held.push_back({std::min(v0, v1) - 2 * reaches_.near, std::max(v0, v1) + 2 * reaches_.near});
+    }
+    arcPieces_.reserve(2 * arcCount);
+    arcFirst_.reserve(arcCount + 1);
+    for (std::size_t a = 0; a < arcCount; ++a) {
+      arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
+      AppendArcPieces(f_, turns, Picked(b_.arcs[a]), lineCount_ + static_cast<std::int32_t>(a), arcPieces_);
+      for (std::size_t p = static_cast<std::size_t>(arcFirst_.back()); p < arcPieces_.size(); ++p)
+        held.push_back({arcPieces_[p].v0 - 2 * reaches_.Of(arcPieces_[p].far0),
+                        arcPieces_[p].v1 + 2 * reaches_.Of(arcPieces_[p].far1)});
+    }
+    arcFirst_.push_back(static_cast<std::int32_t>(arcPieces_.size()));
+    std::vector<double> across;
+    across.reserve(rays.starts.size());
+    for (const FPoint2d& t : rays.starts) across.push_back(f_.V(t));
+    IntervalSweep sweep(held, across);
+    held = {};
+
+    const double pieceCount = static_cast<double>(b_.lines.size() + arcPieces_.size());
+    const double logPieces = std::log2(pieceCount + 2);
+    // In pieces walked: about what one query of the tree costs, and what building it costs.
+    const std::size_t crowded = static_cast<std::size_t>(8 * logPieces) + 32;
+    const double treeCost = 2 * pieceCount * logPieces;
+    double crowdedWalked = 0;
+
+    for (const std::int32_t start : sweep.Order()) {
+      const std::size_t i = static_cast<std::size_t>(start);
+      const FPoint2d t = rays.starts[i];
+      const double v = across[i];
+      const std::span<const std::int32_t> around = sweep.Next();
+      bool byTree = false;
+      if (around.size() > crowded) {
+        if (!tree_ && crowdedWalked > treeCost) BuildTree();
+        byTree = tree_ != nullptr;
+        if (!byTree) crowdedWalked += static_cast<double>(around.size());
+      }
+      ends_.clear();
+      for (std::size_t j = 0; j < perStart; ++j) {
+        const FPoint2d r = PolarPoint(t, rays.angles[axis_.angles[j]], rays.length);
+        ends_.push_back({r, std::min(f_.U(t), f_.U(r)), std::max(f_.U(t), f_.U(r))});
+      }
+      if (byTree || !CountClear(around, v, found_.data())) {
+        if (!byTree) Meet(around, v);
+        for (std::size_t j = 0; j < perStart; ++j) {
+          const RayEnd& e = ends_[j];
+          ++ray_;
+          found_[j] = byTree ? ByTree(t, e.r, v, e.low, e.high) : ByWalk(t, e.r, e.low, e.high);
+        }
+      }
+      for (std::size_t j = 0; j < perStart; ++j) counts[i * angleCount + axis_.angles[j]] = found_[j];
+    }
+  }
+
+ private:
+  // Where a line across the pieces meets one of them.
+  enum class Where : char { Off, NearEnd, At };
+  struct Walked {
+    std::int32_t segment;
+    Where where;
+    bool circle;
+    double u;
+  };
+  // A ray from the current start: its far end and the stretch of u it covers.
+  struct RayEnd {
+    FPoint2d r;
+    double low, high;
+  };
+
+  RayPiece PieceOf(std::int32_t piece) const {
+    return piece < lineCount_ ? LinePiece(f_, Picked(b_.lines[static_cast<std::size_t>(piece)]), piece)
+                              : arcPieces_[static_cast<std::size_t>(piece - lineCount_)];
+  }
+
+  // A segment's pieces, by number.
+  std::pair<std::int32_t, std::int32_t> PiecesOf(std::int32_t segment) const {
+    if (segment < lineCount_) return {segment, segment + 1};
+    const std::size_t arc = static_cast<std::size_t>(segment - lineCount_);
+    return {lineCount_ + arcFirst_[arc], lineCount_ + arcFirst_[arc + 1]};
+  }
+
+  void BuildTree() {
+    std::vector<RayPiece> pieces;
+    pieces.reserve(b_.lines.size() + arcPieces_.size());
+    for (std::int32_t l = 0; l < lineCount_; ++l) pieces.push_back(PieceOf(l));
+    pieces.insert(pieces.end(), arcPieces_.begin(), arcPieces_.end());
+    tree_ = std::make_unique<CrossingCountTree>(std::move(pieces), reaches_, b_.m.touch);
+  }
+
+  void Flag(std::int32_t segment) {
+    if (flaggedBy_[static_cast<std::size_t>(segment)] == ray_) return;
+    flaggedBy_[static_cast<std::size_t>(segment)] = ray_;
+    flagged_.push_back(segment);
+  }
+  bool Flagged(std::int32_t segment) const { return flaggedBy_[static_cast<std::size_t>(segment)] == ray_; }
+
+  bool NearEnd(const RayPiece& p, double v) const {
+    return std::abs(p.v0 - v) <= reaches_.Of(p.far0) || std::abs(p.v1 - v) <= reaches_.Of(p.far1);
+  }
+
+  // Whether the segment reaches the stretch of u a ray covers, with the margin along it.
+  bool Overlaps(std::int32_t segment, double low, double high) const {
+    std::pair<double, double> extent;
+    if (segment < lineCount_) {
+      const RayPiece p = PieceOf(segment);
+      extent = Extent(&p, &p + 1);
+    } else {
+      const auto [begin, end] = PiecesOf(segment);
+      extent = Extent(&arcPieces_[static_cast<std::size_t>(begin - lineCount_)],
+                      &arcPieces_[static_cast<std::size_t>(begin - lineCount_)] + (end - begin));
+    }
+    return extent.first <= high + b_.m.along && low - b_.m.along <= extent.second;
+  }
+
+  // The line v of the rays from one start: which of the pieces around it it meets, and at
+  // what u, or which it passes near an end; the same for every ray from that start.
+  void Meet(std::span<const std::int32_t> around, double v) {
+    walked_.clear();
+    for (const std::int32_t i : around) {
+      const RayPiece p = PieceOf(i);
+      if (NearEnd(p, v)) walked_.push_back({p.segment, Where::NearEnd, p.circle, 0});
+      else if (p.v0 <= v && v < p.v1) walked_.push_back({p.segment, Where::At, p.circle, UAcross(p, v)});
+    }
+  }
+
+  // Usually the line v passes every piece around it clear of the piece's ends, and meets
+  // those it meets clear of the rays' ends: then each counts where it lies, for every ray from
+  // the start at once. False, with nothing counted for sure, where that does not hold.
+  bool CountClear(std::span<const std::int32_t> around, double v, int* out) const {
+    std::fill(out, out + ends_.size(), 0);
+    const double along = b_.m.along;
+    const auto count = [&](double u) {
+      for (std::size_t j = 0; j < ends_.size(); ++j) {
+        const RayEnd& e = ends_[j];
+        if (std::abs(u - e.low) <= along || std::abs(u - e.high) <= along) return false;
+        out[j] += e.low < u && u <= e.high ? 1 : 0;
+      }
+      return true;
+    };
+    for (const std::int32_t i : around) {
+      const RayPiece p = PieceOf(i);
+      if (NearEnd(p, v)) return false;
+      if (!(p.v0 <= v && v < p.v1)) continue;
+      if ((b_.m.arcsExact && p.circle) || !count(UAcross(p, v))) return false;
+    }
+    return true;
+  }
+
+  int ByWalk(const FPoint2d& t, const FPoint2d& r, double low, double high) {
+    flagged_.clear();
+    for (const Walked& w : walked_) {
+      if (Flagged(w.segment)) continue;
+      if (w.where == Where::NearEnd) {
+        if (Overlaps(w.segment, low, high)) Flag(w.segment);
+        continue;
+      }
+      const bool counted = low < w.u && w.u <= high;
+      if (std::abs(w.u - low) <= b_.m.along || std::abs(w.u - high) <= b_.m.along ||
+          (b_.m.arcsExact && counted && w.circle))
+        Flag(w.segment);
+    }
+    int count = 0;
+    for (const Walked& w : walked_)
+      if (w.where == Where::At && !Flagged(w.segment) && low < w.u && w.u <= high) ++count;
+    for (const std::int32_t segment : flagged_) count += b_.Exact(segment, t, r);
+    return count;
+  }
+
+  int ByTree(const FPoint2d& t, const FPoint2d& r, double v, double low, double high) {
+    flagged_.clear();
+    near_.clear();
+    const CrossingCountTree::Query query = tree_->Count(v, low, high, b_.m.along, b_.m.arcsExact, near_);
+    for (const std::int32_t piece : near_) Flag(tree_->Piece(piece).segment);
+    near_.clear();
+    tree_->EndsNear(v, near_);
+    for (const std::int32_t piece : near_) {
+      const std::int32_t segment = tree_->Piece(piece).segment;
+      if (Overlaps(segment, low, high)) Flag(segment);
+    }
+    // The flagged segments' verdicts come from the exact tests instead of the tree.
+    int count = query.count;
+    for (const std::int32_t segment : flagged_) {
+      const auto [begin, end] = PiecesOf(segment);
+      for (std::int32_t p = begin; p < end; ++p) count -= tree_->Counted(query, p) ? 1 : 0;
+      count += b_.Exact(segment, t, r);
+    }
+    return count;
+  }
+
+  const Batch& b_;
+  const AxisRays& axis_;
+  const Frame f_;
+  const Reaches reaches_;
+  const std::int32_t lineCount_;
+  std::vector<RayPiece> arcPieces_;
+  std::vector<std::int32_t> arcFirst_;  // per arc, its first piece in arcPieces_; one more at the end
+  std::unique_ptr<CrossingCountTree> tree_;
+  std::vector<std::int32_t> flaggedBy_;  // per segment, the last ray that flagged it
+  std::int32_t ray_ = -1;
+  std::vector<std::int32_t> flagged_, near_;
+  std::vector<Walked> walked_;
+  std::vector<RayEnd> ends_;
+  std::vector<int> found_;  // the counts of the current start's rays
+};
+
 }  // namespace
 
 std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
@@ -198,25 +441,26 @@ std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, cons
 }
 
 std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                       const RayFan& rays, LineTestOrder order) {
-  // The segments as the exact tests see them, lines first and then arcs.
-  std::vector<RayLine> pickedLines;
-  std::vector<RayArc> pickedArcs;
+                                       const RayFan& rays, LineTestOrder order, int threads) {
+  // The segments, lines first and then arcs.
+  Batch batch{rays, order, lines, arcs, {}};
   const double length = rays.length;
   double scale = std::abs(length);
   bool finite = std::isfinite(length);
-  const auto measure = [&](const Box& b) {
-    finite = finite && IsFinite(b);
-    scale = std::max(scale, Magnitude(b));
+  const auto measure = [&](const FPoint2d& p, double reach) {
+    finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(reach);
+    scale = std::max({scale, std::abs(p[0]) + reach, std::abs(p[1]) + reach});
   };
   for (const FLineEnt& line : lines) {
-    pickedLines.push_back(Picked(line));
-    measure(BoxOf(line.stpt0, line.edpt0));
+    measure(line.stpt0, 0);
+    measure(line.edpt0, 0);
   }
+  // An arc lies within its radius of its centre.
   for (const FArcEnt& arc : arcs) {
-    pickedArcs.push_back(Picked(arc));
-    measure(ArcBox(arc));
-    scale = std::max(scale, arc.hankei0);
+    measure(arc.center, std::abs(arc.hankei0));
+    measure(arc.stpt0, 0);
+    measure(arc.edpt0, 0);
+    finite = finite && std::isfinite(arc.stang0) && std::isfinite(arc.edang0);
   }
   for (const FPoint2d& t : rays.starts) {
     finite = finite && std::isfinite(t[0]) && std::isfinite(t[1]);
@@ -229,20 +473,17 @@ std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const
 
   // Beyond these margins the exact tests agree with the plane geometry, whatever their
   // rounding and tolerances (offset_tolerances.h says why each is large enough).
-  Margins m;
+  Margins& m = batch.m;
   m.along = offset_tolerance::kAlongRayMargin + offset_tolerance::kAlongRayMarginPerScale * scale;
   m.across = offset_tolerance::kAcrossRayMargin * (1 + 1 / length) + offset_tolerance::kAcrossRayMarginPerScale * scale;
   m.arcEnd = m.across + offset_tolerance::kArcEndMargin;
   m.touch = offset_tolerance::kTouchMarginPerScale * scale;
   m.arcsExact = length > offset_tolerance::kLongestArcRay;
 
-  const std::int32_t lineCount = static_cast<std::int32_t>(lines.size());
+  const std::vector<AxisRays> axes = GroupByAxis(rays.angles);
   const std::size_t angleCount = rays.angles.size();
   std::vector<int> counts(rays.starts.size() * angleCount);
-  std::vector<std::int32_t> flaggedBy(lines.size() + arcs.size(), -1), flagged, near, ended;
-  std::int32_t ray = -1;
-  for (const AxisRays& axis : GroupByAxis(rays.angles)) {
-    const Frame& f = axis.frame;
+  const auto countAxis = [&](const AxisRays& axis) {
     // Off the coordinate axes, a ray whose end lies within 1e-5 of its start in x or y may
     // take the axis's direction in the exact tests.
     const bool clear = std::all_of(axis.angles.begin(), axis.angles.end(), [&](std::size_t a) {
@@ -250,66 +491,19 @@ std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const
       return (d[0] == 0 || std::abs(d[0]) >= offset_tolerance::kShortestClearRay) &&
              (d[1] == 0 || std::abs(d[1]) >= offset_tolerance::kShortestClearRay);
     });
-    if (!clear) {
-      for (const std::size_t a : axis.angles) {
-        const RayFan one{rays.starts, {rays.angles[a]}, length};
-        const std::vector<int> c = CountCrossingsOneByOne(lines, arcs, one, order);
-        for (std::size_t i = 0; i < rays.starts.size(); ++i) counts[i * angleCount + a] = c[i];
-      }
-      continue;
-    }
-
-    FramePieces split = SplitAcross(f, pickedLines, arcs, m);
-    const std::vector<std::int32_t> firstPiece = std::move(split.first);
-    const std::vector<std::pair<double, double>> extent = std::move(split.extent);
-    const CrossingCountTree tree(std::move(split.pieces), m.touch);
-
-    // The rays in the order they lie across the axis, so that one after another they look up
-    // neighbouring slabs, nodes and ends.
-    std::vector<std::size_t> across(rays.starts.size());
-    std::iota(across.begin(), across.end(), std::size_t{0});
-    std::sort(across.begin(), across.end(),
-              [&](std::size_t a, std::size_t b) { return f.V(rays.starts[a]) < f.V(rays.starts[b]); });
-    for (const std::size_t a : axis.angles) {
-      for (const std::size_t i : across) {
-        ++ray;
-        const FPoint2d t = rays.starts[i];
-        const FPoint2d r = PolarPoint(t, rays.angles[a], length);
-        const double v = f.V(t);
-        const double low = std::min(f.U(t), f.U(r));
-        const double high = std::max(f.U(t), f.U(r));
-        flagged.clear();
-        const auto flag = [&](std::int32_t segment) {
-          if (flaggedBy[static_cast<std::size_t>(segment)] == ray) return;
-          flaggedBy[static_cast<std::size_t>(segment)] = ray;
-          flagged.push_back(segment);
-        };
-
-        near.clear();
-        const CrossingCountTree::Query query = tree.Count(v, low, high, m.along, m.arcsExact, near);
-        for (const std::int32_t piece : near) flag(tree.Piece(piece).segment);
-        ended.clear();
-        tree.EndsNear(v, ended);
-        for (const std::int32_t piece : ended) {
-          const std::int32_t segment = tree.Piece(piece).segment;
-          const auto [from, to] = extent[static_cast<std::size_t>(segment)];
-          if (from <= high + m.along && low - m.along <= to) flag(segment);
-        }
-
-        // The flagged segments' verdicts come from the exact tests instead of the tree.
-        int count = query.count;
-        for (const std::int32_t segment : flagged) {
-          for (std::int32_t p = firstPiece[static_cast<std::size_t>(segment)];
-               p < firstPiece[static_cast<std::size_t>(segment) + 1]; ++p)
-            count -= tree.Counted(query, p) ? 1 : 0;
-          count += segment < lineCount
-                       ? (RayMeetsLine(t, r, pickedLines[static_cast<std::size_t>(segment)], order) ? 1 : 0)
-                       : RayMeetsArc(t, r, pickedArcs[static_cast<std::size_t>(segment - lineCount)]);
-        }
-        counts[i * angleCount + a] = count;
-      }
-    }
-  }
+    if (clear) return AxisCount(batch, axis).Run(counts);
+    RayFan some{rays.starts, {}, length};
+    for (const std::size_t a : axis.angles) some.angles.push_back(rays.angles[a]);
+    const std::vector<int> c = CountCrossingsOneByOne(lines, arcs, some, order);
+    for (std::size_t i = 0; i < rays.starts.size(); ++i)
+      for (std::size_t j = 0; j < axis.angles.size(); ++j)
+        counts[i * angleCount + axis.angles[j]] = c[i * axis.angles.size() + j];
+  };
+  // The axes share nothing but their inputs, and each writes the counts of its own rays, in
+  // the places the one-by-one form gives them: each may run on a core of its own. A small
+  // batch stays on the calling thread, where starting another would cost more than it saves.
+  if (threads <= 0) threads = lines.size() + arcs.size() + rays.starts.size() < kOwnThreadFrom ? 1 : AvailableCores();
+  RunTasks(axes.size(), threads, [&](std::size_t k) { countAxis(axes[k]); });
   return counts;
 }
 

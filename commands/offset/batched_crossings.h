@@ -27,8 +27,10 @@ struct RayFan {
 // at i * angles.size() + a.
 std::vector<int> CountCrossingsOneByOne(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
                                         const RayFan& rays, LineTestOrder order);
-// O((n + rays) log^2 n) for an outline that does not cross itself.
+// O((n + rays) log^2 n) for an outline that does not cross itself. The rays along different
+// axes are counted on up to `threads` threads (0: one for a small batch, else one per core);
+// the counts do not depend on it.
 std::vector<int> CountCrossingsBatched(const std::vector<FLineEnt>& lines, const std::vector<FArcEnt>& arcs,
-                                       const RayFan& rays, LineTestOrder order);
+                                       const RayFan& rays, LineTestOrder order, int threads = 0);
 
 }  // namespace zelm

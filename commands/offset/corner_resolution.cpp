@@ -1,5 +1,7 @@
 #include "commands/offset/corner_resolution.h"
 
+#include <charconv>
+#include <cstring>
 #include <string>
 
 #include "commands/offset/offset_texts.h"
@@ -77,6 +79,15 @@ void ArcArc(FArcEnt& w, FArcEnt& z, bool ccw) {
   MoveEntryEnd(z, ccw, x);
 }
 
+// "12:L-A": written in place, as a hundred thousand corners log one line each.
+std::string PositionAndTag(std::size_t position, const char* tag) {
+  char text[32];
+  char* end = std::to_chars(text, text + 20, position).ptr;
+  const std::size_t tagLength = std::strlen(tag);
+  std::memcpy(end, tag, tagLength);
+  return std::string(text, static_cast<std::size_t>(end - text) + tagLength);
+}
+
 }  // namespace
 
 void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
@@ -90,7 +101,7 @@ void ResolveCorners(PickedOutline& outline, DevelopmentLog& log) {
     const bool secondIsArc = second.arcindex >= 0;
     const char* tag = firstIsArc ? (secondIsArc ? offset_text::kArcArc : offset_text::kArcLine)
                                  : (secondIsArc ? offset_text::kLineArc : offset_text::kLineLine);
-    log.push_back(std::to_string(d) + tag);
+    log.push_back(PositionAndTag(d, tag));
     if (!firstIsArc && !secondIsArc) LineLine(outline.lines[first.lineindex], outline.lines[second.lineindex]);
     else if (!firstIsArc) LineArc(outline.lines[first.lineindex], outline.arcs[second.arcindex], ccw);
     else if (!secondIsArc) ArcLine(outline.arcs[first.arcindex], outline.lines[second.lineindex], ccw);

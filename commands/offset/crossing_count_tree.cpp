@@ -93,14 +93,15 @@ double UAcross(const RayPiece& p, double v) {
   return p.cu + p.side * std::sqrt(std::max(0.0, p.r * p.r - dv * dv));
 }
 
-CrossingCountTree::CrossingCountTree(std::vector<RayPiece> pieces, double touch) : pieces_(std::move(pieces)) {
+CrossingCountTree::CrossingCountTree(std::vector<RayPiece> pieces, const Reaches& reaches, double touch)
+    : pieces_(std::move(pieces)), reaches_(reaches) {
   const std::int32_t count = static_cast<std::int32_t>(pieces_.size());
   // The slab numbers of every piece's ends, from one sort of all ends.
   sortedEnds_.reserve(2 * pieces_.size());
   for (std::int32_t p = 0; p < count; ++p) {
     sortedEnds_.emplace_back(pieces_[p].v0, 2 * p);
     sortedEnds_.emplace_back(pieces_[p].v1, 2 * p + 1);
-    farthestReach_ = std::max({farthestReach_, pieces_[p].reach0, pieces_[p].reach1});
+    farthestReach_ = std::max({farthestReach_, reaches_.Of(pieces_[p].far0), reaches_.Of(pieces_[p].far1)});
   }
   std::sort(sortedEnds_.begin(), sortedEnds_.end());
   std::vector<std::int32_t> slabAt(sortedEnds_.size());
@@ -228,7 +229,7 @@ void CrossingCountTree::EndsNear(double v, std::vector<std::int32_t>& pieces) co
                             std::pair{v - farthestReach_, std::numeric_limits<std::int32_t>::min()});
   for (; e != sortedEnds_.end() && e->first <= v + farthestReach_; ++e) {
     const RayPiece& p = pieces_[static_cast<std::size_t>(e->second / 2)];
-    if (std::abs(e->first - v) <= (e->second % 2 == 0 ? p.reach0 : p.reach1)) pieces.push_back(e->second / 2);
+    if (std::abs(e->first - v) <= reaches_.Of(e->second % 2 == 0 ? p.far0 : p.far1)) pieces.push_back(e->second / 2);
   }
 }
 

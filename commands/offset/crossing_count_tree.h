@@ -24,14 +24,22 @@ namespace zelm {
 // A piece monotonic across v, between v0 <= v1: straight from (u0, v0) to (u1, v1), or a half
 // of the circle about (cu, cv) with radius r, the one with u >= cu (side +1) or u <= cu (-1).
 // The u at either end is kept as given, so that pieces ending on one point meet there exactly.
-// A piece with v0 = v1 is met by no line but its ends are found by EndsNear.
+// A piece with v0 = v1 is met by no line but its ends are found by EndsNear. Its ends reach
+// one of two distances (Reaches), so that a piece fills one cache line.
 struct RayPiece {
-  std::int32_t segment = 0;  // what the piece belongs to, for the caller
-  bool circle = false;
   double v0 = 0, v1 = 0;
   double u0 = 0, u1 = 0;
-  double cu = 0, cv = 0, r = 0, side = 1;
-  double reach0 = 0, reach1 = 0;  // how near v0 and v1 a line must pass for EndsNear to list them
+  double cu = 0, cv = 0, r = 0;
+  std::int32_t segment = 0;  // what the piece belongs to, for the caller
+  bool circle = false;
+  std::int8_t side = 1;
+  bool far0 = false, far1 = false;  // whether v0 and v1 reach the far distance, not the near one
+};
+
+// How near an end of a piece a line must pass for EndsNear to list the piece.
+struct Reaches {
+  double near = 0, far = 0;
+  double Of(bool isFar) const { return isFar ? far : near; }
 };
 
 // u where the piece crosses v, for v0 <= v <= v1.
@@ -41,7 +49,7 @@ class CrossingCountTree {
  public:
   // `touch`: how far apart two pieces may be computed at a slab's end and still count as
   // meeting there rather than crossing; above the rounding of UAcross.
-  CrossingCountTree(std::vector<RayPiece> pieces, double touch);
+  CrossingCountTree(std::vector<RayPiece> pieces, const Reaches& reaches, double touch);
 
   // One line v = const and the stretch low < u <= high along it.
   struct Query {
@@ -77,6 +85,7 @@ class CrossingCountTree {
   std::vector<RayPiece> pieces_;
   std::vector<double> ends_;  // the pieces' v0 and v1, sorted, each once; slab i is [ends_[i], ends_[i+1])
   std::vector<std::pair<double, std::int32_t>> sortedEnds_;  // v, 2 * piece + (0 at v0, 1 at v1)
+  Reaches reaches_;
   double farthestReach_ = 0;
   std::int32_t slabs_ = 0;
   std::int32_t leaves_ = 1;  // slabs rounded up to a power of two; node 1 is the root, node n has 2n and 2n+1

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/offset/polar_steps.h"
 #include "geometry/points.h"
 
 namespace zelm {
@@ -59,11 +60,18 @@ struct FLWPoint {
   double bulge = 0;  // of the polyline segment that starts here
 };
 
+// The directions of an arc's ends (stang0 and edang0), taken once for the ends of the picked
+// arc and again for those of its offset.
+struct ArcEndDirections {
+  Direction start, end;
+};
+
 // The picked polyline as every stage after acquisition sees it.
 struct PickedOutline {
   std::vector<FLWPIndex> segments;
   std::vector<FLineEnt> lines;
   std::vector<FArcEnt> arcs;
+  std::vector<ArcEndDirections> arcEnds;  // per arc
   bool counterClockwise = false;
   double diagonal = 0;  // of the vertices' bounding box: the length scale of the test rays
 };

@@ -16,12 +16,11 @@ inline constexpr double kEndsMeet = 1e-9;
 
 // The concavity test point lies this far outside its arc: clear of it, too close for a segment between.
 inline constexpr double kTestPointOutside = 0.001;
-// An arc's box takes in an axis point this far (radians) past its ends, beyond the exact test's 1e-12.
-inline constexpr double kBoxSweepSlack = 1e-9;
 
 // The batched concavity test decides by the plane geometry wherever a ray passes its segments
-// by more than these margins, and leaves the rest to the exact tests; "scale" is the largest
-// coordinate, radius or ray length, so each relative margin lies far above rounding.
+// by more than these margins, and leaves the rest to the exact tests; "scale" bounds every
+// coordinate (an arc's by its centre's and its radius), radius and ray length, so each
+// relative margin lies far above rounding.
 // Along a ray, beside its ends: the point-on-segment test's 1e-9 (absolute) and rounding.
 inline constexpr double kAlongRayMargin = 1e-8;
 inline constexpr double kAlongRayMarginPerScale = 1e-9;

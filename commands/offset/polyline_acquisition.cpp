@@ -19,27 +19,28 @@ bool AllFinite(const std::vector<double>& values) {
 }
 
 void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, const FPoint2d& t, double bulge) {
+  // Each record is made in its place in the list: the lists run to many megabytes.
   if (std::abs(bulge) > offset_tolerance::kStraightBulge) {
     const Arc2d arc = BulgeToArc(s, t, bulge);
-    FArcEnt a;
+    outline.segments.push_back({d, static_cast<std::int32_t>(outline.arcs.size()), -1});
+    FArcEnt& a = outline.arcs.emplace_back();
     a.index = d;
     a.center = arc.centre;
     a.hankei0 = arc.radius;
     a.stang0 = arc.start;
     a.edang0 = arc.end;
-    a.stpt0 = PolarPoint(a.center, a.stang0, a.hankei0);
-    a.edpt0 = PolarPoint(a.center, a.edang0, a.hankei0);
-    outline.segments.push_back({d, static_cast<std::int32_t>(outline.arcs.size()), -1});
-    outline.arcs.push_back(a);
+    const ArcEndDirections ends{DirectionAt(a.stang0), DirectionAt(a.edang0)};
+    a.stpt0 = PolarStep(a.center, ends.start, a.hankei0);
+    a.edpt0 = PolarStep(a.center, ends.end, a.hankei0);
+    outline.arcEnds.push_back(ends);
     return;
   }
-  FLineEnt l;
+  outline.segments.push_back({d, -1, static_cast<std::int32_t>(outline.lines.size())});
+  FLineEnt& l = outline.lines.emplace_back();
   l.index = d;
   l.stpt0 = s;
   l.edpt0 = t;
   l.revFlag = false;
-  outline.segments.push_back({d, -1, static_cast<std::int32_t>(outline.lines.size())});
-  outline.lines.push_back(l);
 }
 
 }  // namespace
@@ -117,6 +118,7 @@ PickedOutline BuildSegmentLists(const PolylineReading& polyline) {
     if (std::abs(bulge) > offset_tolerance::kStraightBulge) ++arcs;
   outline.segments.reserve(n);
   outline.arcs.reserve(arcs);
+  outline.arcEnds.reserve(arcs);
   outline.lines.reserve(n - arcs);
   for (std::size_t d = 0; d < n; ++d) {
     const FPoint2d& s = v[d];

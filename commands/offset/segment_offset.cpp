@@ -10,12 +10,14 @@
 namespace zelm {
 namespace {
 
-void SetOffsetRadius(FArcEnt& arc, double radius) {
+// The offset arc keeps the picked arc's angles, so its ends lie in the directions already
+// taken for the picked ends.
+void SetOffsetRadius(FArcEnt& arc, const ArcEndDirections& ends, double radius) {
   arc.hankei1 = radius;
   arc.stang1 = arc.stang0;
   arc.edang1 = arc.edang0;
-  arc.stpt1 = PolarPoint(arc.center, arc.stang1, arc.hankei1);
-  arc.edpt1 = PolarPoint(arc.center, arc.edang1, arc.hankei1);
+  arc.stpt1 = PolarStep(arc.center, ends.start, arc.hankei1);
+  arc.edpt1 = PolarStep(arc.center, ends.end, arc.hankei1);
 }
 
 }  // namespace
@@ -27,9 +29,9 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
   // left of a clockwise one.
   const double side = outline.counterClockwise ? kHalfPi + kPi : kHalfPi;
   for (FLineEnt& line : outline.lines) {
-    const double a = DirectionAngle(line.stpt0, line.edpt0);
-    line.stpt1 = PolarPoint(line.stpt0, a + side, distance);
-    line.edpt1 = PolarPoint(line.edpt0, a + side, distance);
+    const Direction outward = DirectionAt(DirectionAngle(line.stpt0, line.edpt0) + side);
+    line.stpt1 = PolarStep(line.stpt0, outward, distance);
+    line.edpt1 = PolarStep(line.edpt0, outward, distance);
     line.stpt2 = line.stpt1;
     line.edpt2 = line.edpt1;
   }
@@ -42,7 +44,7 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
     FArcEnt& arc = outline.arcs[i];
     arc.dist = distance;
     const bool inward = BulgesInward(crossings[i]);
-    SetOffsetRadius(arc,
+    SetOffsetRadius(arc, outline.arcEnds[i],
                     arc.dist < 0 ? arc.hankei0 + arc.dist : (inward ? arc.hankei0 - distance : arc.hankei0 + distance));
     arc.stpt2 = arc.stpt1;
     arc.edpt2 = arc.edpt1;

@@ -92,7 +92,7 @@ class EraseCommand : public CadCommand {
     if (erased.empty()) return true;
     std::sort(erased.begin(), erased.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
     for (const ErasedEntity& e : erased) env_.doc.Erase(e.entity.handle);
-    env_.line.LastErased() = std::move(erased);
+    env_.doc.LastErased() = std::move(erased);
     return true;
   }
 
@@ -106,8 +106,8 @@ class OopsCommand : public CadCommand {
   explicit OopsCommand(CommandEnvironment env) : env_(env) {}
   std::string Prompt() const override { return ""; }
   bool Start() override {
-    std::vector<ErasedEntity> erased = std::move(env_.line.LastErased());
-    env_.line.LastErased().clear();
+    std::vector<ErasedEntity> erased = std::move(env_.doc.LastErased());
+    env_.doc.LastErased().clear();
     for (ErasedEntity& e : erased) env_.doc.Unerase(std::move(e.entity), e.index);
     return true;
   }

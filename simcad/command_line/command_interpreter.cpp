@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <optional>
 
 #include "cadlink/automation_error.h"
@@ -22,112 +21,9 @@ std::string Upper(std::string_view text) {
   return out;
 }
 
-bool IsNumber(const Value& v) { return std::holds_alternative<long long>(v.v) || std::holds_alternative<double>(v.v); }
-
-double Number(const Value& v) {
-  if (const auto* i = std::get_if<long long>(&v.v)) return static_cast<double>(*i);
-  if (const auto* d = std::get_if<double>(&v.v)) return *d;
-  throw LispError("bad argument type: numberp: " + lisp::Printed(v));
-}
-
-const std::string& String(const Value& v) {
-  if (const auto* s = std::get_if<std::string>(&v.v)) return *s;
-  throw LispError("bad argument type: stringp " + lisp::Printed(v));
-}
-
-const lisp::PickSet& PickSetOf(const Value& v) {
-  if (const auto* s = std::get_if<lisp::PickSet>(&v.v)) return *s;
-  throw LispError("bad argument type: lselsetp " + lisp::Printed(v));
-}
-
-// A point as AutoLISP writes it: a list of two or three numbers.
-std::optional<Vec3> PointValue(const Value& v) {
-  const lisp::List* list = v.AsList();
-  if (!list || list->size() < 2 || list->size() > 3) return std::nullopt;
-  if (!std::all_of(list->begin(), list->end(), IsNumber)) return std::nullopt;
-  return Vec3{Number((*list)[0]), Number((*list)[1]), list->size() == 3 ? Number((*list)[2]) : 0.0};
-}
-
-Vec3 PointArg(const Value& v) {
-  const std::optional<Vec3> p = PointValue(v);
-  if (!p) throw LispError("bad point argument");
-  return *p;
-}
-
-void ArgCount(const std::vector<Value>& args, std::size_t least, std::size_t most) {
-  if (args.size() < least) throw LispError("too few arguments");
-  if (args.size() > most) throw LispError("too many arguments");
-}
-
-Value FromVariant(const Variant& v) {
-  switch (v.type()) {
-    case VarType::Bool: return v.ToBool() ? Value::T() : Value{};
-    case VarType::Int16:
-    case VarType::Int32:
-    case VarType::Int64: return Value{static_cast<long long>(v.ToInt64())};
-    case VarType::Double:
-    case VarType::Currency: return Value{v.ToDouble()};
-    case VarType::String: return Value{v.ToString()};
-    case VarType::Array: {
-      lisp::List items;
-      for (const Variant& item : v.Array().items) items.push_back(FromVariant(item));
-      return Value::Of(std::move(items));
-    }
-    default: return Value{};
-  }
-}
-
-Variant ToVariant(const Value& v) {
-  if (const auto* i = std::get_if<long long>(&v.v)) return Variant(*i);
-  if (const auto* d = std::get_if<double>(&v.v)) return Variant(*d);
-  if (const auto* s = std::get_if<std::string>(&v.v)) return Variant(*s);
-  if (const std::optional<Vec3> p = PointValue(v)) return AutomationPoint(p->x, p->y, p->z);
-  throw LispError("bad argument type: " + lisp::Printed(v));
-}
-
-// The numeric comparisons: each argument against the next.
-template <class Compare>
-Value Chain(const std::vector<Value>& args, Compare compare) {
-  ArgCount(args, 1, static_cast<std::size_t>(-1));
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (!compare(Number(args[i]), Number(args[i + 1]))) return Value{};
-  return Value::T();
-}
-
-Value Arithmetic(const std::vector<Value>& args, char op) {
-  const bool integers = std::all_of(args.begin(), args.end(),
-                                    [](const Value& v) { return std::holds_alternative<long long>(v.v); });
-  if (args.empty()) return Value{0LL};
-  if (integers) {
-    long long acc = std::get<long long>(args[0].v);
-    if (args.size() == 1 && op == '-') return Value{-acc};
-    for (std::size_t i = 1; i < args.size(); ++i) {
-      const long long b = std::get<long long>(args[i].v);
-      if (op == '/' && b == 0) throw LispError("divide by zero");
-      acc = op == '+' ? acc + b : op == '-' ? acc - b : op == '*' ? acc * b : acc / b;
-    }
-    return Value{acc};
-  }
-  double acc = Number(args[0]);
-  if (args.size() == 1 && op == '-') return Value{-acc};
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const double b = Number(args[i]);
-    if (op == '/' && b == 0.0) throw LispError("divide by zero");
-    acc = op == '+' ? acc + b : op == '-' ? acc - b : op == '*' ? acc * b : acc / b;
-  }
-  return Value{acc};
-}
-
-const lisp::List& ListArg(const Value& v) {
-  static const lisp::List kEmpty;
-  if (v.IsNil()) return kEmpty;
-  if (const lisp::List* list = v.AsList()) return *list;
-  throw LispError("bad argument type: consp " + lisp::Printed(v));
-}
-
 }  // namespace
 
-CommandInterpreter::CommandInterpreter(SimDocument& doc) : doc_(doc) {}
+CommandInterpreter::CommandInterpreter(SimDocument& doc) : doc_(doc), lisp_(*this) {}
 CommandInterpreter::~CommandInterpreter() = default;
 
 void CommandInterpreter::Print(std::string line) { output_.push_back(std::move(line)); }
@@ -253,7 +149,7 @@ void CommandInterpreter::EvaluateInput(const std::string& text) {
   inLisp_ = true;
   Value last;
   try {
-    for (const Value& form : forms) last = Eval(form);
+    for (const Value& form : forms) last = lisp_.Eval(form);
   } catch (const std::exception& e) {
     inLisp_ = !outer;
     Print(std::string("; error: ") + e.what());
@@ -268,168 +164,31 @@ void CommandInterpreter::EvaluateInput(const std::string& text) {
   Print(lisp::Printed(last));
 }
 
-Value CommandInterpreter::Eval(const Value& form) {
-  if (const lisp::Symbol* s = form.AsSymbol()) {
-    const auto it = symbols_.find(s->name);
-    return it == symbols_.end() ? Value{} : it->second;
-  }
-  const lisp::List* list = form.AsList();
-  if (!list) return form;
-  const lisp::Symbol* head = list->front().AsSymbol();
-  if (!head) throw LispError("bad function: " + lisp::Printed(list->front()));
-  return Apply(head->name, *list);
+void CommandInterpreter::Command(const std::vector<Value>& args) {
+  if (args.empty()) Cancel();
+  else FeedFromLisp(args);
 }
 
-Value CommandInterpreter::Apply(const std::string& name, const lisp::List& form) {
-  const std::size_t n = form.size() - 1;
-  if (name == "QUOTE") {
-    if (n != 1) throw LispError(n ? "too many arguments" : "too few arguments");
-    return form[1];
-  }
-  if (name == "SETQ") {
-    if (n == 0 || n % 2) throw LispError("too few arguments");
-    Value value;
-    for (std::size_t i = 1; i < form.size(); i += 2) {
-      const lisp::Symbol* target = form[i].AsSymbol();
-      if (!target) throw LispError("bad argument type: symbolp " + lisp::Printed(form[i]));
-      value = Eval(form[i + 1]);
-      symbols_[target->name] = value;
-    }
-    return value;
-  }
-  if (name == "IF") {
-    if (n < 2) throw LispError("too few arguments");
-    if (n > 3) throw LispError("too many arguments");
-    if (!Eval(form[1]).IsNil()) return Eval(form[2]);
-    return n == 3 ? Eval(form[3]) : Value{};
-  }
-  if (name == "AND" || name == "OR") {
-    const bool isAnd = name == "AND";
-    for (std::size_t i = 1; i < form.size(); ++i)
-      if (Eval(form[i]).IsNil() == isAnd) return isAnd ? Value{} : Value::T();
-    return isAnd ? Value::T() : Value{};
-  }
-  if (name == "PROGN") {
-    Value last;
-    for (std::size_t i = 1; i < form.size(); ++i) last = Eval(form[i]);
-    return last;
-  }
-  std::vector<Value> args;
-  args.reserve(n);
-  for (std::size_t i = 1; i < form.size(); ++i) args.push_back(Eval(form[i]));
-  return CallBuiltin(name, args);
+Variant CommandInterpreter::GetVariable(const std::string& name) { return doc_.GetVariable(name); }
+
+void CommandInterpreter::SetVariable(const std::string& name, const Variant& value) { doc_.SetVariable(name, value); }
+
+bool CommandInterpreter::HasEntity(std::uint64_t handle) { return doc_.Find(handle) != nullptr; }
+
+std::optional<std::uint64_t> CommandInterpreter::LastEntity() {
+  if (doc_.Count() == 0) return std::nullopt;
+  return doc_.At(doc_.Count() - 1).handle;
 }
 
-Value CommandInterpreter::CallBuiltin(const std::string& name, const std::vector<Value>& args) {
-  if (name == "LIST") return Value::Of(args);
-  if (name == ">") return Chain(args, [](double a, double b) { return a > b; });
-  if (name == "<") return Chain(args, [](double a, double b) { return a < b; });
-  if (name == ">=") return Chain(args, [](double a, double b) { return a >= b; });
-  if (name == "<=") return Chain(args, [](double a, double b) { return a <= b; });
-  if (name == "=") return Chain(args, [](double a, double b) { return a == b; });
-  if (name == "+" || name == "-" || name == "*" || name == "/") return Arithmetic(args, name[0]);
-  if (name == "NOT" || name == "NULL") {
-    ArgCount(args, 1, 1);
-    return args[0].IsNil() ? Value::T() : Value{};
-  }
-  if (name == "CAR" || name == "CADR") {
-    ArgCount(args, 1, 1);
-    const lisp::List& list = ListArg(args[0]);
-    const std::size_t i = name == "CAR" ? 0 : 1;
-    return i < list.size() ? list[i] : Value{};
-  }
-  if (name == "SSLENGTH") {
-    ArgCount(args, 1, 1);
-    return Value{static_cast<long long>(PickSetOf(args[0]).handles->size())};
-  }
-  if (name == "SSNAME") {
-    ArgCount(args, 2, 2);
-    const auto& handles = *PickSetOf(args[0]).handles;
-    const double i = Number(args[1]);
-    if (i < 0 || i >= static_cast<double>(handles.size())) return Value{};
-    return Value{lisp::EntityName{handles[static_cast<std::size_t>(i)]}};
-  }
-  if (name == "SSADD") {
-    ArgCount(args, 0, 2);
-    if (args.size() == 2) {
-      const lisp::PickSet& set = PickSetOf(args[1]);
-      const auto* entity = std::get_if<lisp::EntityName>(&args[0].v);
-      if (!entity) throw LispError("bad argument type: lentityp " + lisp::Printed(args[0]));
-      if (!doc_.Find(entity->handle)) throw LispError("bad argument value: " + lisp::Printed(args[0]));
-      if (std::find(set.handles->begin(), set.handles->end(), entity->handle) == set.handles->end())
-        set.handles->push_back(entity->handle);
-      return args[1];
-    }
-    lisp::PickSet set{std::make_shared<std::vector<std::uint64_t>>(), ++pickSets_};
-    if (args.size() == 1) {
-      const auto* entity = std::get_if<lisp::EntityName>(&args[0].v);
-      if (!entity) throw LispError("bad argument type: lentityp " + lisp::Printed(args[0]));
-      set.handles->push_back(entity->handle);
-    }
-    return Value{set};
-  }
-  if (name == "ENTLAST") {
-    ArgCount(args, 0, 0);
-    if (doc_.Count() == 0) return Value{};
-    return Value{lisp::EntityName{doc_.At(doc_.Count() - 1).handle}};
-  }
-  if (name == "SSGET") return SelectionSet(args);
-  if (name == "COMMAND") {
-    if (args.empty()) Cancel();
-    else FeedFromLisp(args);
-    return Value{};
-  }
-  if (name == "PRINC" || name == "PRIN1" || name == "PRINT") {
-    ArgCount(args, 0, 1);
-    if (args.empty()) return Value{lisp::Quiet{}};
-    Print(name == "PRINC" ? lisp::Princ(args[0]) : lisp::Printed(args[0]));
-    return args[0];
-  }
-  if (name == "SETVAR") {
-    ArgCount(args, 2, 2);
-    const std::string& variable = String(args[0]);
-    try {
-      doc_.SetVariable(variable, ToVariant(args[1]));
-    } catch (const std::exception&) {
-      throw LispError("AutoCAD variable setting rejected: " + lisp::Printed(args[0]) + " " + lisp::Printed(args[1]));
-    }
-    return args[1];
-  }
-  if (name == "GETVAR") {
-    ArgCount(args, 1, 1);
-    try {
-      return FromVariant(doc_.GetVariable(String(args[0])));
-    } catch (const AutomationError&) {
-      return Value{};
-    }
-  }
-  throw LispError("no function definition: " + name);
-}
-
-Value CommandInterpreter::SelectionSet(const std::vector<Value>& args) {
-  std::vector<std::uint64_t> handles;
+std::vector<std::uint64_t> CommandInterpreter::Select(const lisp::SelectionQuery& query) {
   const SelectionFilter none;
-  if (args.empty()) throw LispError("too few arguments");
-  std::string mode = Upper(String(args[0]));
-  mode.erase(0, mode.find_first_not_of('_'));
-  if (mode == "X") {
-    ArgCount(args, 1, 1);
-    handles = SelectAll(doc_, none);
-  } else if (mode == "F") {
-    ArgCount(args, 2, 2);
-    std::vector<Vec3> fence;
-    for (const Value& p : ListArg(args[1])) fence.push_back(PointArg(p));
-    if (fence.size() < 2) throw LispError("bad argument value: " + lisp::Printed(args[1]));
-    handles = SelectFence(doc_, fence, none);
-  } else if (mode == "W" || mode == "C") {
-    ArgCount(args, 3, 3);
-    handles = mode == "W" ? SelectWindow(doc_, PointArg(args[1]), PointArg(args[2]), none)
-                          : SelectCrossing(doc_, PointArg(args[1]), PointArg(args[2]), none);
-  } else {
-    throw LispError("bad ssget mode string");
+  switch (query.mode) {
+    case lisp::SelectionQuery::Mode::All: return SelectAll(doc_, none);
+    case lisp::SelectionQuery::Mode::Fence: return SelectFence(doc_, query.points, none);
+    case lisp::SelectionQuery::Mode::Window: return SelectWindow(doc_, query.points[0], query.points[1], none);
+    case lisp::SelectionQuery::Mode::Crossing: return SelectCrossing(doc_, query.points[0], query.points[1], none);
   }
-  if (handles.empty()) return Value{};
-  return Value{lisp::PickSet{std::make_shared<std::vector<std::uint64_t>>(std::move(handles)), ++pickSets_}};
+  return {};
 }
 
 void CommandInterpreter::FeedFromLisp(const std::vector<Value>& args) {
@@ -437,9 +196,9 @@ void CommandInterpreter::FeedFromLisp(const std::vector<Value>& args) {
     CommandInput input;
     if (const auto* s = std::get_if<std::string>(&arg.v)) {
       input.text = *s;
-    } else if (IsNumber(arg)) {
-      input.text = NumberText(Number(arg));
-    } else if (const std::optional<Vec3> p = PointValue(arg)) {
+    } else if (lisp::IsNumber(arg)) {
+      input.text = NumberText(lisp::Number(arg));
+    } else if (const std::optional<Vec3> p = lisp::PointValue(arg)) {
       input.kind = CommandInput::Kind::Point;
       input.point = *p;
     } else if (const auto* set = std::get_if<lisp::PickSet>(&arg.v)) {
@@ -455,6 +214,12 @@ void CommandInterpreter::FeedFromLisp(const std::vector<Value>& args) {
     }
     Submit(input);
   }
+}
+
+std::shared_ptr<SimDocument> NewDocument() {
+  auto doc = std::make_shared<SimDocument>();
+  doc->SetCommandLine(std::make_unique<CommandInterpreter>(*doc));
+  return doc;
 }
 
 }  // namespace zelm::simcad

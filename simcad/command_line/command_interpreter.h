@@ -6,20 +6,16 @@
 // names a command, and inside a command it answers the command's prompt.
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "simcad/command_line/lisp.h"
-#include "simcad/drawing.h"
+#include "simcad/command_line/lisp_evaluator.h"
+#include "simcad/document.h"
 
 namespace zelm::simcad {
-
-class SimDocument;
 
 // One answer to a command's prompt.
 struct CommandInput {
@@ -28,12 +24,6 @@ struct CommandInput {
   std::string text;                    // Text: as typed; empty is Enter
   std::vector<std::uint64_t> handles;  // Selection
   Vec3 point;                          // Point
-};
-
-// Entities taken out by ERASE, with their model-space positions, for OOPS.
-struct ErasedEntity {
-  std::size_t index = 0;
-  Entity entity;
 };
 
 class CommandInterpreter;
@@ -57,35 +47,25 @@ class CadCommand {
   virtual bool Feed(const CommandInput& input) = 0;
 };
 
-class CommandInterpreter {
+// Splits the typed text into inputs and hands each on: to the running command, to a new
+// command, or to the AutoLISP evaluator, whose host it is.
+class CommandInterpreter : public CommandProcessor, private lisp::Host {
  public:
   explicit CommandInterpreter(SimDocument& doc);
-  ~CommandInterpreter();
+  ~CommandInterpreter() override;
   CommandInterpreter(const CommandInterpreter&) = delete;
   CommandInterpreter& operator=(const CommandInterpreter&) = delete;
 
-  void Type(std::string_view text);
-  // The end of one text sent to the command line: a command left waiting for a click at its
-  // prompt gets it from the user now.
-  void TextEnded();
+  void Type(std::string_view text) override;
+  void TextEnded() override;
+  void SetUser(UserPoint user) override { user_ = std::move(user); }
+  void Cancel() override;
 
-  // The user at the CAD's prompts: a clicked point, or nothing when the user pressed ESC.
-  using UserPoint = std::function<std::optional<Vec3>(const std::string& prompt)>;
-  void SetUser(UserPoint user) { user_ = std::move(user); }
-  // ESC: the running command ends without effect and the typed line is cleared.
-  void Cancel();
+  const std::vector<std::string>& Output() const override { return output_; }
+  const std::string& PendingInput() const override { return pending_; }
+  bool CommandRunning() const override { return static_cast<bool>(running_); }
 
-  // Every line the command line has shown: prompts, messages, echoed values, errors.
-  const std::vector<std::string>& Output() const { return output_; }
-  // The text typed since the last input ended.
-  const std::string& PendingInput() const { return pending_; }
-  bool CommandRunning() const { return static_cast<bool>(running_); }
-
-  // OOPS has nothing to bring back into another drawing.
-  void DrawingReplaced() { lastErased_.clear(); }
-
-  void Print(std::string line);
-  std::vector<ErasedEntity>& LastErased() { return lastErased_; }
+  void Print(std::string line) override;
 
  private:
   void EndInput();
@@ -94,12 +74,15 @@ class CommandInterpreter {
   void EvaluateInput(const std::string& text);
   // Prompts show unless a command runs from AutoLISP with CMDECHO off.
   bool EchoPrompts() const;
-
-  lisp::Value Eval(const lisp::Value& form);
-  lisp::Value Apply(const std::string& name, const lisp::List& form);
-  lisp::Value CallBuiltin(const std::string& name, const std::vector<lisp::Value>& args);
-  lisp::Value SelectionSet(const std::vector<lisp::Value>& args);
   void FeedFromLisp(const std::vector<lisp::Value>& args);
+
+  // What AutoLISP reaches through the command line.
+  void Command(const std::vector<lisp::Value>& args) override;
+  Variant GetVariable(const std::string& name) override;
+  void SetVariable(const std::string& name, const Variant& value) override;
+  bool HasEntity(std::uint64_t handle) override;
+  std::optional<std::uint64_t> LastEntity() override;
+  std::vector<std::uint64_t> Select(const lisp::SelectionQuery& query) override;
 
   SimDocument& doc_;
   std::string pending_;
@@ -109,10 +92,11 @@ class CommandInterpreter {
   bool escaped_ = false;   // after a backslash in an AutoLISP string
   bool inLisp_ = false;    // an AutoLISP input is being evaluated
   std::vector<std::string> output_;
-  std::vector<ErasedEntity> lastErased_;
-  std::map<std::string, lisp::Value> symbols_;
-  int pickSets_ = 0;
+  lisp::Evaluator lisp_;
   UserPoint user_;
 };
+
+// A new empty drawing with its command line.
+std::shared_ptr<SimDocument> NewDocument();
 
 }  // namespace zelm::simcad

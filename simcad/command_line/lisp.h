@@ -1,7 +1,6 @@
 #pragma once
 // The AutoLISP values the stand-in's command line works with, their reader and their printed
-// forms. Evaluation lives with the command line (command_interpreter.h), since the functions
-// reach into the drawing and feed the command line.
+// forms. The evaluator is lisp_evaluator.h.
 
 #include <cstdint>
 #include <memory>

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "simcad/command_line/command_interpreter.h"
 #include "simcad/document.h"
 #include "simcad/user_input.h"
 
@@ -15,7 +16,7 @@ class SelectionSetObject;
 
 // A drawing with the selection sets the automation clients made for it.
 struct OpenDocument {
-  std::shared_ptr<SimDocument> doc = std::make_shared<SimDocument>();
+  std::shared_ptr<SimDocument> doc = NewDocument();
   std::vector<std::shared_ptr<SelectionSetObject>> selectionSets;
   std::shared_ptr<SelectionSetObject> activeSelectionSet;
 };

@@ -12,7 +12,6 @@
 
 #include "cadlink/automation_error.h"
 #include "cadlink/win32/com_variant.h"
-#include "simcad/command_line/command_interpreter.h"
 #include "simcad/selection.h"
 #include "simcad/shapes/hit_test.h"
 
@@ -495,7 +494,7 @@ void CadWindow::Escape() {
 
 std::string CadWindow::PromptLine() const {
   if (prompt_) return prompt_->question.prompt;
-  const CommandInterpreter& line = Doc().Commands();
+  const CommandProcessor& line = Doc().Commands();
   if (line.CommandRunning() && !line.Output().empty()) return line.Output().back();
   return "Command:";
 }
@@ -514,7 +513,7 @@ void CadWindow::SyncTranscript() {
   if (!cad_) return;
   const std::vector<std::string>& prompts = cad_->Prompts();
   for (; promptsSeen_ < prompts.size(); ++promptsSeen_) Echo(prompts[promptsSeen_]);
-  const CommandInterpreter& line = Doc().Commands();
+  const CommandProcessor& line = Doc().Commands();
   const std::vector<std::string>& output = line.Output();
   std::size_t end = output.size();
   if (line.CommandRunning() && end > outputSeen_) --end;
@@ -523,7 +522,7 @@ void CadWindow::SyncTranscript() {
 
 void CadWindow::SubmitLine(const std::string& text) {
   SyncTranscript();
-  CommandInterpreter& line = Doc().Commands();
+  CommandProcessor& line = Doc().Commands();
   Echo(PromptLine() + " " + text);
   outputSeen_ = line.Output().size();  // the prompt just echoed
   if (!text.empty() && (history_.empty() || history_.back() != text)) history_.push_back(text);
@@ -534,7 +533,7 @@ void CadWindow::SubmitLine(const std::string& text) {
 
 void CadWindow::TypePoint(Vec2 p) {
   SyncTranscript();
-  CommandInterpreter& line = Doc().Commands();
+  CommandProcessor& line = Doc().Commands();
   Echo(PromptLine() + " " + PointText(p));
   outputSeen_ = line.Output().size();
   line.Type(ExactPointText(p) + "\r");

@@ -1,8 +1,11 @@
-// Timings of Z_ELMAR's first three stages on wavy closed rings of many segments, every other
-// one an arc, and of the two forms of the arc concavity test, also on a zigzag band of arcs
-// whose rays run right beside rows of equal arcs and on zigzags of arcs whose rays cross nearly
-// all the others. The batched form's growth is fitted over the sizes and printed (BigO) with
-// the spread of the fit (RMS): N lgN, not N^2, whatever the shape.
+// Timings of Z_ELMAR's first three stages (acquisition, segment offset, corner resolution) on
+// wavy closed rings of many segments, every other one an arc, and on the shapes that are hard
+// for the concavity test: a zigzag band of arcs whose rays run right beside rows of equal arcs,
+// and zigzags of arcs along x and along y whose rays cross nearly all the others. Then the two
+// forms of the concavity test alone, the batched one on one thread and on every core, with its
+// growth fitted over the sizes (BigO, and the spread of the fit as RMS): N lgN, not N^2,
+// whatever the shape. Times are wall time ("Time") and the CPU time of the whole process,
+// every thread's ("CPU").
 #include <benchmark/benchmark.h>
 
 #include "commands/offset/arc_concavity.h"
@@ -16,11 +19,21 @@
 namespace zelm {
 namespace {
 
+PolylineReading ZigzagAlongX(int segments) { return offset_shapes::ArcZigzag(segments, false); }
+PolylineReading ZigzagAlongY(int segments) { return offset_shapes::ArcZigzag(segments, true); }
+
+// 1,000, 10,000 and 100,000 segments, in milliseconds of wall time and of the whole process's
+// CPU time.
+void ThreeSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+}
+
+template <auto Shape>
 void AcquireOffsetResolve(benchmark::State& state) {
-  const PolylineReading ring = offset_shapes::WavyRing(static_cast<int>(state.range(0)));
+  const PolylineReading polyline = Shape(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     DevelopmentLog log;
-    PickedOutline outline = BuildSegmentLists(ring);
+    PickedOutline outline = BuildSegmentLists(polyline);
     OffsetSegments(outline, 2, log);
     ResolveCorners(outline, log);
     benchmark::DoNotOptimize(outline);
@@ -28,12 +41,33 @@ void AcquireOffsetResolve(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(state.range(0));
 }
 
-template <auto Count, auto Shape = offset_shapes::WavyRing>
-void Concavity(benchmark::State& state) {
+BENCHMARK(AcquireOffsetResolve<offset_shapes::WavyRing>)->Name("AcquireOffsetResolve")->Apply(ThreeSizes);
+BENCHMARK(AcquireOffsetResolve<offset_shapes::ZigzagBand>)
+    ->Name("AcquireOffsetResolveZigzagBand")
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AcquireOffsetResolve<ZigzagAlongX>)
+    ->Name("AcquireOffsetResolveArcZigzagX")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(AcquireOffsetResolve<ZigzagAlongY>)
+    ->Name("AcquireOffsetResolveArcZigzagY")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// threads: 1 on the calling thread alone, 0 as the command runs it.
+template <auto Shape, int Threads>
+void ConcavityBatched(benchmark::State& state) {
   const PickedOutline outline = BuildSegmentLists(Shape(static_cast<int>(state.range(0))));
   int inward = 0;
   for (auto _ : state) {
-    const std::vector<RayCrossings> crossings = Count(outline.lines, outline.arcs, outline.diagonal);
+    const std::vector<RayCrossings> crossings = CountRayCrossings(outline.lines, outline.arcs, outline.diagonal,
+                                                                  Threads);
     inward = 0;
     for (const RayCrossings& c : crossings) inward += BulgesInward(c) ? 1 : 0;
     benchmark::DoNotOptimize(inward);
@@ -43,53 +77,41 @@ void Concavity(benchmark::State& state) {
   state.SetComplexityN(static_cast<benchmark::IterationCount>(outline.arcs.size()));
 }
 
-BENCHMARK(AcquireOffsetResolve)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-PolylineReading ZigzagAlongX(int segments) { return offset_shapes::ArcZigzag(segments, false); }
-PolylineReading ZigzagAlongY(int segments) { return offset_shapes::ArcZigzag(segments, true); }
+template <auto Shape>
+void ConcavityLiteral(benchmark::State& state) {
+  const PickedOutline outline = BuildSegmentLists(Shape(static_cast<int>(state.range(0))));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(CountRayCrossingsLiteral(outline.lines, outline.arcs, outline.diagonal));
+  state.counters["arcs"] = static_cast<double>(outline.arcs.size());
+}
 
-BENCHMARK(Concavity<CountRayCrossings>)
-    ->Name("ConcavityBatched")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcavityBatched<offset_shapes::WavyRing, 1>)
+    ->Name("ConcavityBatchedOneThread")
+    ->Apply(ThreeSizes)
+    ->Complexity();
+BENCHMARK(ConcavityBatched<offset_shapes::WavyRing, 0>)->Name("ConcavityBatched")->Apply(ThreeSizes)->Complexity();
 // Quadratic: the largest ring would take minutes.
-BENCHMARK(Concavity<CountRayCrossingsLiteral>)
+BENCHMARK(ConcavityLiteral<offset_shapes::WavyRing>)
     ->Name("ConcavityLiteral")
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Concavity<CountRayCrossings, offset_shapes::ZigzagBand>)
+BENCHMARK(ConcavityBatched<offset_shapes::ZigzagBand, 0>)
     ->Name("ConcavityBatchedZigzagBand")
     ->Arg(25000)
     ->Arg(100000)
     ->Arg(200000)
     ->Complexity()
+    ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Concavity<CountRayCrossings, ZigzagAlongX>)
-    ->Name("ConcavityBatchedArcZigzagX")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(Concavity<CountRayCrossings, ZigzagAlongY>)
-    ->Name("ConcavityBatchedArcZigzagY")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcavityBatched<ZigzagAlongX, 0>)->Name("ConcavityBatchedArcZigzagX")->Apply(ThreeSizes)->Complexity();
+BENCHMARK(ConcavityBatched<ZigzagAlongY, 0>)->Name("ConcavityBatchedArcZigzagY")->Apply(ThreeSizes)->Complexity();
 // Every ray crosses nearly every arc: the literal form at 1,000 already.
-BENCHMARK(Concavity<CountRayCrossingsLiteral, ZigzagAlongX>)
-    ->Name("ConcavityLiteralArcZigzagX")
-    ->Arg(1000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ConcavityLiteral<ZigzagAlongX>)->Name("ConcavityLiteralArcZigzagX")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // The development panel's earlier offset form casts four diagonal rays from the middle of each
 // line and eight from the middle of each arc, on the zigzag of arcs closed by lines.
-template <auto Count>
+template <bool Batched>
 void PanelFans(benchmark::State& state) {
   const PickedOutline o = BuildSegmentLists(offset_shapes::ArcZigzag(static_cast<int>(state.range(0)), false));
   RayFan diagonals{{}, {}, 2 * o.diagonal};
@@ -103,21 +125,19 @@ void PanelFans(benchmark::State& state) {
     if (sweep < 0) sweep += kTwoPi;
     eight.starts.push_back(PolarPoint(a.center, a.stang0 + sweep / 2, a.hankei0 + 1));
   }
+  const auto count = [&](const RayFan& fan) {
+    return Batched ? CountCrossingsBatched(o.lines, o.arcs, fan, LineTestOrder::RayFirst)
+                   : CountCrossingsOneByOne(o.lines, o.arcs, fan, LineTestOrder::RayFirst);
+  };
   for (auto _ : state) {
-    benchmark::DoNotOptimize(Count(o.lines, o.arcs, diagonals, LineTestOrder::RayFirst));
-    benchmark::DoNotOptimize(Count(o.lines, o.arcs, eight, LineTestOrder::RayFirst));
+    benchmark::DoNotOptimize(count(diagonals));
+    benchmark::DoNotOptimize(count(eight));
   }
   state.counters["rays"] = static_cast<double>(4 * diagonals.starts.size() + 8 * eight.starts.size());
   state.SetComplexityN(static_cast<benchmark::IterationCount>(o.lines.size() + o.arcs.size()));
 }
-BENCHMARK(PanelFans<CountCrossingsBatched>)
-    ->Name("PanelFansBatchedArcZigzag")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Complexity()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(PanelFans<CountCrossingsOneByOne>)
+BENCHMARK(PanelFans<true>)->Name("PanelFansBatchedArcZigzag")->Apply(ThreeSizes)->Complexity();
+BENCHMARK(PanelFans<false>)
     ->Name("PanelFansOneByOneArcZigzag")
     ->Arg(1000)
     ->Arg(4000)

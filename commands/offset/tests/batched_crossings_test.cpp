@@ -40,15 +40,20 @@ std::vector<Fan> FansOf(const PickedOutline& o) {
   }
   // Just off the axes, where the exact tests take a ray's direction for the axis's.
   Fan skewed{"just off the axes", {axes.rays.starts, {1e-9, kHalfPi - 1e-9}, length}, LineTestOrder::SegmentFirst};
-  return {axes, diagonals, eight, skewed};
+  // Nothing to count: no angles at all, or no starts.
+  Fan noAngles{"no angles", {axes.rays.starts, {}, length}, LineTestOrder::SegmentFirst};
+  Fan noStarts{"no starts", {{}, axes.rays.angles, length}, LineTestOrder::SegmentFirst};
+  return {axes, diagonals, eight, skewed, noAngles, noStarts};
 }
 
+// On one thread and with the axes shared out over two, the same counts as one by one.
 void ExpectSameCounts(const PolylineReading& polyline, const std::string& name) {
   const PickedOutline o = BuildSegmentLists(polyline);
   for (const Fan& fan : FansOf(o)) {
-    ASSERT_EQ(CountCrossingsBatched(o.lines, o.arcs, fan.rays, fan.order),
-              CountCrossingsOneByOne(o.lines, o.arcs, fan.rays, fan.order))
-        << name << ", " << fan.name;
+    const std::vector<int> oneByOne = CountCrossingsOneByOne(o.lines, o.arcs, fan.rays, fan.order);
+    for (const int threads : {1, 2})
+      ASSERT_EQ(CountCrossingsBatched(o.lines, o.arcs, fan.rays, fan.order, threads), oneByOne)
+          << name << ", " << fan.name << ", " << threads << " threads";
   }
 }
 

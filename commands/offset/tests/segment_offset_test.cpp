@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 
 #include "commands/offset/arc_concavity.h"
+#include "geometry/primitives.h"
 #include "offset_shapes.h"
 
 namespace zelm {
@@ -96,6 +100,33 @@ TEST(OffsetSegments, ArcsGrowWhenTheyBulgeOutAndShrinkWhenTheyBulgeIn) {
       EXPECT_EQ(a.edpt2, a.edpt1) << c.name;
       EXPECT_EQ(a.stang2, a.stang1) << c.name;
       EXPECT_EQ(a.edang2, a.edang1) << c.name;
+    }
+  }
+}
+
+// The directions are taken once per line and once per arc end; the points stay those that
+// PolarPoint gives, to the bit (signed zeros included), on the exact axis angles too.
+TEST(OffsetSegments, PointsAreTheLiteralPolarPointsToTheBit) {
+  const auto same = [](const FPoint2d& a, const FPoint2d& b) {
+    return std::bit_cast<std::uint64_t>(a[0]) == std::bit_cast<std::uint64_t>(b[0]) &&
+           std::bit_cast<std::uint64_t>(a[1]) == std::bit_cast<std::uint64_t>(b[1]);
+  };
+  std::mt19937_64 rng(5);
+  for (int round = 0; round < 400; ++round) {
+    const PolylineReading polyline = RandomGridPolyline(rng);
+    const double distance = round % 3 == 0 ? -1.5 : round % 3 == 1 ? 0.0 : 2.25;
+    const PickedOutline o = Offset(polyline, distance);
+    const double side = o.counterClockwise ? kHalfPi + kPi : kHalfPi;
+    for (const FLineEnt& l : o.lines) {
+      const double a = DirectionAngle(l.stpt0, l.edpt0);
+      ASSERT_TRUE(same(l.stpt1, PolarPoint(l.stpt0, a + side, distance))) << "round " << round;
+      ASSERT_TRUE(same(l.edpt1, PolarPoint(l.edpt0, a + side, distance))) << "round " << round;
+    }
+    for (const FArcEnt& a : o.arcs) {
+      ASSERT_TRUE(same(a.stpt0, PolarPoint(a.center, a.stang0, a.hankei0))) << "round " << round;
+      ASSERT_TRUE(same(a.edpt0, PolarPoint(a.center, a.edang0, a.hankei0))) << "round " << round;
+      ASSERT_TRUE(same(a.stpt1, PolarPoint(a.center, a.stang1, a.hankei1))) << "round " << round;
+      ASSERT_TRUE(same(a.edpt1, PolarPoint(a.center, a.edang1, a.hankei1))) << "round " << round;
     }
   }
 }

@@ -1,4 +1,4 @@
-#include "cadlink/win32/target_cad_form.h"
+#include "app/win32/target_cad_form.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "app/win32/dark_theme.h"
 #include "cadlink/win32/com_variant.h"
-#include "cadlink/win32/dark_theme.h"
 #include "cadlink/win32/system_code_page.h"
 
 namespace zelm {
@@ -32,13 +32,11 @@ struct Place {
 TTargetCADForm::TTargetCADForm(HINSTANCE instance, std::filesystem::path listFile, std::string applicationTitle)
     : instance_(instance), title_(std::move(applicationTitle)), editor_(std::move(listFile), &SystemCodePage()) {
   WNDCLASSEXW cls{};
-  cls.cbSize = sizeof cls;
-  cls.lpfnWndProc = WindowProc;
   cls.hInstance = instance_;
   cls.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   cls.hbrBackground = dark::Brush(dark::kWindow);
   cls.lpszClassName = kClassName;
-  RegisterClassExW(&cls);
+  RegisterWindowClass(cls);
   window_ = CreateWindowExW(kExStyle, kClassName, L"ターゲット CAD", kStyle, 0, 0, kClientWidth, kClientHeight, nullptr,
                             nullptr, instance_, this);
   if (!window_) throw std::runtime_error("ターゲット CAD のダイアログを作成できません。");
@@ -236,18 +234,7 @@ LRESULT CALLBACK TTargetCADForm::EditProc(HWND edit, UINT message, WPARAM wParam
   return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-LRESULT CALLBACK TTargetCADForm::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TTargetCADForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    self->window_ = window;
-  }
-  auto* self = reinterpret_cast<TTargetCADForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  return self->Handle(message, wParam, lParam);
-}
-
-LRESULT TTargetCADForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TTargetCADForm::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
@@ -282,7 +269,7 @@ LRESULT TTargetCADForm::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     default: break;
   }
-  return DefWindowProcW(window_, message, wParam, lParam);
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace zelm

@@ -1,4 +1,4 @@
-#include "cadlink/win32/dark_theme.h"
+#include "app/win32/dark_theme.h"
 
 #include <commctrl.h>
 #include <imm.h>

@@ -9,10 +9,11 @@
 #include <string>
 
 #include "cadlink/target_list.h"
+#include "cadlink/win32/window_base.h"
 
 namespace zelm {
 
-class TTargetCADForm {
+class TTargetCADForm : public Win32Window<TTargetCADForm> {
  public:
   // Creates the hidden dialog; `applicationTitle` captions its error boxes.
   TTargetCADForm(HINSTANCE instance, std::filesystem::path listFile, std::string applicationTitle);
@@ -45,9 +46,10 @@ class TTargetCADForm {
     kSpeedButton3
   };
 
-  static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend class Win32Window<TTargetCADForm>;
+
   static LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR self);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void CreateControls();
   void Layout();
   // Runs one of the editor's actions with the edits' texts, then shows its result; an error
@@ -67,7 +69,6 @@ class TTargetCADForm {
   HINSTANCE instance_;
   std::string title_;
   TargetListEditor editor_;
-  HWND window_ = nullptr;
   HWND owner_ = nullptr;  // while shown
   int dpi_ = 96;
   int progIdColumn_ = 0;  // where the ProgIDs start, in pixels from the list's left
