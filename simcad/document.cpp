@@ -6,8 +6,8 @@
 
 #include "cadlink/member_table.h"
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/shapes/extents.h"
-#include "simcad/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {

@@ -15,7 +15,6 @@
 
 #include "simcad/drawing.h"
 #include "simcad/dxf/fields.h"
-#include "simcad/dxf/group.h"
 #include "simcad/dxf/source.h"
 #include "simcad/dxf/text_codec.h"
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "simcad/drawing.h"
-#include "simcad/dxf/group.h"
 #include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {

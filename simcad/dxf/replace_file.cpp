@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "simcad/dxf/dxf.h"
-#include "simcad/utf8_path.h"
+#include "simcad/dxf/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "simcad/dxf/group.h"
+#include "simcad/drawing.h"
 #include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "cadlink/member_table.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/objects/entity_object.h"
 #include "simcad/objects/model_space_object.h"
 #include "simcad/objects/object_values.h"
 #include "simcad/objects/selection_set_object.h"
 #include "simcad/objects/selection_sets_object.h"
 #include "simcad/objects/utility_object.h"
-#include "simcad/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {

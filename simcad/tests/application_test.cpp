@@ -9,8 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/user_input.h"
-#include "simcad/utf8_path.h"
 #include "simcad/wcmatch.h"
 
 namespace zelm::simcad {

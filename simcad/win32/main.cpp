@@ -20,7 +20,7 @@
 #include "cadlink/win32/dispatch_adapter.h"
 #include "cadlink/win32/running_object.h"
 #include "simcad/application.h"
-#include "simcad/utf8_path.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/win32/cad_window.h"
 #include "simcad/win32/class_factory.h"
 #include "simcad/win32/message_filter.h"
