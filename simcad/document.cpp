@@ -6,6 +6,7 @@
 
 #include "cadlink/member_table.h"
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/shapes/extents.h"
 
 namespace zelm::simcad {
@@ -54,8 +55,8 @@ void SimDocument::Open(const std::filesystem::path& path) {
   }
   drawing_ = std::move(loaded);
   geometry_.reset();
-  name_ = path.filename().string();
-  fullName_ = path.string();
+  name_ = Utf8Of(path.filename());
+  fullName_ = Utf8Of(path);
   zoomHistory_.clear();
   lastErased_.clear();
   Reindex(0);
@@ -69,8 +70,8 @@ void SimDocument::SaveAs(const std::filesystem::path& path) {
   } catch (const std::exception& e) {
     throw AutomationError(hresult::kFail, e.what());
   }
-  name_ = path.filename().string();
-  fullName_ = path.string();
+  name_ = Utf8Of(path.filename());
+  fullName_ = Utf8Of(path);
   savedRevision_ = revision_;
 }
 

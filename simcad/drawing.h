@@ -2,9 +2,15 @@
 // The stand-in CAD's drawing: plain entity records as a DXF file carries them, in model-space
 // order, with the blocks that block references use. Angles are radians here (DXF stores
 // circle-arc angles in degrees; the reader and writer convert).
+//
+// A drawing read from a file also holds what the model leaves out (the header, the tables,
+// paper space, objects, every group an entity's kind does not model, extended data), as the
+// records the file had, opaque to everything but the DXF layer: saving writes those back as
+// they were and the model's entities over them. Models compare without them.
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +19,33 @@
 #include <vector>
 
 namespace zelm::simcad {
+
+namespace dxf {
+struct EntitySource;
+struct FileSource;
+
+// The one tag type of the DXF layer, held by the model for what it leaves out: a group (code
+// and value) and a record of groups. In a record read from a file, value holds the bytes of the value line as the file
+// has them (without the line end), so that a group written back is the group read. In the groups of an OtherEntity,
+// texts are decoded to UTF-8.
+struct Group {
+  int code = 0;
+  std::string value;
+  int line = 0;  // line number of the value in the file; 0 for groups made here
+  friend bool operator==(const Group& a, const Group& b) { return a.code == b.code && a.value == b.value; }
+};
+
+// One record: a "0 TYPE" group and the groups up to the next group 0.
+struct Record {
+  std::string type;  // upper case, trimmed
+  Group head;        // the 0 group as the file has it
+  std::vector<Group> groups;
+  int line() const { return head.line; }
+};
+
+}  // namespace dxf
+
+struct Entity;
 
 struct Vec3 {
   double x = 0.0;
@@ -86,11 +119,19 @@ struct Polyline {
   friend bool operator==(const Polyline&, const Polyline&) = default;
 };
 
+// A block reference; with more than one column or row, an array of copies of the block
+// (MINSERT): copy (i, j) lies i column spacings and j row spacings from the position, along
+// the reference's rotated axes in its OCS.
 struct Insert {
   std::string blockName;
   Vec3 position;  // OCS
   Vec3 scale{1.0, 1.0, 1.0};
   double rotation = 0.0;
+  int columns = 1;
+  int rows = 1;
+  double columnSpacing = 0.0;
+  double rowSpacing = 0.0;
+  std::vector<Entity> attributes{};  // its ATTRIB entities, kept with their own groups
   friend bool operator==(const Insert&, const Insert&) = default;
 };
 
@@ -107,10 +148,11 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
-// Any other kind (HATCH, DIMENSION, SPLINE, MTEXT, ...): kept with its own group codes so
-// that selections see it and a saved drawing still holds it.
+// Any other kind (HATCH, DIMENSION, SPLINE, MTEXT, ...): its own groups, texts decoded, so
+// that selections and extents see it. Members of its sequence (the VERTEX records of a mesh)
+// follow as a (0, TYPE) group and their groups.
 struct OtherEntity {
-  std::vector<std::pair<int, std::string>> groups;  // everything after the common groups
+  std::vector<dxf::Group> groups;  // everything after the common groups
   friend bool operator==(const OtherEntity&, const OtherEntity&) = default;
 };
 
@@ -124,7 +166,11 @@ struct Entity {
   double thickness = 0.0;
   Vec3 normal = kWorldZ;  // extrusion direction
   Shape shape;
-  friend bool operator==(const Entity&, const Entity&) = default;
+  std::shared_ptr<const dxf::EntitySource> source{};  // the records read, when it came from a file
+  friend bool operator==(const Entity& a, const Entity& b) {
+    return a.handle == b.handle && a.dxfType == b.dxfType && a.layer == b.layer && a.color == b.color &&
+           a.thickness == b.thickness && a.normal == b.normal && a.shape == b.shape;
+  }
 };
 
 struct Block {
@@ -149,7 +195,11 @@ struct Drawing {
   // else the code page that $DWGCODEPAGE names.
   std::string codePage = "ANSI_1252";
   bool utf8 = false;
-  friend bool operator==(const Drawing&, const Drawing&) = default;
+  std::shared_ptr<const dxf::FileSource> source{};  // the file read, when it came from one
+  friend bool operator==(const Drawing& a, const Drawing& b) {
+    return a.layers == b.layers && a.blocks == b.blocks && a.modelSpace == b.modelSpace &&
+           a.nextHandle == b.nextHandle && a.codePage == b.codePage && a.utf8 == b.utf8;
+  }
 
   // Gives out a fresh handle, above every handle in use.
   std::uint64_t NewHandle() { return nextHandle++; }

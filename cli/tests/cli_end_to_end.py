@@ -65,10 +65,12 @@ def check_drawing(cli, drawing, out_dir, expected_box=None):
     if report["created"]:
         check(len(report["created"]) == 1 and report["created"][0]["type"] == "LWPOLYLINE",
               f"{name}: E_RECT created {report['created']}")
+        # A drawing keeps its version: before R14 the rectangle is a POLYLINE with vertices.
         rect = after.entitydb.get(report["created"][0]["handle"])
-        check(rect is not None and rect.closed and len(rect) == 4, f"{name}: the rectangle is not a closed quad")
+        closed = rect is not None and (rect.closed if rect.dxftype() == "LWPOLYLINE" else rect.is_closed)
+        check(closed and len(rect) == 4, f"{name}: the rectangle is not a closed quad")
         if expected_box is not None and rect is not None:
-            points = [tuple(p[:2]) for p in rect.get_points("xy")]
+            points = [tuple(p[:2]) for p in (rect.get_points("xy") if rect.dxftype() == "LWPOLYLINE" else rect.points())]
             x0, y0, x1, y1 = expected_box
             expected = [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
             check(all(abs(p[0] - q[0]) < 1e-9 and abs(p[1] - q[1]) < 1e-9 for p, q in zip(points, expected))

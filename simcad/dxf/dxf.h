@@ -1,21 +1,22 @@
 #pragma once
-// Reading and writing the stand-in CAD's drawings as ASCII DXF.
+// Reading and writing the stand-in CAD's drawings as DXF.
 //
-// The reader takes R12 to R2018 files (AC1009 .. AC1032); the writer produces R2000 (AC1015), or
-// R2007 (AC1021) for drawings read from R2007 and later files, which hold UTF-8. Older files
-// are read and written in the code page their $DWGCODEPAGE names (see text_codec.h).
-// What the drawing model does not hold (linetypes, text styles, layouts, objects, attributes
-// of block references, vertex widths of old-style polylines) is dropped on reading.
+// The reader takes ASCII and binary files of R12 to R2018 (AC1009 .. AC1032). A drawing read
+// keeps the file's records (source.h): what the model does not hold comes back on writing as it
+// was read, and the model's entities are written over the records they were read from, so that
+// only what changed in the model changes in the file (entity_codec.h). The file keeps its
+// version and code page; a binary file is written as ASCII. A drawing made here is written as
+// R2000 (AC1015), or R2007 (AC1021) when it holds UTF-8.
 //
-// Kinds the model does not know are kept as OtherEntity: their groups after the common ones,
-// without the owner, reactors and extension dictionary (they point at objects not kept).
-// Polyface and polygon mesh POLYLINEs are kept that way too, with their VERTEX and SEQEND
-// records as (0, "VERTEX") ... groups inside; the writer gives those records fresh handles.
+// Texts: R2007 and later files hold UTF-8; older files the code page their $DWGCODEPAGE names
+// (see text_codec.h). Kinds the model does not know are kept as OtherEntity, their groups
+// decoded, so that selections and extents see them.
 //
 // Handles: an entity keeps its handle unless it has none or an earlier one has it; those get
-// fresh handles above every handle in use, above $HANDSEED and at least 0x100. The writer
-// gives its tables, block records and vertices the lowest handles no entity uses, so a
-// drawing read back keeps its nextHandle whenever there is room below it.
+// fresh handles above every handle of the file, above $HANDSEED and at least 0x100. Records the
+// model has no handle of (new vertices, table entries, block records) take the lowest handles
+// nothing uses, so a drawing read back keeps its nextHandle whenever there is room below it;
+// $HANDSEED is written above every handle of the file.
 //
 // Angles (arc angles, text and block reference rotations) are converted between degrees and
 // radians so that every radian value from 1e-7 to 1e30 in magnitude reads back exactly.

@@ -1,5 +1,6 @@
 #include "simcad/dxf/group_reader.h"
 
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -28,12 +29,130 @@ bool IsEndOfFile(std::string_view type) {
   return Trim(type) == "EOF";
 }
 
-bool IsBinaryDxfSentinel(std::string_view firstLine) { return firstLine.starts_with("AutoCAD Binary DXF"); }
+// The first bytes of a binary DXF file.
+constexpr std::string_view kBinarySentinel{"AutoCAD Binary DXF\r\n\x1A\0", 22};
+
+// How a binary file stores the value of a code (the codes of the kinds below; every other code
+// holds a NUL-terminated string).
+enum class BinaryValue { kString, kDouble, kInt16, kInt32, kInt64, kByte, kChunk };
+
+BinaryValue BinaryValueOf(int code) {
+  const auto in = [code](int first, int last) { return code >= first && code <= last; };
+  if (in(310, 319) || code == 1004) return BinaryValue::kChunk;
+  if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059)) return BinaryValue::kDouble;
+  if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070)) {
+    return BinaryValue::kInt16;
+  }
+  if (in(90, 99) || in(420, 429) || in(440, 459) || code == 1071) return BinaryValue::kInt32;
+  if (in(160, 169)) return BinaryValue::kInt64;
+  if (in(290, 299)) return BinaryValue::kByte;
+  return BinaryValue::kString;
+}
+
+std::uint64_t LittleEndian(const std::string& bytes) {
+  std::uint64_t value = 0;
+  for (std::size_t i = bytes.size(); i-- > 0;) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+  return value;
+}
 
 }  // namespace
 
 GroupReader::GroupReader(std::istream& in, std::uint64_t largestInput)
     : in_(*in.rdbuf()), largestInput_(largestInput) {}
+
+void GroupReader::DetectFormat() {
+  if (format_ != Format::kUnknown) return;
+  format_ = Format::kAscii;
+  // The sentinel is matched in place: an ASCII file's first line is never this.
+  for (std::size_t i = 0; i < kBinarySentinel.size(); ++i) {
+    if (in_.sgetc() != static_cast<unsigned char>(kBinarySentinel[i])) {
+      if (i == 0) return;
+      throw DxfError(1, "the file starts like a binary DXF file but is not one");
+    }
+    Take();
+  }
+  format_ = Format::kBinary;
+  // The first group is "0 SECTION": one byte 0 then 'S' with one-byte codes (R12), two zero
+  // bytes with two-byte codes (R13 on).
+  if (in_.sgetc() == 0) {
+    Take();
+    wideCodes_ = in_.sgetc() == 0;
+    in_.sungetc();
+    --bytes_;
+  }
+}
+
+std::string GroupReader::TakeBytes(std::size_t count, int code) {
+  std::string bytes;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int c = Take();
+    if (c == std::char_traits<char>::eof()) {
+      throw DxfError(line_, "group " + std::to_string(code) + " is cut short (the file ends inside its value)");
+    }
+    bytes.push_back(static_cast<char>(c));
+  }
+  return bytes;
+}
+
+std::optional<Group> GroupReader::ReadBinaryPair() {
+  constexpr int kEnd = std::char_traits<char>::eof();
+  if (in_.sgetc() == kEnd) return std::nullopt;
+  line_ += 2;
+  int code = static_cast<int>(LittleEndian(TakeBytes(wideCodes_ ? 2 : 1, 0)));
+  if (!wideCodes_ && code == 255) code = static_cast<int>(LittleEndian(TakeBytes(2, 0)));
+  if (code > kLastGroupCode) {
+    throw DxfError(line_ - 1, "group code " + std::to_string(code) + " is out of range");
+  }
+  Group group;
+  group.code = code;
+  group.line = line_;
+  switch (BinaryValueOf(code)) {
+    case BinaryValue::kDouble: {
+      const auto bits = LittleEndian(TakeBytes(8, code));
+      const double value = std::bit_cast<double>(bits);
+      if (!std::isfinite(value)) {
+        throw DxfError(line_, "group " + std::to_string(code) + " holds a number that is not finite");
+      }
+      group.value = FormatDouble(value);
+      break;
+    }
+    case BinaryValue::kInt16:
+      group.value = std::to_string(static_cast<std::int16_t>(LittleEndian(TakeBytes(2, code))));
+      break;
+    case BinaryValue::kInt32:
+      group.value = std::to_string(static_cast<std::int32_t>(LittleEndian(TakeBytes(4, code))));
+      break;
+    case BinaryValue::kInt64:
+      group.value = std::to_string(static_cast<std::int64_t>(LittleEndian(TakeBytes(8, code))));
+      break;
+    case BinaryValue::kByte: group.value = std::to_string(LittleEndian(TakeBytes(1, code))); break;
+    case BinaryValue::kChunk: {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      const std::size_t length = LittleEndian(TakeBytes(1, code));
+      for (const char c : TakeBytes(length, code)) {
+        group.value += kHex[static_cast<unsigned char>(c) >> 4];
+        group.value += kHex[static_cast<unsigned char>(c) & 0xF];
+      }
+      break;
+    }
+    case BinaryValue::kString:
+      for (int c = Take(); c != 0; c = Take()) {
+        if (c == kEnd) throw DxfError(line_, "group " + std::to_string(code) + " is cut short (no NUL at its end)");
+        // A line end in a value is held as the escape an ASCII file would hold.
+        if (c == '\r' || c == '\n') {
+          group.value += c == '\r' ? "\\U+000D" : "\\U+000A";
+          continue;
+        }
+        group.value.push_back(static_cast<char>(c));
+        if (group.value.size() > kLongestLine) {
+          throw DxfError(line_,
+                         "a value is longer than " + std::to_string(kLongestLine) + " bytes: this is not a drawing");
+        }
+      }
+      break;
+  }
+  return group;
+}
 
 int GroupReader::Take() {
   const int c = in_.sbumpc();
@@ -90,11 +209,10 @@ bool GroupReader::ReadLine(std::string& text) {
 }
 
 std::optional<Group> GroupReader::ReadPair() {
+  DetectFormat();
+  if (format_ == Format::kBinary) return ReadBinaryPair();
   std::string codeText;
   if (!ReadLine(codeText)) return std::nullopt;
-  if (line_ == 1 && IsBinaryDxfSentinel(codeText)) {
-    throw DxfError(line_, "binary DXF is not supported; save the drawing as ASCII DXF");
-  }
   const std::string_view trimmed = Trim(codeText);
   // A blank last line is a common artefact of editors, not a group.
   if (trimmed.empty() && in_.sgetc() == std::char_traits<char>::eof()) return std::nullopt;
@@ -108,12 +226,10 @@ std::optional<Group> GroupReader::ReadPair() {
   }
   Group group;
   group.code = code;
-  std::string raw;
-  if (!ReadLine(raw)) {
+  if (!ReadLine(group.value)) {
     throw DxfError(line_,
                    "group code " + std::to_string(code) + " has no value line (the file ends; odd number of lines)");
   }
-  group.value = encoding_.Decode(raw);
   group.line = line_;
   return group;
 }
@@ -142,7 +258,7 @@ std::optional<Record> GroupReader::NextRecord() {
   record.type = std::string(Trim(head->value));
   if (record.type.empty()) throw DxfError(head->line, "record without a type (empty group 0)");
   for (char& c : record.type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  record.line = head->line;
+  record.head = std::move(*head);
   // Nothing after the end of the file is read: padding, a DOS end-of-file mark, anything.
   if (IsEndOfFile(record.type)) {
     record.type = "EOF";
@@ -207,6 +323,7 @@ int ToInt(const Group& group) {
 }
 
 std::uint64_t ToHandle(const Group& group) {
+  if (Trim(group.value).empty()) return 0;
   const std::optional<std::uint64_t> value = ParseHandle(Trim(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) +
@@ -224,7 +341,11 @@ double ToRadians(const Group& group) {
   return *value;
 }
 
-std::string ToText(const Group& group) { return DecodeEscapes(group.value); }
+std::string ToText(const Group& group, const TextEncoding& encoding) {
+  return DecodeEscapes(encoding.Decode(group.value));
+}
+
+std::string_view Trimmed(std::string_view value) { return Trim(value); }
 
 void CheckValue(const Group& group) {
   switch (KindOfCode(group.code)) {

@@ -1,5 +1,7 @@
 #pragma once
-// The lowest layer of the reader: a DXF file is a sequence of (group code, value) line pairs.
+// The lowest layer of the reader: a DXF file is a sequence of (group code, value) pairs, as line
+// pairs in an ASCII file or typed values in a binary one. Values are kept as the file has them;
+// the converters below read numbers and texts from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,27 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "simcad/drawing.h"
 #include "simcad/dxf/text_codec.h"
 
 namespace zelm::simcad::dxf {
-
-struct Group {
-  int code = 0;
-  std::string value;  // in UTF-8, without the line end; numbers are trimmed by the converters below
-  int line = 0;       // line number of the value
-};
-
-// One record: a "0 TYPE" group and the groups up to the next group 0.
-struct Record {
-  std::string type;  // upper case
-  int line = 0;      // line number of the type name
-  std::vector<Group> groups;
-};
 
 // Reads group pairs one at a time, counting lines, and turns every malformation of the pair
 // structure into DxfError. Comments (group 999) are skipped here. Lines end in LF, CR LF or CR
 // alone, as the first line end shows. Reading stops with DxfError at a line or input that is
 // longer than any drawing's, so that a file that is not one cannot eat the memory.
+//
+// A binary file (it starts with "AutoCAD Binary DXF") gives the same groups: numbers as the
+// shortest text that reads back to the same value, binary chunks as hexadecimal text, as an
+// ASCII file holds them. Its groups are numbered as the lines of that ASCII file would be.
 class GroupReader {
  public:
   static constexpr std::size_t kLongestLine = 64 * 1024;
@@ -45,24 +39,28 @@ class GroupReader {
   std::optional<Record> NextRecord();
 
   int line() const { return line_; }
-  // How the values read from now on hold their texts; Windows-1252 until the header says.
-  void SetEncoding(const TextEncoding& encoding) { encoding_ = encoding; }
+  bool binary() const { return format_ == Format::kBinary; }
 
  private:
   enum class LineEnd { kUnknown, kLf, kCr };
+  enum class Format { kUnknown, kAscii, kBinary };
 
   int Take();  // the next byte, counted against the limit
   bool ReadLine(std::string& text);
   std::optional<Group> ReadPair();
+  std::optional<Group> ReadBinaryPair();
+  void DetectFormat();
+  std::string TakeBytes(std::size_t count, int code);
 
   std::streambuf& in_;
   std::uint64_t largestInput_;
   std::uint64_t bytes_ = 0;
+  Format format_ = Format::kUnknown;
+  bool wideCodes_ = true;  // binary: two-byte group codes (R13 on), else one byte
   LineEnd lineEnd_ = LineEnd::kUnknown;
   int emptyLinesAhead_ = 0;  // CR-only files: the empty lines of the first line end's CR run
   int line_ = 0;
   std::optional<Group> pushedBack_;
-  TextEncoding encoding_;
 };
 
 // The kind of value a group code carries, as the DXF reference assigns code ranges.
@@ -73,13 +71,18 @@ ValueKind KindOfCode(int code);
 double ToDouble(const Group& group);
 std::int64_t ToInteger(const Group& group);
 int ToInt(const Group& group);
+// An empty handle is no handle: 0.
 std::uint64_t ToHandle(const Group& group);
 // Degrees in the file, radians in the model, converted so that writing gives back the text.
 double ToRadians(const Group& group);
-// Text values, with their \U+XXXX escapes turned into the characters they name.
-std::string ToText(const Group& group);
+// The text of a value in UTF-8: read in the file's encoding, \U+XXXX escapes turned into the
+// characters they name.
+std::string ToText(const Group& group, const TextEncoding& encoding);
 
-// Checks that a value fits the kind of its code, for groups kept as they are.
+// Checks that a value fits the kind of its code.
 void CheckValue(const Group& group);
+
+// The value without the spaces and tabs around it, as numbers and names are read.
+std::string_view Trimmed(std::string_view value);
 
 }  // namespace zelm::simcad::dxf

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "simcad/dxf/dxf.h"
+#include "simcad/dxf/utf8_path.h"
 
 namespace zelm::simcad {
 namespace {
@@ -36,7 +37,7 @@ fs::path TemporaryBeside(const fs::path& path) {
 
 void ReplaceFileContents(const fs::path& requested, std::string_view content) {
   const auto fail = [&](const std::string& reason) {
-    throw DxfError("cannot write " + requested.string() + ": " + reason);
+    throw DxfError("cannot write " + Utf8Of(requested) + ": " + reason);
   };
   std::error_code error;
   // A symbolic link stays: the file it names gets the contents.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cadlink/member_table.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/objects/entity_object.h"
 #include "simcad/objects/model_space_object.h"
 #include "simcad/objects/object_values.h"
@@ -84,18 +85,18 @@ class DocumentObject : public Dispatch {
   }
   Variant Open(std::span<Variant> args) {
     ExpectArgCount(args, 1, 3, "Open");
-    Doc().Open(args[0].ToString());
+    Doc().Open(PathFromUtf8(args[0].ToString()));
     owner_->selectionSets.clear();
     owner_->activeSelectionSet.reset();
     return MakeDocumentObject(session_, owner_);
   }
   Variant Save(std::span<Variant>) {
-    Doc().SaveAs(Doc().FullName());
+    Doc().SaveAs(PathFromUtf8(Doc().FullName()));
     return {};
   }
   Variant SaveAs(std::span<Variant> args) {
     ExpectArgCount(args, 1, 3, "SaveAs");
-    Doc().SaveAs(args[0].ToString());
+    Doc().SaveAs(PathFromUtf8(args[0].ToString()));
     return {};
   }
   Variant Close(std::span<Variant> args) {

@@ -6,6 +6,8 @@
 #include "simcad/objects/object_values.h"
 #include "simcad/shapes/area.h"
 #include "simcad/shapes/extents.h"
+#include "simcad/shapes/group_shapes.h"
+#include "simcad/shapes/transform.h"
 
 namespace zelm::simcad {
 namespace {
@@ -20,15 +22,23 @@ std::string ClassNameOf(const Entity& e) {
     std::string operator()(const Ellipse&) const { return "AcDbEllipse"; }
     std::string operator()(const LwPolyline&) const { return "AcDbPolyline"; }
     std::string operator()(const Polyline& p) const { return p.is3d ? "AcDb3dPolyline" : "AcDb2dPolyline"; }
-    std::string operator()(const Insert&) const { return "AcDbBlockReference"; }
+    std::string operator()(const Insert& i) const {
+      return i.columns > 1 || i.rows > 1 ? "AcDbMInsertBlock" : "AcDbBlockReference";
+    }
     std::string operator()(const Text&) const { return "AcDbText"; }
     std::string operator()(const Point&) const { return "AcDbPoint"; }
     std::string operator()(const OtherEntity&) const {
+      switch (MeshKindOf(e)) {
+        case MeshKind::kPolyface: return "AcDbPolyFaceMesh";
+        case MeshKind::kPolygon: return "AcDbPolygonMesh";
+        case MeshKind::kNone: break;
+      }
       static const std::map<std::string, std::string> known = {
-          {"HATCH", "AcDbHatch"},   {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
-          {"SOLID", "AcDbTrace"},   {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
-          {"LEADER", "AcDbLeader"}, {"ATTRIB", "AcDbAttribute"}, {"VIEWPORT", "AcDbViewport"},
-          {"RAY", "AcDbRay"},       {"XLINE", "AcDbXline"},      {"REGION", "AcDbRegion"}};
+          {"HATCH", "AcDbHatch"},       {"SPLINE", "AcDbSpline"},    {"MTEXT", "AcDbMText"},
+          {"SOLID", "AcDbTrace"},       {"3DFACE", "AcDbFace"},      {"DIMENSION", "AcDbRotatedDimension"},
+          {"LEADER", "AcDbLeader"},     {"ATTRIB", "AcDbAttribute"}, {"VIEWPORT", "AcDbViewport"},
+          {"RAY", "AcDbRay"},           {"XLINE", "AcDbXline"},      {"REGION", "AcDbRegion"},
+          {"IMAGE", "AcDbRasterImage"}, {"WIPEOUT", "AcDbWipeout"}};
       const auto it = known.find(e.dxfType);
       if (it != known.end()) return it->second;
       std::string name = "AcDb";
@@ -47,6 +57,15 @@ T& Require(Entity& e, const char* member) {
   T* shape = std::get_if<T>(&e.shape);
   if (!shape) RaiseMemberNotFound(member);
   return *shape;
+}
+
+// Circles and arcs are held in their OCS, as the file has them; the object model gives their
+// points in world coordinates, and their angles turn counter-clockwise about their normal.
+Vec3 OcsPointInWorld(const Entity& e, Vec3 point) { return MapPoint(OcsToWorld(e.normal), point); }
+
+Vec3 ArcPointInWorld(const Entity& e, const Arc& arc, double angle) {
+  return OcsPointInWorld(e, {arc.center.x + arc.radius * std::cos(angle), arc.center.y + arc.radius * std::sin(angle),
+                             arc.center.z});
 }
 
 }  // namespace
@@ -151,13 +170,22 @@ Variant EntityObject::Normal(std::span<Variant> args) {
   return n;
 }
 
-Variant EntityObject::StartPoint(std::span<Variant>) { return PointValue(Require<Line>(Self(), "StartPoint").start); }
-Variant EntityObject::EndPoint(std::span<Variant>) { return PointValue(Require<Line>(Self(), "EndPoint").end); }
+Variant EntityObject::StartPoint(std::span<Variant>) {
+  Entity& e = Self();
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(ArcPointInWorld(e, *a, a->startAngle));
+  return PointValue(Require<Line>(e, "StartPoint").start);
+}
+
+Variant EntityObject::EndPoint(std::span<Variant>) {
+  Entity& e = Self();
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(ArcPointInWorld(e, *a, a->endAngle));
+  return PointValue(Require<Line>(e, "EndPoint").end);
+}
 
 Variant EntityObject::Center(std::span<Variant>) {
   Entity& e = Self();
-  if (const Circle* c = std::get_if<Circle>(&e.shape)) return PointValue(c->center);
-  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(a->center);
+  if (const Circle* c = std::get_if<Circle>(&e.shape)) return PointValue(OcsPointInWorld(e, c->center));
+  if (const Arc* a = std::get_if<Arc>(&e.shape)) return PointValue(OcsPointInWorld(e, a->center));
   return PointValue(Require<Ellipse>(e, "Center").center);
 }
 
@@ -182,7 +210,7 @@ Variant EntityObject::StartParameter(std::span<Variant>) {
 }
 Variant EntityObject::EndParameter(std::span<Variant>) { return Require<Ellipse>(Self(), "EndParameter").endParam; }
 
-// Lightweight polylines give two values per vertex, old-style polylines three.
+// Lightweight polylines give two values per vertex, old-style polylines and meshes three.
 Variant EntityObject::Coordinates(std::span<Variant>) {
   Entity& e = Self();
   std::vector<double> values;
@@ -193,6 +221,8 @@ Variant EntityObject::Coordinates(std::span<Variant>) {
       values.insert(values.end(), {v.point.x, v.point.y, pl->is3d ? v.point.z : pl->elevation});
   } else if (const Point* p = std::get_if<Point>(&e.shape)) {
     values = {p->position.x, p->position.y, p->position.z};
+  } else if (MeshKindOf(e) != MeshKind::kNone) {
+    for (const Vec3& v : MeshVertices(e)) values.insert(values.end(), {v.x, v.y, v.z});
   } else {
     RaiseMemberNotFound("Coordinates");
   }
@@ -218,6 +248,11 @@ Variant EntityObject::Coordinate(std::span<Variant> args) {
   if (const LwPolyline* lw = std::get_if<LwPolyline>(&e.shape)) {
     const LwVertex& v = lw->vertices[IndexArg(args, 0, lw->vertices.size(), "Coordinate")];
     return Variant::DoubleArray({v.x, v.y});
+  }
+  if (MeshKindOf(e) != MeshKind::kNone) {
+    const std::vector<Vec3> vertices = MeshVertices(e);
+    const Vec3& v = vertices[IndexArg(args, 0, vertices.size(), "Coordinate")];
+    return Variant::DoubleArray({v.x, v.y, v.z});
   }
   const Polyline& pl = Require<Polyline>(e, "Coordinate");
   const PolyVertex& v = pl.vertices[IndexArg(args, 0, pl.vertices.size(), "Coordinate")];

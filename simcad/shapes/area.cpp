@@ -17,8 +17,22 @@ struct PlaneVertex {
   double bulge = 0.0;
 };
 
+// angle − sin(angle). For a small angle the two nearly cancel and the difference, of the order
+// angle³/6, would be rounding noise: there the Taylor series is summed instead.
+double AngleLessSine(double angle) {
+  if (std::abs(angle) >= 1.0) return angle - std::sin(angle);
+  const double square = angle * angle;
+  double term = angle * square / 6.0;  // angle³/3!
+  double sum = 0.0;
+  for (int n = 4; sum + term != sum; n += 2) {
+    sum += term;
+    term *= -square / (n * (n + 1));
+  }
+  return sum;
+}
+
 // Between a circular arc turning by angle and its chord.
-double CircularSegmentArea(double radius, double angle) { return radius * radius / 2.0 * (angle - std::sin(angle)); }
+double CircularSegmentArea(double radius, double angle) { return radius * radius / 2.0 * AngleLessSine(angle); }
 
 // Signed like the shoelace terms: a positive bulge adds on a counter-clockwise boundary.
 double BulgeSegmentArea(Vec2 from, Vec2 to, double bulge) {
@@ -32,8 +46,12 @@ double EdgeArea(const PlaneVertex& from, Vec2 to, double bulge) {
   return Cross(from.point, to) / 2.0 + BulgeSegmentArea(from.point, to, bulge);
 }
 
-double EnclosedArea(const std::vector<PlaneVertex>& vertices, bool closed) {
+// The shoelace terms are taken about the first vertex: about the origin, the products of far
+// coordinates would dwarf a small area and cancel to rounding noise.
+double EnclosedArea(std::vector<PlaneVertex> vertices, bool closed) {
   if (vertices.size() < 2) return 0.0;
+  const Vec2 origin = vertices.front().point;
+  for (PlaneVertex& vertex : vertices) vertex.point = vertex.point - origin;
   double area = 0.0;
   for (std::size_t i = 0; i + 1 < vertices.size(); ++i) {
     area += EdgeArea(vertices[i], vertices[i + 1].point, vertices[i].bulge);
@@ -42,11 +60,14 @@ double EnclosedArea(const std::vector<PlaneVertex>& vertices, bool closed) {
   return std::abs(area);
 }
 
-// Half the length of the vector area (Newell): the area of a planar loop in any orientation.
+// Half the length of the vector area (Newell): the area of a planar loop in any orientation,
+// also about the first vertex.
 double LoopArea(const std::vector<PolyVertex>& vertices) {
+  if (vertices.empty()) return 0.0;
+  const Vec3 origin = vertices.front().point;
   Vec3 twice{};
   for (std::size_t i = 0; i < vertices.size(); ++i) {
-    twice = twice + Cross(vertices[i].point, vertices[(i + 1) % vertices.size()].point);
+    twice = twice + Cross(vertices[i].point - origin, vertices[(i + 1) % vertices.size()].point - origin);
   }
   return Length(twice) / 2.0;
 }

@@ -69,7 +69,7 @@ void BlockGeometry::Build() {
     for (const Entity& member : block->entities) {
       AddOwnShape(member, Affine{}, content.own);
       if (const std::optional<Placement> placed = simcad::PlacementOf(member, drawing_)) {
-        content.children.push_back({index_.at(placed->block), placed->toParent});
+        content.children.push_back({index_.at(placed->block), placed->toParent, placed->grid});
       }
     }
     for (const Path& path : content.own.paths) {
@@ -114,11 +114,17 @@ void BlockGeometry::Build() {
         const Box3 box = PieceExtents(piece);
         content.bound = content.bound ? Union(*content.bound, box) : box;
       }
+      for (const BSpline& spline : content.own.splines) {
+        const Box3 box{
+            {-SplineReach(spline, {-1, 0, 0}), -SplineReach(spline, {0, -1, 0}), -SplineReach(spline, {0, 0, -1})},
+            {SplineReach(spline, {1, 0, 0}), SplineReach(spline, {0, 1, 0}), SplineReach(spline, {0, 0, 1})}};
+        content.bound = content.bound ? Union(*content.bound, box) : box;
+      }
       for (const Child& child : content.children) {
         const Content& nested = content_[child.block];
         content.depth = std::max(content.depth, nested.depth + 1);
         if (!nested.bound) continue;
-        const Box3 box = MappedBox(*nested.bound, child.toParent);
+        const Box3 box = child.grid.Widened(MappedBox(*nested.bound, child.toParent));
         content.bound = content.bound ? Union(*content.bound, box) : box;
       }
       marks[top.block] = Mark::Done;
@@ -131,7 +137,7 @@ std::optional<BlockGeometry::Placed> BlockGeometry::PlacementOf(const Entity& en
   const std::optional<Placement> placed = simcad::PlacementOf(entity, drawing_);
   if (!placed) return std::nullopt;
   Build();
-  return Placed{index_.at(placed->block), placed->toParent};
+  return Placed{index_.at(placed->block), placed->toParent, placed->grid};
 }
 
 const BlockGeometry::Content& BlockGeometry::At(std::size_t block) {
@@ -146,7 +152,7 @@ std::size_t BlockGeometry::NestingDepth() {
   return depth;
 }
 
-std::optional<Box3> BlockGeometry::Extents(std::size_t block, const Affine& toWorld) {
+std::optional<Box3> BlockGeometry::Extents(std::size_t block, const Affine& toWorld, const Grid& grid) {
   constexpr double Vec3::*kAxes[] = {&Vec3::x, &Vec3::y, &Vec3::z};
   Box3 box;
   for (const auto axis : kAxes) {
@@ -156,7 +162,7 @@ std::optional<Box3> BlockGeometry::Extents(std::size_t block, const Affine& toWo
     box.max.*axis = toWorld.origin.*axis + high;
     box.min.*axis = toWorld.origin.*axis - Reach(block, along * -1.0);
   }
-  return box;
+  return grid.Widened(box);
 }
 
 double BlockGeometry::OwnReach(std::size_t block, Vec3 direction) const {
@@ -164,6 +170,8 @@ double BlockGeometry::OwnReach(std::size_t block, Vec3 direction) const {
   for (const Piece& piece : content_[block].pieces) {
     reach = std::max(reach, PieceReach(piece, direction));
   }
+  // A spline's chords lie on it: its own reach is the one that counts.
+  for (const BSpline& spline : content_[block].own.splines) reach = std::max(reach, SplineReach(spline, direction));
   return reach;
 }
 
@@ -194,7 +202,8 @@ double BlockGeometry::Reach(std::size_t root, Vec3 direction) {
       const Child& child = children[top.next++];
       const Vec3 pulled = Pulled(child.toParent, top.direction);
       if (const std::optional<double> known = KnownReach(child.block, pulled)) {
-        top.best = std::max(top.best, Dot(top.direction, child.toParent.origin) + *known);
+        top.best = std::max(top.best,
+                            Dot(top.direction, child.toParent.origin) + child.grid.Reach(top.direction) + *known);
       } else {
         stack.push_back({child.block, pulled, 0, OwnReach(child.block, pulled)});
       }
@@ -206,7 +215,8 @@ double BlockGeometry::Reach(std::size_t root, Vec3 direction) {
     if (stack.empty()) return reach;
     Frame& parent = stack.back();
     const Child& child = content_[parent.block].children[parent.next - 1];
-    parent.best = std::max(parent.best, Dot(parent.direction, child.toParent.origin) + reach);
+    parent.best = std::max(parent.best,
+                           Dot(parent.direction, child.toParent.origin) + child.grid.Reach(parent.direction) + reach);
   }
 }
 
@@ -235,20 +245,29 @@ struct InstanceHash {
 }  // namespace
 
 bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld, const std::function<Step(const Box3&)>& step,
-                         const std::function<bool(const Piece&)>& visit) {
+                         const std::function<bool(const Piece&)>& visit, const Grid& grid) {
   Build();
   const auto decide = [&](std::size_t block, const Affine& map) {
     const std::optional<Box3>& bound = content_[block].bound;
     return bound ? step(MappedBox(*bound, map)) : Step::Skip;
   };
+  const auto copies = [](const Grid& g) {
+    if (g.Copies() > kMaxArrayCopies) {
+      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
+    }
+    return g.Copies();
+  };
   // The same block placed the same way again (nesting that reaches one place by many roads)
   // shows nothing new: it is walked once.
   std::unordered_set<Instance, InstanceHash, InstanceEqual> walked;
   std::vector<Instance> stack;
-  switch (decide(root, toWorld)) {
-    case Step::Skip: return false;
-    case Step::Accept: return true;
-    case Step::Enter: stack.push_back({root, toWorld}); break;
+  for (std::size_t k = copies(grid); k-- > 0;) {
+    const Affine copy = Shifted(toWorld, grid.Offset(k));
+    switch (decide(root, copy)) {
+      case Step::Skip: break;
+      case Step::Accept: return true;
+      case Step::Enter: stack.push_back({root, copy}); break;
+    }
   }
   std::size_t pieces = 0;
   while (!stack.empty()) {
@@ -265,11 +284,13 @@ bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld, const std::fun
       if (visit(Mapped(piece, frame.toWorld))) return true;
     }
     for (const Child& child : content.children) {
-      const Affine map = Compose(frame.toWorld, child.toParent);
-      switch (decide(child.block, map)) {
-        case Step::Skip: break;
-        case Step::Accept: return true;
-        case Step::Enter: stack.push_back({child.block, map}); break;
+      for (std::size_t k = copies(child.grid); k-- > 0;) {
+        const Affine map = Compose(frame.toWorld, Shifted(child.toParent, child.grid.Offset(k)));
+        switch (decide(child.block, map)) {
+          case Step::Skip: break;
+          case Step::Accept: return true;
+          case Step::Enter: stack.push_back({child.block, map}); break;
+        }
       }
     }
   }

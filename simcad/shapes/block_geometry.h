@@ -34,6 +34,7 @@ class BlockGeometry {
   struct Child {
     std::size_t block = 0;
     Affine toParent;  // the nested block's space to this block's space
+    Grid grid;        // the copies of an array, in this block's space
   };
 
   struct Content {
@@ -57,6 +58,7 @@ class BlockGeometry {
   struct Placed {
     std::size_t block = 0;
     Affine toParent;
+    Grid grid;
   };
   std::optional<Placed> PlacementOf(const Entity& entity);
 
@@ -66,18 +68,20 @@ class BlockGeometry {
   // or further down, counts without that reference.
   std::size_t NestingDepth();
 
-  // Exact world box of the block placed by toWorld; nullopt when it draws nothing.
-  std::optional<Box3> Extents(std::size_t block, const Affine& toWorld);
+  // Exact world box of the block placed by toWorld, on every copy of the grid; nullopt when it
+  // draws nothing.
+  std::optional<Box3> Extents(std::size_t block, const Affine& toWorld, const Grid& grid = {});
 
   // The largest d·p over everything the block draws; -infinity when it draws nothing.
   double Reach(std::size_t block, Vec3 direction);
 
-  // The pieces of the block placed by toWorld, in world coordinates, instance by instance;
-  // an instance placed exactly like one already walked is passed over. step decides from an instance's world box (of
-  // its bound) whether to skip it, go into it, or accept it whole; visit returns true to stop. Returns true when a
-  // visit or an Accept stopped the walk. Raises ExpansionLimit past kMaxWalkedPieces or kMaxWalkedInstances.
+  // The pieces of the block placed by toWorld on each copy of the grid, in world coordinates,
+  // instance by instance; an instance placed exactly like one already walked is passed over. step decides from an
+  // instance's world box (of its bound) whether to skip it, go into it, or accept it whole; visit returns true to
+  // stop. Returns true when a visit or an Accept stopped the walk. Raises ExpansionLimit past kMaxWalkedPieces or
+  // kMaxWalkedInstances, or for an array of more than kMaxArrayCopies.
   bool Walk(std::size_t block, const Affine& toWorld, const std::function<Step(const Box3&)>& step,
-            const std::function<bool(const Piece&)>& visit);
+            const std::function<bool(const Piece&)>& visit, const Grid& grid = {});
 
  private:
   struct ReachKey {

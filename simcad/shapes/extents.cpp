@@ -16,12 +16,15 @@ std::optional<Box3> PathsExtents(const std::vector<Path>& paths) {
 }
 
 std::optional<Box3> BoundingBox(const Entity& entity, BlockGeometry& geometry) {
-  if (const auto placed = geometry.PlacementOf(entity)) {
-    return geometry.Extents(placed->block, placed->toParent);
-  }
   WorldShape shape;
-  AddOwnShape(entity, Affine{}, shape);
-  return PathsExtents(Outline(shape));
+  AddOwnShape(entity, Affine{}, shape);  // a reference's attributes
+  std::optional<Box3> box = PathsExtents(Outline(shape));
+  if (const auto placed = geometry.PlacementOf(entity)) {
+    if (const auto block = geometry.Extents(placed->block, placed->toParent, placed->grid)) {
+      box = box ? Union(*box, *block) : *block;
+    }
+  }
+  return box;
 }
 
 std::optional<Box3> BoundingBox(const Entity& entity, const Drawing& drawing) {

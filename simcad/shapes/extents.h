@@ -14,8 +14,9 @@ namespace zelm::simcad {
 // World-coordinate box of the entity; nullopt when it has no extent (an entity of another
 // kind, a block reference to an empty or missing block, a polyline without vertices).
 // Texts count by their outline (see TextOutline). Block references are sized from their
-// blocks (see BlockGeometry), exactly while the directions their nesting turns them to stay
-// within kMaxKeptReaches, and from the nested blocks' boxes past that (larger, never smaller).
+// blocks (see BlockGeometry) on every copy of an array, exactly while the directions their
+// nesting turns them to stay within kMaxKeptReaches, and from the nested blocks' boxes past
+// that (larger, never smaller), and with their visible attributes.
 std::optional<Box3> BoundingBox(const Entity& entity, BlockGeometry& geometry);
 std::optional<Box3> BoundingBox(const Entity& entity, const Drawing& drawing);
 

@@ -19,7 +19,7 @@ constexpr double kDegree = kPi / 180.0;
 constexpr double kCharacterWidth = 0.6;   // of the height, as TextOutline measures
 constexpr double kLinePitch = 5.0 / 3.0;  // baseline to baseline, of the height
 
-using Groups = std::vector<std::pair<int, std::string>>;
+using Groups = std::vector<dxf::Group>;
 
 double Number(const std::string& text) {
   char* end = nullptr;
@@ -33,8 +33,8 @@ class GroupCursor {
   explicit GroupCursor(const Groups& groups) : groups_(groups) {}
 
   bool AtEnd() const { return at_ >= groups_.size(); }
-  int Code() const { return groups_[at_].first; }
-  const std::string& Text() const { return groups_[at_].second; }
+  int Code() const { return groups_[at_].code; }
+  const std::string& Text() const { return groups_[at_].value; }
   void Next() { ++at_; }
 
   // Moves to the next group with the code; false at the end.
@@ -70,8 +70,8 @@ class GroupCursor {
 
 // The first value of a code, if any.
 const std::string* First(const Groups& groups, int code) {
-  for (const auto& [c, v] : groups) {
-    if (c == code) return &v;
+  for (const dxf::Group& g : groups) {
+    if (g.code == code) return &g.value;
   }
   return nullptr;
 }
@@ -90,7 +90,7 @@ std::optional<Vec3> FirstPoint(const Groups& groups, int base) {
 // Every point of a code in order: base starts one, base + 10 and base + 20 fill it.
 std::vector<Vec3> AllPoints(const Groups& groups, int base) {
   std::vector<Vec3> points;
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == base) points.push_back({Number(value), 0.0, 0.0});
     if (points.empty()) continue;
     if (code == base + 10) points.back().y = Number(value);
@@ -126,7 +126,7 @@ void AddPath(WorldShape& out, const Path& path, const Affine& map) {
 void AddSpline(const Groups& groups, const Affine& toWorld, WorldShape& out) {
   BSpline spline;
   spline.degree = static_cast<int>(FirstNumber(groups, 71, 3.0));
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == 40) spline.knots.push_back(Number(value));
     if (code == 41) spline.weights.push_back(Number(value));
   }
@@ -136,7 +136,12 @@ void AddSpline(const Groups& groups, const Affine& toWorld, WorldShape& out) {
     spline = FitSpline(AllPoints(groups, 11), FirstPoint(groups, 12).value_or(Vec3{}),
                        FirstPoint(groups, 13).value_or(Vec3{}));
   }
-  AddPath(out, Chords(SplinePoints(spline)), toWorld);
+  // Placed first, so that the chords hold the extremes along the axes where it is placed.
+  BSpline placed = Mapped(spline, toWorld);
+  Path chords = Chords(SplinePoints(placed));
+  if (chords.pieces.empty()) return;
+  out.paths.push_back(std::move(chords));
+  out.splines.push_back(std::move(placed));
 }
 
 // ---- texts
@@ -187,7 +192,7 @@ void AddAttributeText(const Entity& entity, const Groups& groups, const Affine& 
 
 void AddMText(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
   std::string contents;
-  for (const auto& [code, value] : groups) {
+  for (const auto& [code, value, line] : groups) {
     if (code == 3) contents += value;
   }
   if (const std::string* last = First(groups, 1)) contents += *last;
@@ -329,6 +334,30 @@ void AddHatch(const Entity& entity, const Groups& groups, const Affine& toWorld,
   }
 }
 
+// ---- images
+
+// An image (or a wipeout) shows as its frame: the rectangle of its pixels, or the clipping
+// boundary when clipping is on. Boundary points are pixel positions from the image's top left
+// corner; pixel centres lie on whole numbers. A record without its place, its pixel vectors
+// or its size has no frame, and shows nothing.
+void AddImage(const Groups& groups, const Affine& toWorld, WorldShape& out) {
+  const std::optional<Vec3> insert = FirstPoint(groups, 10);
+  const std::optional<Vec3> u = FirstPoint(groups, 11);
+  const std::optional<Vec3> v = FirstPoint(groups, 12);
+  const std::optional<Vec3> size = FirstPoint(groups, 13);
+  if (!insert || !u || !v || !size) return;
+  std::vector<Vec3> boundary;
+  if (FirstNumber(groups, 280, 0.0) == 1.0) boundary = AllPoints(groups, 14);
+  if (boundary.size() < 2) boundary = {{-0.5, -0.5, 0.0}, {size->x - 0.5, size->y - 0.5, 0.0}};
+  if (boundary.size() == 2) {
+    boundary = {boundary[0], {boundary[1].x, boundary[0].y, 0.0}, boundary[1], {boundary[0].x, boundary[1].y, 0.0}};
+  }
+  const Vec3 origin = *insert + *u * 0.5 - *v * 0.5;
+  std::vector<Vec3> corners;
+  for (const Vec3& p : boundary) corners.push_back(origin + *u * p.x + *v * (size->y - p.y));
+  AddPath(out, Polygon(corners, true), toWorld);
+}
+
 // ---- the rest
 
 void AddCorners(const Entity& entity, const Groups& groups, const Affine& toWorld, WorldShape& out) {
@@ -398,6 +427,41 @@ std::string DimensionBlockName(const Entity& entity) {
   return name ? *name : std::string();
 }
 
+MeshKind MeshKindOf(const Entity& entity) {
+  constexpr int kPolygonMesh = 16;
+  constexpr int kPolyfaceMesh = 64;
+  const auto* other = std::get_if<OtherEntity>(&entity.shape);
+  if (other == nullptr || entity.dxfType != "POLYLINE") return MeshKind::kNone;
+  for (const dxf::Group& g : other->groups) {
+    if (g.code == 0) break;  // the vertices follow the polyline's own groups
+    if (g.code != 70) continue;
+    const int flags = static_cast<int>(Number(g.value));
+    if ((flags & kPolyfaceMesh) != 0) return MeshKind::kPolyface;
+    if ((flags & kPolygonMesh) != 0) return MeshKind::kPolygon;
+    break;
+  }
+  return MeshKind::kNone;
+}
+
+std::vector<Vec3> MeshVertices(const Entity& entity) {
+  constexpr int kMeshVertex = 64;  // a face record of a polyface mesh has 128 alone
+  std::vector<Vec3> vertices;
+  if (MeshKindOf(entity) == MeshKind::kNone) return vertices;
+  const Groups& groups = std::get<OtherEntity>(entity.shape).groups;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    if (groups[i].code != 0 || groups[i].value != "VERTEX") continue;
+    std::size_t end = i + 1;
+    while (end < groups.size() && groups[end].code != 0) ++end;
+    const Groups member(groups.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                        groups.begin() + static_cast<std::ptrdiff_t>(end));
+    if ((static_cast<int>(FirstNumber(member, 70, 0.0)) & kMeshVertex) != 0) {
+      vertices.push_back(FirstPoint(member, 10).value_or(Vec3{}));
+    }
+    i = end - 1;
+  }
+  return vertices;
+}
+
 void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine& toWorld, WorldShape& out) {
   const std::string& type = entity.dxfType;
   if (type == "SPLINE") {
@@ -412,6 +476,8 @@ void AddGroupShape(const Entity& entity, const OtherEntity& other, const Affine&
     AddHatch(entity, other.groups, toWorld, out);
   } else if (type == "SOLID" || type == "TRACE" || type == "3DFACE") {
     AddCorners(entity, other.groups, toWorld, out);
+  } else if (type == "IMAGE" || type == "WIPEOUT") {
+    AddImage(other.groups, toWorld, out);
   }
 }
 

@@ -28,7 +28,7 @@ constexpr double kSegmentSlack = 1e-12;
 // for an arc of a large radius would reach across visible gaps.
 constexpr double kTouchUlps = 16.0;
 
-// The entity's own pieces seen from above: everything but block references.
+// The entity's own pieces seen from above: everything but the blocks of block references.
 std::vector<Piece2> OwnFlatPieces(const Entity& entity) {
   WorldShape shape;
   AddOwnShape(entity, Affine{}, shape);
@@ -256,13 +256,11 @@ namespace {
 // blocks farther than the nearest piece found so far are not looked into.
 double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, double limit) {
   double nearest = kInfinity;
-  const auto placed = geometry.PlacementOf(entity);
-  if (!placed) {
-    for (const Piece2& piece : OwnFlatPieces(entity)) {
-      nearest = std::min(nearest, PieceDistance(piece, p));
-    }
-    return nearest;
+  for (const Piece2& piece : OwnFlatPieces(entity)) {
+    nearest = std::min(nearest, PieceDistance(piece, p));
   }
+  const auto placed = geometry.PlacementOf(entity);
+  if (!placed) return nearest;
   geometry.Walk(
       placed->block, placed->toParent,
       [&](const Box3& box) {
@@ -272,7 +270,8 @@ double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, dou
       [&](const Piece& piece) {
         nearest = std::min(nearest, PieceDistance(ProjectXy(piece), p));
         return nearest == 0.0;  // nothing is nearer
-      });
+      },
+      placed->grid);
   return nearest;
 }
 
@@ -281,11 +280,10 @@ double DistanceWithin(const Entity& entity, BlockGeometry& geometry, Vec2 p, dou
 bool AnyPiece(const Entity& entity, BlockGeometry& geometry, const std::function<bool(const Box2&)>& boxMeets,
               const std::function<bool(const Box2&)>& boxAccepted,
               const std::function<bool(const Piece2&)>& pieceMeets) {
+  const auto pieces = OwnFlatPieces(entity);  // for a reference: its attributes
+  if (std::any_of(pieces.begin(), pieces.end(), pieceMeets)) return true;
   const auto placed = geometry.PlacementOf(entity);
-  if (!placed) {
-    const auto pieces = OwnFlatPieces(entity);
-    return std::any_of(pieces.begin(), pieces.end(), pieceMeets);
-  }
+  if (!placed) return false;
   return geometry.Walk(
       placed->block, placed->toParent,
       [&](const Box3& box) {
@@ -293,7 +291,7 @@ bool AnyPiece(const Entity& entity, BlockGeometry& geometry, const std::function
         if (!boxMeets(flat)) return BlockGeometry::Step::Skip;
         return boxAccepted(flat) ? BlockGeometry::Step::Accept : BlockGeometry::Step::Enter;
       },
-      [&](const Piece& piece) { return pieceMeets(ProjectXy(piece)); });
+      [&](const Piece& piece) { return pieceMeets(ProjectXy(piece)); }, placed->grid);
 }
 
 }  // namespace

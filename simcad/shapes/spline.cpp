@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "simcad/shapes/vec_math.h"
@@ -91,10 +92,10 @@ class Curve {
   std::vector<double> knots_;
 };
 
-// The t in [a, b] where the axis value (times sign) is largest, for a value with one peak.
-double Peak(const Curve& curve, std::size_t span, double Vec3::*axis, double sign, double a, double b) {
+// The t in [a, b] where value is largest, for a value with one peak there.
+template <typename Value>
+double Peak(const Value& value, double a, double b) {
   constexpr double kRatio = 0.6180339887498949;
-  const auto value = [&](double t) { return sign * (curve.At(span, t).*axis); };
   double c = b - kRatio * (b - a);
   double d = a + kRatio * (b - a);
   double fc = value(c);
@@ -118,6 +119,43 @@ double Peak(const Curve& curve, std::size_t span, double Vec3::*axis, double sig
   return *std::max_element(std::begin(ends), std::end(ends), [&](double s, double t) { return value(s) < value(t); });
 }
 
+// Samples of one span, at its ends and evenly between.
+struct SpanSamples {
+  std::vector<double> ts;
+  std::vector<Vec3> points;
+};
+
+SpanSamples Sample(const Curve& curve, std::size_t span) {
+  const double a = curve.Knot(span);
+  const double b = curve.Knot(span + 1);
+  SpanSamples samples;
+  for (int i = 0; i <= kSamplesPerSpan; ++i) {
+    const double t = i == kSamplesPerSpan ? b : a + (b - a) * i / kSamplesPerSpan;
+    samples.ts.push_back(t);
+    samples.points.push_back(curve.At(span, t));
+  }
+  return samples;
+}
+
+// The parameters of the span where the curve reaches farthest along d, locally. Each such
+// peak lies within a sample's neighbours; the first and the last interval may hold one that
+// the samples beyond the span would have shown.
+std::vector<double> Peaks(const Curve& curve, std::size_t span, const SpanSamples& samples, Vec3 d) {
+  std::vector<double> peaks;
+  const auto along = [&](Vec3 p) { return Dot(d, p); };
+  for (int i = 0; i <= kSamplesPerSpan; ++i) {
+    // A peak stands above a neighbour; where the value stays level (a plane curve's z) the
+    // samples hold it already.
+    const double here = along(samples.points[i]);
+    const double before = i == 0 ? here : along(samples.points[i - 1]);
+    const double after = i == kSamplesPerSpan ? here : along(samples.points[i + 1]);
+    if (here < before || here < after || (here == before && here == after)) continue;
+    peaks.push_back(Peak([&](double t) { return along(curve.At(span, t)); }, samples.ts[std::max(i - 1, 0)],
+                         samples.ts[std::min(i + 1, kSamplesPerSpan)]));
+  }
+  return peaks;
+}
+
 }  // namespace
 
 std::vector<Vec3> SplinePoints(const BSpline& spline) {
@@ -125,30 +163,13 @@ std::vector<Vec3> SplinePoints(const BSpline& spline) {
   if (!curve.Valid()) return {};
   std::vector<std::pair<double, Vec3>> points;
   for (const std::size_t span : curve.Spans()) {
-    const double a = curve.Knot(span);
-    const double b = curve.Knot(span + 1);
-    std::vector<double> ts;
-    std::vector<Vec3> samples;
-    for (int i = 0; i <= kSamplesPerSpan; ++i) {
-      const double t = i == kSamplesPerSpan ? b : a + (b - a) * i / kSamplesPerSpan;
-      ts.push_back(t);
-      samples.push_back(curve.At(span, t));
-      points.emplace_back(t, samples.back());
-    }
-    // Each extreme lies within a sample's neighbours; the first and the last interval may
-    // hold one that the samples beyond the span would have shown.
+    const SpanSamples samples = Sample(curve, span);
+    for (std::size_t i = 0; i < samples.ts.size(); ++i) points.emplace_back(samples.ts[i], samples.points[i]);
     for (const auto axis : kAxes) {
       for (const double sign : {1.0, -1.0}) {
-        for (int i = 0; i <= kSamplesPerSpan; ++i) {
-          // A peak stands above a neighbour; where the value stays level (a plane curve's z)
-          // the samples hold it already.
-          const double here = sign * (samples[i].*axis);
-          const double before = i == 0 ? here : sign * (samples[i - 1].*axis);
-          const double after = i == kSamplesPerSpan ? here : sign * (samples[i + 1].*axis);
-          if (here < before || here < after || (here == before && here == after)) continue;
-          const double t = Peak(curve, span, axis, sign, ts[std::max(i - 1, 0)], ts[std::min(i + 1, kSamplesPerSpan)]);
-          points.emplace_back(t, curve.At(span, t));
-        }
+        Vec3 d;
+        d.*axis = sign;
+        for (const double t : Peaks(curve, span, samples, d)) points.emplace_back(t, curve.At(span, t));
       }
     }
   }
@@ -158,6 +179,26 @@ std::vector<Vec3> SplinePoints(const BSpline& spline) {
     if (out.empty() || !(out.back() == p)) out.push_back(p);
   }
   return out;
+}
+
+double SplineReach(const BSpline& spline, Vec3 direction) {
+  const Curve curve(spline);
+  double reach = -std::numeric_limits<double>::infinity();
+  if (!curve.Valid()) return reach;
+  for (const std::size_t span : curve.Spans()) {
+    const SpanSamples samples = Sample(curve, span);
+    for (const Vec3& p : samples.points) reach = std::max(reach, Dot(direction, p));
+    for (const double t : Peaks(curve, span, samples, direction)) {
+      reach = std::max(reach, Dot(direction, curve.At(span, t)));
+    }
+  }
+  return reach;
+}
+
+BSpline Mapped(const BSpline& spline, const Affine& map) {
+  BSpline mapped = spline;
+  for (Vec3& p : mapped.points) p = MapPoint(map, p);
+  return mapped;
 }
 
 BSpline FitSpline(const std::vector<Vec3>& fitPoints, Vec3 startTangent, Vec3 endTangent) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "simcad/drawing.h"
+#include "simcad/shapes/transform.h"
 
 namespace zelm::simcad {
 
@@ -19,6 +20,13 @@ struct BSpline {
 // where x, y or z is extreme within a span, in order along the curve. Empty for a spline
 // that cannot be evaluated (too few control points, knots out of order, weights not positive).
 std::vector<Vec3> SplinePoints(const BSpline& spline);
+
+// The largest d·p over the curve, as exact as the extremes SplinePoints finds along the axes;
+// -infinity for a spline that cannot be evaluated.
+double SplineReach(const BSpline& spline, Vec3 direction);
+
+// An affine map of a spline is the spline of its mapped control points (weights kept).
+BSpline Mapped(const BSpline& spline, const Affine& map);
 
 // A cubic through the fit points, parameterised by chord length, as Bézier pieces: tangents
 // at inner points from their neighbours (Bessel), at the ends the given ones where their

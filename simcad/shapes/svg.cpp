@@ -218,9 +218,9 @@ class BlockPictures {
   BlockPictures(BlockGeometry& geometry, const View& view, const SvgOptions& options)
       : geometry_(geometry), view_(view), options_(options) {}
 
-  // The markup of a reference placed by toWorld in a group of the given look.
-  std::string Reference(std::size_t block, const Affine& toWorld, bool highlighted) {
-    return Placement(block, toWorld, 1.0, highlighted);
+  // The markup of a reference placed by toWorld, on each copy of its grid, in a group of the given look.
+  std::string Reference(std::size_t block, const Affine& toWorld, const Grid& grid, bool highlighted) {
+    return Copies(block, toWorld, grid, 1.0, highlighted);
   }
 
   std::string Definitions() const {
@@ -234,6 +234,17 @@ class BlockPictures {
     bool highlighted;
     friend auto operator<=>(const Key&, const Key&) = default;
   };
+
+  std::string Copies(std::size_t block, const Affine& map, const Grid& grid, double parentScale, bool highlighted) {
+    if (grid.Copies() > kMaxArrayCopies) {
+      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
+    }
+    std::string markup;
+    for (std::size_t k = 0; k < grid.Copies(); ++k) {
+      markup += Placement(block, Shifted(map, grid.Offset(k)), parentScale, highlighted);
+    }
+    return markup;
+  }
 
   // A placement inside a space that is seen at parentScale pixels' worth per unit pixel.
   std::string Placement(std::size_t block, const Affine& map, double parentScale, bool highlighted) {
@@ -296,7 +307,7 @@ class BlockPictures {
             }
           }
         }
-        top.body += Placement(child.block, child.toParent, scale, top.key.highlighted);
+        top.body += Copies(child.block, child.toParent, child.grid, scale, top.key.highlighted);
         ++top.next;
       }
       if (descended) continue;
@@ -325,13 +336,11 @@ class BlockPictures {
 
 std::string EntityMarkup(const Entity& entity, BlockGeometry& geometry, BlockPictures& blocks, const View& view,
                          bool highlighted) {
-  std::string markup;
+  WorldShape shape;
+  AddOwnShape(entity, Affine{}, shape);  // for a reference: its attributes
+  std::string markup = ShapeMarkup(shape, view.unitsPerPx);
   if (const auto placed = geometry.PlacementOf(entity)) {
-    markup = blocks.Reference(placed->block, placed->toParent, highlighted);
-  } else {
-    WorldShape shape;
-    AddOwnShape(entity, Affine{}, shape);
-    markup = ShapeMarkup(shape, view.unitsPerPx);
+    markup += blocks.Reference(placed->block, placed->toParent, placed->grid, highlighted);
   }
   if (markup.empty()) return {};
   return "<g" + Attribute("data-handle", HandleText(entity.handle)) + ">" + markup + "</g>\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -111,7 +112,26 @@ class OwnShapes {
     AddPath(BulgePath(vertices, polyline.closed), map);
   }
 
-  void AddShape(const Insert&, const Entity&, const Affine&) {}
+  // The attributes stand in the reference's parent space, on each copy of an array.
+  void AddShape(const Insert& insert, const Entity& entity, const Affine& toWorld) {
+    constexpr int kInvisible = 1;
+    if (insert.attributes.empty()) return;
+    const Grid grid = GridOf(insert, entity.normal);
+    if (grid.Copies() > kMaxArrayCopies) {
+      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
+    }
+    for (std::size_t k = 0; k < grid.Copies(); ++k) {
+      const Affine copy = Compose(toWorld, Shifted(Affine{}, grid.Offset(k)));
+      for (const Entity& attribute : insert.attributes) {
+        const auto* groups = std::get_if<OtherEntity>(&attribute.shape);
+        const bool invisible = groups != nullptr &&
+                               std::any_of(groups->groups.begin(), groups->groups.end(), [](const dxf::Group& g) {
+                                 return g.code == 70 && (std::atoi(g.value.c_str()) & kInvisible) != 0;
+                               });
+        if (!invisible) Add(attribute, copy);
+      }
+    }
+  }
 
   void AddShape(const Text& text, const Entity& entity, const Affine& toWorld) {
     const Affine frame = Compose(toWorld, Compose(OcsToWorld(entity.normal), PlaneFrame(text.position, text.rotation)));
@@ -134,6 +154,48 @@ std::size_t PiecesSince(const WorldShape& shape, std::size_t first, std::size_t 
 
 }  // namespace
 
+Grid GridOf(const Insert& insert, Vec3 normal) {
+  Grid grid;
+  grid.columns = std::max(insert.columns, 1);
+  grid.rows = std::max(insert.rows, 1);
+  // Along the reference's turned axes in its OCS, not scaled.
+  const Affine ocs = OcsToWorld(normal);
+  const double c = std::cos(insert.rotation);
+  const double s = std::sin(insert.rotation);
+  grid.column = MapVector(ocs, {c * insert.columnSpacing, s * insert.columnSpacing, 0.0});
+  grid.row = MapVector(ocs, {-s * insert.rowSpacing, c * insert.rowSpacing, 0.0});
+  return grid;
+}
+
+std::size_t Grid::Copies() const { return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows); }
+
+Vec3 Grid::Offset(std::size_t k) const {
+  const auto perRow = static_cast<std::size_t>(columns);
+  return column * static_cast<double>(k % perRow) + row * static_cast<double>(k / perRow);
+}
+
+double Grid::Reach(Vec3 d) const {
+  return std::max(0.0, (columns - 1) * Dot(d, column)) + std::max(0.0, (rows - 1) * Dot(d, row));
+}
+
+Box3 Grid::Widened(const Box3& box) const {
+  const Vec3 alongColumns = column * (columns - 1.0);
+  const Vec3 alongRows = row * (rows - 1.0);
+  Box3 out = box;
+  constexpr double Vec3::*kAxes[] = {&Vec3::x, &Vec3::y, &Vec3::z};
+  for (const auto axis : kAxes) {
+    out.min.*axis += std::min(0.0, alongColumns.*axis) + std::min(0.0, alongRows.*axis);
+    out.max.*axis += std::max(0.0, alongColumns.*axis) + std::max(0.0, alongRows.*axis);
+  }
+  return out;
+}
+
+Affine Shifted(const Affine& map, Vec3 offset) {
+  Affine shifted = map;
+  shifted.origin = map.origin + offset;
+  return shifted;
+}
+
 Path BulgePath(const std::vector<OcsVertex>& vertices, bool closed) {
   Path path;
   if (vertices.size() == 1) path.pieces.emplace_back(vertices.front().point);
@@ -152,14 +214,14 @@ std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawin
   if (const std::string name = DimensionBlockName(entity); !name.empty()) {
     const auto found = drawing.blocks.find(name);
     if (found == drawing.blocks.end()) return std::nullopt;
-    return Placement{&found->second, Affine{}};
+    return Placement{&found->second, Affine{}, Grid{}};
   }
   const auto* insert = std::get_if<Insert>(&entity.shape);
   if (insert == nullptr) return std::nullopt;
   const auto found = drawing.blocks.find(insert->blockName);
   if (found == drawing.blocks.end()) return std::nullopt;
   const Block& block = found->second;
-  return Placement{&block, InsertToParent(*insert, entity.normal, block.basePoint)};
+  return Placement{&block, InsertToParent(*insert, entity.normal, block.basePoint), GridOf(*insert, entity.normal)};
 }
 
 WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pieceBudget) {
@@ -191,12 +253,17 @@ WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pie
     }
     const std::optional<Placement> placement = PlacementOf(*item.entity, drawing);
     if (!placement || open[placement->block] > 0) continue;
+    if (placement->grid.Copies() > kMaxArrayCopies) {
+      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
+    }
     ++open[placement->block];
     stack.push_back({nullptr, Affine{}, placement->block});
-    const Affine blockToWorld = Compose(item.toWorld, placement->toParent);
     const std::vector<Entity>& members = placement->block->entities;
-    for (auto member = members.rbegin(); member != members.rend(); ++member) {
-      stack.push_back({&*member, blockToWorld, nullptr});
+    for (std::size_t k = placement->grid.Copies(); k-- > 0;) {
+      const Affine blockToWorld = Compose(item.toWorld, Shifted(placement->toParent, placement->grid.Offset(k)));
+      for (auto member = members.rbegin(); member != members.rend(); ++member) {
+        stack.push_back({&*member, blockToWorld, nullptr});
+      }
     }
   }
   return shape;

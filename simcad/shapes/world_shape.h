@@ -11,6 +11,7 @@
 
 #include "simcad/drawing.h"
 #include "simcad/shapes/pieces.h"
+#include "simcad/shapes/spline.h"
 #include "simcad/shapes/transform.h"
 
 namespace zelm::simcad {
@@ -26,6 +27,9 @@ struct TextRun {
 struct WorldShape {
   std::vector<Path> paths;
   std::vector<TextRun> texts;
+  // The splines among the paths, whose chords hold the curve's extremes along the axes of
+  // this space only: placed by a turned or scaled block, a spline reaches past its chords.
+  std::vector<BSpline> splines;
 };
 
 // A polyline vertex in its plane; the bulge belongs to the segment to the next vertex.
@@ -49,15 +53,44 @@ inline constexpr std::size_t kMaxExpandedPieces = std::size_t{1} << 20;
 // The entity's own shape placed by toWorld: lines, points, ellipses and 3-D polylines are read
 // in world coordinates, circles, arcs, 2-D polylines and texts in their OCS. Widths and
 // thickness are not part of the shape. Kinds kept as their groups are read from them (see
-// group_shapes.h). Block references and dimensions (their blocks) add nothing here.
+// group_shapes.h). Block references add their visible attributes (on every copy of an array)
+// and nothing of their blocks; dimensions (their blocks) add nothing here.
 void AddOwnShape(const Entity& entity, const Affine& toWorld, WorldShape& out);
 
-// Where a block reference puts its block: the block and the map from the block's space to the
-// reference's parent space; a dimension places its block as it is. nullopt for other entities
-// and for a reference to a missing block.
+// The copies of a block that an array reference (MINSERT) places, in its parent's space: a
+// whole number of column steps and row steps from the first. One copy for other references.
+struct Grid {
+  int columns = 1;
+  int rows = 1;
+  Vec3 column;  // from one column to the next
+  Vec3 row;     // from one row to the next
+
+  std::size_t Copies() const;
+  // The offset of copy k, row by row.
+  Vec3 Offset(std::size_t k) const;
+  // The largest d·offset over the copies.
+  double Reach(Vec3 d) const;
+  // The box of all copies of what the box holds.
+  Box3 Widened(const Box3& box) const;
+};
+
+// The copies a reference places (one, unless it is an array).
+Grid GridOf(const Insert& insert, Vec3 normal);
+
+// How many copies of a block the walks and expansions take from one array reference: arrays
+// larger than any drawing's are refused (ExpansionLimit), their extents still known.
+inline constexpr std::size_t kMaxArrayCopies = std::size_t{1} << 16;
+
+// A map followed by a shift in its target space.
+Affine Shifted(const Affine& map, Vec3 offset);
+
+// Where a block reference puts its block: the block, the map from the block's space to the
+// reference's parent space and the copies of an array; a dimension places its block as it
+// is. nullopt for other entities and for a reference to a missing block.
 struct Placement {
   const Block* block = nullptr;
   Affine toParent;
+  Grid grid;
 };
 std::optional<Placement> PlacementOf(const Entity& entity, const Drawing& drawing);
 

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/user_input.h"
 #include "simcad/wcmatch.h"
 
@@ -237,6 +239,33 @@ TEST(SimDocumentOpen, RefusesBlocksNestedDeeperThanAnyRealDrawing) {
   EXPECT_EQ(doc.Name(), deepest.filename().string());  // the drawing open before stays
   std::filesystem::remove(deepest);
   std::filesystem::remove(tooDeep);
+}
+
+std::string Utf8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// The object model's file names are UTF-8, whatever code page the machine runs in: a drawing
+// in a Japanese-named folder opens, names itself and saves there.
+TEST_F(StandIn, DrawingsOpenAndSaveUnderJapaneseNames) {
+  // Its own folder: other runs of the suite may share the temporary directory.
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / u8"zelm 図面 ";
+  folder += std::to_string(std::random_device{}());
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path plan = folder / u8"平面図.dxf";
+  std::ofstream(plan, std::ios::binary)
+      << "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n";
+
+  doc.Call("Open", Utf8Of(plan));
+  EXPECT_EQ(doc.Get("Name").ToString(), Utf8(u8"平面図.dxf"));
+  EXPECT_EQ(doc.Get("FullName").ToString(), Utf8Of(plan));
+  EXPECT_EQ(doc.Get("ModelSpace").Get("Count").ToInt(), 1);
+
+  const std::filesystem::path elevation = folder / u8"立面図.dxf";
+  doc.Call("SaveAs", Utf8Of(elevation));
+  EXPECT_EQ(doc.Get("Name").ToString(), Utf8(u8"立面図.dxf"));
+  std::filesystem::remove(elevation);
+  doc.Call("Save");
+  EXPECT_TRUE(std::filesystem::exists(elevation));
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(StandIn, LayerFilterAndBadFilters) {

@@ -20,6 +20,7 @@
 #include "cadlink/win32/dispatch_adapter.h"
 #include "cadlink/win32/running_object.h"
 #include "simcad/application.h"
+#include "simcad/dxf/utf8_path.h"
 #include "simcad/win32/cad_window.h"
 #include "simcad/win32/class_factory.h"
 #include "simcad/win32/message_filter.h"
@@ -54,9 +55,6 @@ std::wstring ExecutablePath() {
   }
 }
 
-// Paths arrive as UTF-8; the narrow file functions of the C library take the ANSI code page.
-std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::path(WideFromUtf8(utf8)); }
-
 void Complain(const std::string& text) { std::fprintf(stderr, "simcad: %s\n", text.c_str()); }
 
 // Writes the drawing and the report the options ask for; returns the exit code.
@@ -64,14 +62,14 @@ int Finish(const ServerOptions& options, SimCadApplication& cad, const ServerApp
   std::optional<std::string> error;
   if (options.saveOnExit) {
     try {
-      cad.ActiveDocument().SaveAs(PathOf(*options.saveOnExit));
+      cad.ActiveDocument().SaveAs(PathFromUtf8(*options.saveOnExit));
     } catch (const std::exception& e) {
       error = "cannot write " + *options.saveOnExit + ": " + e.what();
       Complain(*error);
     }
   }
   if (options.report) {
-    std::ofstream file(PathOf(*options.report), std::ios::binary);
+    std::ofstream file(PathFromUtf8(*options.report), std::ios::binary);
     server.WriteReport(file, error);
     file.close();
     if (!file) {
@@ -88,7 +86,7 @@ int Serve(const ServerOptions& options) {
   const auto cad = SimCadApplication::Create(nullptr, reinterpret_cast<WindowHandle>(hwnd));
   if (options.drawing) {
     try {
-      cad->ActiveDocument().Open(PathOf(*options.drawing));
+      cad->ActiveDocument().Open(PathFromUtf8(*options.drawing));
     } catch (const std::exception& e) {
       Complain("cannot read " + *options.drawing + ": " + e.what());
       return kExitBadDrawing;

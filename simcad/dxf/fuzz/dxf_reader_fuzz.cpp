@@ -1,7 +1,9 @@
-// libFuzzer entry: any input must either read or raise DxfError; what reads must also write.
+// libFuzzer entry: any input, ASCII or binary, must either read or raise DxfError; what reads
+// must write, and what is written must read back to the same drawing.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -17,5 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   std::ostringstream out;
   zelm::simcad::WriteDxf(drawing, out);
+  std::istringstream again(out.str());
+  if (!(zelm::simcad::ReadDxf(again) == drawing)) std::abort();
   return 0;
 }

@@ -1,5 +1,6 @@
 """Checks with ezdxf, an independent DXF reader, that the files our writer produces read back
-with the same entities and values, and that ezdxf's audit finds nothing to repair in them;
+with the same entities and values, and that ezdxf's audit finds nothing more to repair in them
+than in the drawing read;
 and that drawings in a code page (Shift-JIS) and in UTF-8, written by ezdxf, come back from
 our round trip with the texts and layer names ezdxf read in them.
 
@@ -131,11 +132,23 @@ def check_entities(doc, what, ours, theirs):
             raise Mismatch(f"{what}, {o['type']} {o['handle']}: {m}") from None
 
 
-def check_file(dxf_path, json_path):
+def audit_problems(doc):
+    auditor = doc.audit()
+    return {f"fixed: {f.message}" for f in auditor.fixes} | {f"error: {e.message}" for e in auditor.errors}
+
+
+def check_file(dxf_path, json_path, source=None):
+    """A drawing built here is written as R2000 (R2007 with UTF-8); one read from a file stays
+    in the file's version and code page, with no more for ezdxf's audit to repair than it had."""
     ours = json.loads(pathlib.Path(json_path).read_text(encoding="utf-8"))
     doc = ezdxf.readfile(dxf_path)
-    same("version", "AC1021" if ours["utf8"] else "AC1015", doc.dxfversion)
-    same("code page", ours["code_page"], doc.header.get("$DWGCODEPAGE"))
+    read = ezdxf.readfile(source) if source else None
+    if read is None:
+        same("version", "AC1021" if ours["utf8"] else "AC1015", doc.dxfversion)
+        same("code page", ours["code_page"], doc.header.get("$DWGCODEPAGE"))
+    else:
+        same("version", read.dxfversion, doc.dxfversion)
+        same("code page", read.header.get("$DWGCODEPAGE"), doc.header.get("$DWGCODEPAGE"))
     theirs = {(l.dxf.name, l.dxf.color) for l in doc.layers}
     if not any(l["name"] == "Defpoints" for l in ours["layers"]):
         theirs.discard(("Defpoints", 7))  # ezdxf adds it to every drawing it loads
@@ -148,10 +161,8 @@ def check_file(dxf_path, json_path):
         same_point(f"block {block['name']} base point", block["base_point"],
                    theirs.block.dxf.base_point)
         check_entities(doc, f"block {block['name']}", block["entities"], list(theirs))
-    # Anything the audit has to repair or cannot repair is a fault of the writer.
-    auditor = doc.audit()
-    problems = [f"fixed: {f.message}" for f in auditor.fixes]
-    problems += [f"error: {e.message}" for e in auditor.errors]
+    # Anything more the audit has to repair or cannot repair is a fault of the writer.
+    problems = sorted(audit_problems(doc) - (audit_problems(read) if read else set()))
     if problems:
         raise Mismatch("audit: " + "; ".join(problems[:10]))
 
@@ -196,23 +207,23 @@ def check_round_trip(source, written):
 def main():
     fixture, samples, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     work.mkdir(parents=True, exist_ok=True)
-    jobs = [("every-kind", ["every-kind"], None)]
+    jobs = [("every-kind", ["every-kind"], None, None)]
     encoded = [("shift-jis", "R2000", "cp932", SHIFT_JIS_TEXTS, SHIFT_JIS_LAYERS),
                ("utf-8", "R2018", "cp1252", UTF8_TEXTS, UTF8_LAYERS)]
     for name, version, encoding, texts, layers in encoded:
         source = work / f"{name}.dxf"
         encoded_drawing(source, version, encoding, texts, layers)
-        jobs.append((name, ["convert", str(source)], source))
+        jobs.append((name, ["convert", str(source)], source, source))
     if samples.is_dir():
-        jobs += [(p.name, ["convert", str(p)], None) for p in sorted(samples.glob("*.dxf"))]
+        jobs += [(p.name, ["convert", str(p)], None, p) for p in sorted(samples.glob("*.dxf"))]
     else:
         print(f"no sample folder at {samples}; checking the built drawing only")
     failed = 0
-    for name, args, round_trip in jobs:
+    for name, args, round_trip, source in jobs:
         dxf_path, json_path = work / f"{name}.written.dxf", work / f"{name}.json"
         try:
             subprocess.run([fixture, *args, str(dxf_path), str(json_path)], check=True)
-            check_file(str(dxf_path), str(json_path))
+            check_file(str(dxf_path), str(json_path), str(source) if source else None)
             if round_trip:
                 check_round_trip(str(round_trip), str(dxf_path))
             print(f"ok    {name}")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <filesystem>
 #include <istream>
 #include <numbers>
@@ -124,9 +125,8 @@ TEST(DxfRead, R12DrawingWithoutHandles) {
   const Entity& solid = d.modelSpace[8];
   EXPECT_EQ(solid.dxfType, "SOLID");
   EXPECT_EQ(ShapeOf<OtherEntity>(solid).groups,
-            (std::vector<std::pair<int, std::string>>{
-                {100, "AcDbTrace"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))
-      << "the R2000 subclass marker is added";
+            (std::vector<dxf::Group>{{10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}}))
+      << "an R12 drawing stays R12: no subclass marker";
 
   std::set<std::uint64_t> handles;
   for (const Entity& e : d.modelSpace) handles.insert(e.handle);
@@ -196,7 +196,7 @@ TEST(DxfRead, R2000DrawingKeepsHandlesAndModelSpaceOnly) {
   EXPECT_EQ(mtext.dxfType, "MTEXT");
   EXPECT_EQ(mtext.normal, kWorldZ);
   EXPECT_EQ(ShapeOf<OtherEntity>(mtext).groups,
-            (std::vector<std::pair<int, std::string>>{
+            (std::vector<dxf::Group>{
                 {100, "AcDbMText"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "2.5"},
                 {1, "Äpfel"}, {7, "Standard"}, {1001, "ACAD"}, {1000, "x"}}))
       << "owner, reactors and the common groups are taken out";
@@ -270,6 +270,113 @@ TEST(DxfRead, ToleratesWhatRealFilesContain) {
     ASSERT_FALSE(d.modelSpace.empty());
     EXPECT_EQ(ShapeOf<Line>(d.modelSpace.back()), (Line{{1, 2, 3}, {4, 5, 6}}));
   }
+}
+
+// A binary file as writers produce it: the sentinel, then each group as its code (two bytes
+// from R13 on, one byte in R12) and its value typed by the code.
+class BinaryDxf {
+ public:
+  explicit BinaryDxf(bool wideCodes) : wide_(wideCodes) { bytes_.assign("AutoCAD Binary DXF\r\n\x1A\0", 22); }
+
+  BinaryDxf& Text(int code, std::string_view value) {
+    Code(code);
+    bytes_ += value;
+    bytes_ += '\0';
+    return *this;
+  }
+  BinaryDxf& Double(int code, double value) {
+    Code(code);
+    return Little(std::bit_cast<std::uint64_t>(value), 8);
+  }
+  BinaryDxf& Int16(int code, int value) {
+    Code(code);
+    return Little(static_cast<std::uint16_t>(value), 2);
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void Code(int code) { Little(static_cast<std::uint64_t>(code), wide_ ? 2 : 1); }
+  BinaryDxf& Little(std::uint64_t value, int count) {
+    for (int i = 0; i < count; ++i) bytes_ += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return *this;
+  }
+  bool wide_;
+  std::string bytes_;
+};
+
+std::string BinaryDrawing(bool wideCodes) {
+  BinaryDxf b(wideCodes);
+  b.Text(0, "SECTION").Text(2, "HEADER").Text(9, "$ACADVER").Text(1, wideCodes ? "AC1015" : "AC1009")
+      .Text(0, "ENDSEC").Text(0, "SECTION").Text(2, "ENTITIES")
+      .Text(0, "LINE").Text(5, "2A").Text(8, "Walls").Int16(62, 3)
+      .Double(10, 0.1).Double(20, -1e-300).Double(30, 0).Double(11, 1.0 / 3).Double(21, 2.5).Double(31, 0)
+      .Text(0, "ENDSEC").Text(0, "EOF");
+  return b.bytes();
+}
+
+// What real files hold that the reader once refused or misread.
+TEST(DxfRead, ReadsWhatRealFilesHold) {
+  const Line expected{{0.1, -1e-300, 0}, {1.0 / 3, 2.5, 0}};
+  const struct {
+    const char* what;
+    std::string text;
+    const char* layer;
+    int color;
+  } cases[] = {
+      {"binary DXF from R13 on", BinaryDrawing(true), "Walls", 3},
+      {"binary DXF of R12", BinaryDrawing(false), "Walls", 3},
+      {"header pairs ahead of the first section",
+       Groups({{9, "$ACADVER"}, {1, "AC1009"}}) +
+           EntitiesOnly(Groups({{0, "LINE"}, {8, "Walls"}, {62, "3"}, {10, "0.1"}, {20, "-1e-300"}, {11, "0.3333333333333333"},
+                                {21, "2.5"}})), "Walls", 3},
+      {"an empty handle",
+       EntitiesOnly(Groups({{0, "LINE"}, {5, ""}, {8, "Walls"}, {62, "3"}, {10, "0.1"}, {20, "-1e-300"},
+                            {11, "0.3333333333333333"}, {21, "2.5"}})), "Walls", 3},
+      {"layer and colour after the subclass marker",
+       EntitiesOnly(Groups({{0, "LINE"}, {5, "2A"}, {100, "AcDbEntity"}, {100, "AcDbLine"}, {8, "Walls"},
+                            {62, "3"}, {10, "0.1"}, {20, "-1e-300"}, {11, "0.3333333333333333"}, {21, "2.5"}})),
+       "Walls", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drawing d;
+    try {
+      d = Read(c.text);
+    } catch (const DxfError& error) {
+      ADD_FAILURE() << "refused: " << error.what();
+      continue;
+    }
+    ASSERT_EQ(d.modelSpace.size(), 1u);
+    EXPECT_EQ(ShapeOf<Line>(d.modelSpace[0]), expected);
+    EXPECT_EQ(d.modelSpace[0].layer, c.layer);
+    EXPECT_EQ(d.modelSpace[0].color, c.color);
+    EXPECT_NE(d.modelSpace[0].handle, 0u);
+    // Written back (binary as ASCII), it reads the same.
+    EXPECT_EQ(Read(dxf_test::Write(d)), d);
+  }
+}
+
+// A binary value may hold a line end, which an ASCII file cannot: it becomes an escape.
+TEST(DxfRead, BinaryTextWithALineEndStaysOneValue) {
+  BinaryDxf b(true);
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "TEXT").Text(5, "2A").Text(8, "0").Double(10, 1).Double(20, 2)
+      .Double(40, 1).Text(1, "two\nlines").Text(0, "ENDSEC").Text(0, "EOF");
+  const Drawing d = Read(b.bytes());
+  ASSERT_EQ(d.modelSpace.size(), 1u);
+  EXPECT_EQ(ShapeOf<Text>(d.modelSpace[0]).value, "two\nlines");
+  EXPECT_EQ(Read(dxf_test::Write(d)), d);
+}
+
+// A spline read without its subclass markers is written with them: readers of later versions
+// need them, whatever version the file names.
+TEST(DxfRead, SplineWithoutSubclassMarkersIsWrittenWithThem) {
+  const std::string spline = Groups({{0, "SPLINE"}, {8, "0"}, {62, "7"}, {70, "8"}, {71, "1"}, {72, "4"}, {73, "2"},
+                                     {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"},
+                                     {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}});
+  const std::string written = dxf_test::GroupLines(dxf_test::Write(Read(EntitiesOnly(spline))));
+  const std::string marked = dxf_test::GroupLines(Groups({{0, "SPLINE"}, {100, "AcDbEntity"}, {8, "0"}, {62, "7"},
+                                                          {100, "AcDbSpline"}, {70, "8"}}));
+  EXPECT_NE(written.find(marked), std::string::npos) << written;
 }
 
 TEST(DxfRead, TextIsDecodedToUtf8) {
@@ -349,9 +456,9 @@ TEST(DxfRead, MeshPolylinesAreKeptWithTheirVertices) {
   EXPECT_EQ(mesh.handle, 0x40u);
   const auto& groups = ShapeOf<OtherEntity>(mesh).groups;
   const auto members = std::count_if(groups.begin(), groups.end(),
-                                     [](const auto& g) { return g.first == 0; });
+                                     [](const auto& g) { return g.code == 0; });
   EXPECT_EQ(members, 5) << "four vertices and the SEQEND, without their handles";
-  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.first == 5; }), 0);
+  EXPECT_EQ(std::count_if(groups.begin(), groups.end(), [](const auto& g) { return g.code == 5; }), 0);
 }
 
 struct ErrorCase {
@@ -383,7 +490,7 @@ TEST(DxfRead, MalformedInputThrowsDxfErrorWithItsLine) {
       {"vertex outside a polyline", head + Groups({{0, "VERTEX"}}), 6, "VERTEX outside"},
       {"section inside a section", head + Groups({{0, "SECTION"}, {2, "BLOCKS"}}), 6, "SECTION inside section ENTITIES"},
       {"record before any section", Groups({{0, "LINE"}}), 2, "expected SECTION"},
-      {"group before any record", Groups({{8, "0"}}), 1, "expected group 0"},
+      {"pairs before any record and nothing after", Groups({{8, "0"}}), 2, "ends without its EOF record"},
       {"section without a name", Groups({{0, "SECTION"}, {0, "ENDSEC"}}), 2, "SECTION without a name"},
       {"ENDBLK outside a block", Groups({{0, "SECTION"}, {2, "BLOCKS"}, {0, "ENDBLK"}}), 6, "outside a BLOCK"},
       {"block inside a block",

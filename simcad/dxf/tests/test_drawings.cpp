@@ -10,9 +10,8 @@
 // clang-format off
 
 namespace zelm::simcad::dxf_test {
-namespace {
 
-Entity Make(Drawing& drawing, Shape shape, std::string layer = "0", int color = 256) {
+Entity NewEntity(Drawing& drawing, Shape shape, std::string layer, int color) {
   Entity entity;
   entity.handle = drawing.NewHandle();
   entity.dxfType = DxfTypeOf(shape);
@@ -21,6 +20,8 @@ Entity Make(Drawing& drawing, Shape shape, std::string layer = "0", int color = 
   entity.shape = std::move(shape);
   return entity;
 }
+
+namespace {
 
 // A solid as an R2000 file carries it: the reader keeps it as an unknown kind.
 OtherEntity Solid() {
@@ -34,7 +35,7 @@ OtherEntity Solid() {
 // A polyface mesh (a triangle) as the reader keeps it: the vertex and face records follow
 // the polyline's own groups.
 OtherEntity PolyfaceMesh() {
-  using G = std::pair<int, std::string>;
+  using G = dxf::Group;
   std::vector<G> groups{{100, "AcDbPolyFaceMesh"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}};
   const char* corners[][2] = {{"0", "0"}, {"4", "0"}, {"0", "3"}};
   for (const auto& corner : corners) {
@@ -59,68 +60,68 @@ Drawing EveryKindDrawing() {
   Block handle;
   handle.name = "Handle";
   handle.basePoint = {0.5, 0.25, 0.0};
-  handle.entities.push_back(Make(d, Circle{{0.5, 0.25, 0.0}, 0.1}, "0", 0));
+  handle.entities.push_back(NewEntity(d, Circle{{0.5, 0.25, 0.0}, 0.1}, "0", 0));
 
   Block door;
   door.name = "Door";
   door.basePoint = {1.0, 2.0, 0.0};
-  door.entities.push_back(Make(d, Line{{0, 0, 0}, {0.9, 0, 0}}, "Türen €"));
-  door.entities.push_back(Make(d, Arc{{0, 0, 0}, 0.9, 0.0, 1.5707963267948966}, "Türen €"));
-  door.entities.push_back(Make(d, Insert{"Handle", {0.8, 0.1, 0}, {1, 1, 1}, 0.0}));
+  door.entities.push_back(NewEntity(d, Line{{0, 0, 0}, {0.9, 0, 0}}, "Türen €"));
+  door.entities.push_back(NewEntity(d, Arc{{0, 0, 0}, 0.9, 0.0, 1.5707963267948966}, "Türen €"));
+  door.entities.push_back(NewEntity(d, Insert{"Handle", {0.8, 0.1, 0}, {1, 1, 1}, 0.0}));
   d.blocks.emplace(handle.name, handle);
   d.blocks.emplace(door.name, door);
 
-  Entity line = Make(d, Line{{1.5, -2.25, 0.125}, {10.1, 20.2, 0.0}}, "Walls", 1);
+  Entity line = NewEntity(d, Line{{1.5, -2.25, 0.125}, {10.1, 20.2, 0.0}}, "Walls", 1);
   line.thickness = 2.5;
   d.modelSpace.push_back(line);
 
-  Entity circle = Make(d, Circle{{-3.0, 4.0, 1.0}, 2.75}, "Walls");
+  Entity circle = NewEntity(d, Circle{{-3.0, 4.0, 1.0}, 2.75}, "Walls");
   circle.normal = {0.0, 0.0, -1.0};
   d.modelSpace.push_back(circle);
 
-  d.modelSpace.push_back(Make(d, Arc{{5, 5, 0}, 1.25, 0.3, 5.9}, "0", 5));
-  d.modelSpace.push_back(Make(d, Ellipse{{2, 3, 0}, {4, 1, 0}, 0.35, 0.5, 4.25}));
+  d.modelSpace.push_back(NewEntity(d, Arc{{5, 5, 0}, 1.25, 0.3, 5.9}, "0", 5));
+  d.modelSpace.push_back(NewEntity(d, Ellipse{{2, 3, 0}, {4, 1, 0}, 0.35, 0.5, 4.25}));
 
   LwPolyline lw;
   lw.vertices = {{0, 0, 0.5, 0.1, 0.2}, {10, 0, 0, 0, 0}, {10, 5, -1.0, 0, 0}, {0, 5, 0, 0.3, 0.3}};
   lw.closed = true;
   lw.elevation = 1.5;
   lw.constantWidth = 0.0;
-  Entity lwEntity = Make(d, lw, "Walls", 3);
+  Entity lwEntity = NewEntity(d, lw, "Walls", 3);
   lwEntity.normal = {0.0, 0.6, 0.8};
   d.modelSpace.push_back(lwEntity);
 
   LwPolyline wide;
   wide.vertices = {{0, 0, 0, 0, 0}, {3, 4, 0, 0, 0}};
   wide.constantWidth = 0.25;
-  d.modelSpace.push_back(Make(d, wide));
+  d.modelSpace.push_back(NewEntity(d, wide));
 
   Polyline flat;
   flat.vertices = {{{0, 0, 2}, 0.0}, {{4, 0, 2}, 0.414}, {{4, 4, 2}, 0.0}};
   flat.closed = true;
   flat.elevation = 2.0;
-  d.modelSpace.push_back(Make(d, flat, "Walls"));
+  d.modelSpace.push_back(NewEntity(d, flat, "Walls"));
 
   Polyline space;
   space.is3d = true;
   space.vertices = {{{0, 0, 0}, 0.0}, {{1, 2, 3}, 0.0}, {{-4, 5, 6.5}, 0.0}};
-  d.modelSpace.push_back(Make(d, space, "0", 4));
+  d.modelSpace.push_back(NewEntity(d, space, "0", 4));
 
-  d.modelSpace.push_back(Make(d, Insert{"Door", {20, 10, 0}, {2, -1, 1}, 0.7853981633974483}));
-  d.modelSpace.push_back(Make(d, Insert{"Door", {30, 10, 0}, {1, 1, 1}, 0.0}, "Walls"));
+  d.modelSpace.push_back(NewEntity(d, Insert{"Door", {20, 10, 0}, {2, -1, 1}, 0.7853981633974483}));
+  d.modelSpace.push_back(NewEntity(d, Insert{"Door", {30, 10, 0}, {1, 1, 1}, 0.0}, "Walls"));
 
-  Entity text = Make(d, Text{{1, 1, 0}, 2.5, 0.5235987755982988, "Größe Ø 12 – ok"}, "0", 2);
+  Entity text = NewEntity(d, Text{{1, 1, 0}, 2.5, 0.5235987755982988, "Größe Ø 12 – ok"}, "0", 2);
   text.thickness = 0.1;
   d.modelSpace.push_back(text);
 
-  d.modelSpace.push_back(Make(d, Point{{7, 8, 9}}, "Walls"));
+  d.modelSpace.push_back(NewEntity(d, Point{{7, 8, 9}}, "Walls"));
 
-  Entity solid = Make(d, Solid(), "Walls", 6);
+  Entity solid = NewEntity(d, Solid(), "Walls", 6);
   solid.dxfType = "SOLID";
   solid.thickness = 1.0;
   d.modelSpace.push_back(solid);
 
-  Entity mesh = Make(d, PolyfaceMesh(), "Walls");
+  Entity mesh = NewEntity(d, PolyfaceMesh(), "Walls");
   mesh.dxfType = "POLYLINE";
   d.modelSpace.push_back(mesh);
   return d;
@@ -203,10 +204,10 @@ Drawing RandomDrawing(std::uint64_t seed) {
   Block block;
   block.name = "B";
   block.basePoint = r.Point();
-  block.entities.push_back(Make(d, RandomShape(r)));
+  block.entities.push_back(NewEntity(d, RandomShape(r)));
   d.blocks.emplace(block.name, block);
   for (int i = 0; i < 40; ++i) {
-    Entity entity = Make(d, RandomShape(r), "0", static_cast<int>(r.Below(257)));
+    Entity entity = NewEntity(d, RandomShape(r), "0", static_cast<int>(r.Below(257)));
     // DXF has no thickness for ellipses and block references.
     const bool hasThickness = !std::holds_alternative<Ellipse>(entity.shape) &&
                               !std::holds_alternative<Insert>(entity.shape);

@@ -27,7 +27,7 @@ using dxf_test::Read;
 using dxf_test::Write;
 
 // What a written file says about its handles: every handle (5, 105) once, every owner (330)
-// a handle of the file, and the seed above them all.
+// a handle of the file, and the seed, when the file has a header, above them all.
 void ExpectConsistentHandles(const std::string& text) {
   std::istringstream in(text);
   dxf::GroupReader reader(in);
@@ -55,7 +55,9 @@ void ExpectConsistentHandles(const std::string& text) {
     EXPECT_TRUE(h == 0 || handles.contains(h)) << "line " << owner.line << ": owner " << owner.value;
   }
   ASSERT_FALSE(handles.empty());
-  EXPECT_GT(seed, *handles.rbegin());
+  if (text.find("$HANDSEED") != std::string::npos) {
+    EXPECT_GT(seed, *handles.rbegin());
+  }
 }
 
 TEST(DxfWrite, EveryKindRoundTrips) {

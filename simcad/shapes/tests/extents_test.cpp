@@ -221,6 +221,75 @@ TEST(ShapeExtents, BlockReferencesTransformTheirEntities) {
   }
 }
 
+Entity Array(Vec3 position, double rotation, int columns, int rows, double columnSpacing, double rowSpacing) {
+  Insert insert{"SQUARE", position, {1, 1, 1}, rotation};
+  insert.columns = columns;
+  insert.rows = rows;
+  insert.columnSpacing = columnSpacing;
+  insert.rowSpacing = rowSpacing;
+  return MakeEntity(insert);
+}
+
+Entity Attribute(Vec3 position, const char* value, const char* flags = "0") {
+  Entity attribute = MakeEntity(OtherEntity{{{10, std::to_string(position.x)},
+                                             {20, std::to_string(position.y)},
+                                             {30, "0"},
+                                             {40, "1"},
+                                             {1, value},
+                                             {2, "TAG"},
+                                             {70, flags}}});
+  attribute.dxfType = "ATTRIB";
+  return attribute;
+}
+
+Entity WithAttributes(Entity reference, std::vector<Entity> attributes) {
+  std::get<Insert>(reference.shape).attributes = std::move(attributes);
+  return reference;
+}
+
+Entity Image(std::vector<dxf::Group> clipping) {
+  std::vector<dxf::Group> groups{{10, "1"}, {20, "2"},    {30, "0"}, {11, "0.01"}, {21, "0"},  {31, "0"},
+                                 {12, "0"}, {22, "0.01"}, {32, "0"}, {13, "640"},  {23, "480"}};
+  groups.insert(groups.end(), clipping.begin(), clipping.end());
+  Entity image = MakeEntity(OtherEntity{groups});
+  image.dxfType = "IMAGE";
+  return image;
+}
+
+// What a reference shows besides one copy of its block, and an image's frame: each was left
+// out of the extents before.
+TEST(ShapeExtents, ArraysAttributesAndImages) {
+  Drawing drawing;
+  AddBlock(drawing, MakeBlock("SQUARE", {0, 0, 0}, {MakeLwPolyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true)}));
+  // clang-format off
+  const BoxCase cases[] = {
+      // Columns 2 apart, rows 3 apart: the last copy's square ends at (10+3·2+1, 20+2·3+1).
+      {"4 by 3 array", Array({10, 20, 0}, 0, 4, 3, 2, 3), {{10, 20, 0}, {17, 27, 0}}},
+      // Turned a quarter: columns run up, rows to the left; the grid is not scaled.
+      {"4 by 3 array turned a quarter", Array({10, 20, 0}, kPi / 2, 4, 3, 2, 3), {{3, 20, 0}, {10, 27, 0}}},
+      {"array of one", Array({10, 20, 0}, 0, 1, 1, 2, 3), {{10, 20, 0}, {11, 21, 0}}},
+      // "AB" at (5, 0), height 1: 1.2 wide; an invisible attribute does not count.
+      {"reference with attributes",
+       WithAttributes(MakeInsert("SQUARE", {0, 0, 0}), {Attribute({5, 0, 0}, "AB"), Attribute({50, 0, 0}, "X", "1")}),
+       {{0, 0, 0}, {6.2, 1, 0}}},
+      {"array with attributes, on every copy",
+       WithAttributes(Array({0, 0, 0}, 0, 2, 1, 10, 0), {Attribute({5, 0, 0}, "AB")}), {{0, 0, 0}, {16.2, 1, 0}}},
+      // 640 by 480 pixels of 0.01 from (1, 2).
+      {"image", Image({}), {{1, 2, 0}, {7.4, 6.8, 0}}},
+      // The top left 100 by 100 pixels.
+      {"image clipped to a rectangle",
+       Image({{280, "1"}, {71, "1"}, {91, "2"}, {14, "-0.5"}, {24, "-0.5"}, {14, "99.5"}, {24, "99.5"}}),
+       {{1, 5.8, 0}, {2, 6.8, 0}}},
+  };
+  // clang-format on
+  BlockGeometry geometry(drawing);
+  for (const BoxCase& c : cases) {
+    const auto box = BoundingBox(c.entity, geometry);
+    ASSERT_TRUE(box) << c.name;
+    ExpectBoxNear(*box, c.expected, 1e-12, c.name);
+  }
+}
+
 TEST(ShapeExtents, NoExtentWithoutGeometry) {
   const Drawing drawing = BlockDrawing();
   EXPECT_FALSE(BoundingBox(MakeInsert("EMPTY", {1, 1, 0}), drawing));

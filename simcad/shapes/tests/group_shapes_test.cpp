@@ -24,7 +24,7 @@ using testing::MakeBlock;
 using testing::MakeEntity;
 using testing::MakeInsert;
 
-using Groups = std::vector<std::pair<int, std::string>>;
+using Groups = std::vector<dxf::Group>;
 
 Entity Other(std::string type, Groups groups) {
   Entity entity = MakeEntity(OtherEntity{std::move(groups)});
@@ -133,6 +133,46 @@ TEST(ShapeGroupKinds, ReferencesToBlocksOfSuchKindsAreSized) {
   EXPECT_FALSE(BoundingBox(MakeInsert("NOTHING", {0, 0, 0}), geometry));
   EXPECT_FALSE(BoundingBox(Other("DIMENSION", {{2, "*MISSING"}}), geometry));
   EXPECT_FALSE(BoundingBox(Other("SPLINE", {{71, "3"}, {10, "0"}, {20, "0"}}), geometry));
+}
+
+// The exact box of a quadratic Bézier: its ends and, along each axis, where its derivative
+// vanishes.
+Box3 QuadraticBezierBox(Vec3 p0, Vec3 p1, Vec3 p2) {
+  Box3 box{p0, p0};
+  const auto widen = [&](Vec3 p) { box = Union(box, Box3{p, p}); };
+  widen(p2);
+  constexpr double Vec3::*kAxes[] = {&Vec3::x, &Vec3::y, &Vec3::z};
+  for (const auto axis : kAxes) {
+    const double denominator = p0.*axis - 2 * p1.*axis + p2.*axis;
+    if (denominator == 0) continue;
+    const double t = (p0.*axis - p1.*axis) / denominator;
+    if (t <= 0 || t >= 1) continue;
+    widen(Vec3{(1 - t) * (1 - t) * p0.x + 2 * t * (1 - t) * p1.x + t * t * p2.x,
+               (1 - t) * (1 - t) * p0.y + 2 * t * (1 - t) * p1.y + t * t * p2.y,
+               (1 - t) * (1 - t) * p0.z + 2 * t * (1 - t) * p1.z + t * t * p2.z});
+  }
+  return box;
+}
+
+// Placed by a turned and scaled reference, a spline reaches where its block's chords do not:
+// its box is that of the spline through the placed control points.
+TEST(ShapeGroupKinds, SplineInATurnedScaledBlockIsSizedByItsCurve) {
+  Drawing drawing;
+  AddBlock(drawing, MakeBlock("ARCH", {0, 0, 0},
+                              {Other("SPLINE", {{100, "AcDbSpline"}, {70, "8"}, {71, "2"}, {72, "6"}, {73, "3"},
+                                                {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"},
+                                                {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "2"}, {30, "0"},
+                                                {10, "2"}, {20, "0"}, {30, "0"}})}));
+  const Insert placement{"ARCH", {10, 5, 0}, {1.5, 1, 1}, 1.0471975511965976};
+  const Affine map = InsertToParent(placement, kWorldZ, {0, 0, 0});
+  const Box3 expected = QuadraticBezierBox(MapPoint(map, {0, 0, 0}), MapPoint(map, {1, 2, 0}), MapPoint(map, {2, 0, 0}));
+  BlockGeometry geometry(drawing);
+  const auto box = BoundingBox(MakeEntity(placement), geometry);
+  ASSERT_TRUE(box);
+  for (const auto& [actual, wanted] : {std::pair{box->min, expected.min}, std::pair{box->max, expected.max}}) {
+    EXPECT_NEAR(actual.x, wanted.x, 1e-12);
+    EXPECT_NEAR(actual.y, wanted.y, 1e-12);
+  }
 }
 
 TEST(ShapeGroupKinds, MTextLinesLeaveFormattingOut) {

@@ -176,6 +176,43 @@ TEST(ShapeHits, FenceSelection) {
 
 // A 10×10 square whose edges swell outward by a sagitta of 5e-14 (or inward by 5e-100): its
 // edges are where the square's are, to far below a pick box.
+// Every copy of an array is picked and selected, not only the first; so is an attribute.
+TEST(ShapeHits, ArrayCopiesAndAttributesArePickedAndSelected) {
+  Drawing drawing;
+  AddBlock(drawing, MakeBlock("SQUARE", {0, 0, 0}, {MakeLwPolyline({{0, 0}, {1, 0}, {1, 1}, {0, 1}}, true)}));
+  // 4 columns 2 apart, 3 rows 3 apart from (10, 20): the last square spans (16, 26) to (17, 27).
+  Insert array{"SQUARE", {10, 20, 0}, {1, 1, 1}, 0.0};
+  array.columns = 4;
+  array.rows = 3;
+  array.columnSpacing = 2;
+  array.rowSpacing = 3;
+  Entity attribute = MakeEntity(OtherEntity{{{10, "40"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "AB"}, {2, "T"}}});
+  attribute.dxfType = "ATTRIB";
+  array.attributes = {attribute};
+  const Entity entity = MakeEntity(array);
+  BlockGeometry geometry(drawing);
+  EXPECT_DOUBLE_EQ(DistanceToPoint(entity, geometry, {17.5, 26.5}), 0.5) << "beside the last copy";
+  EXPECT_DOUBLE_EQ(DistanceToPoint(entity, geometry, {40.6, -0.5}), 0.5) << "below the first copy's attribute";
+  EXPECT_DOUBLE_EQ(DistanceToPoint(entity, geometry, {46.6, -0.5}), 0.5) << "below the last column's attribute";
+  const struct {
+    const char* name;
+    Box2 window;
+    bool inside;
+    bool crossing;
+  } windows[] = {
+      {"around the last copy's corner", {{16.5, 26.5}, {18, 28}}, false, true},
+      {"in the gap between two columns", {{11.2, 20.2}, {11.8, 20.8}}, false, false},
+      {"around everything", {{9, -1}, {50, 28}}, true, true},
+      {"all but the last column", {{9, 19}, {15.5, 28}}, false, true},
+  };
+  for (const auto& w : windows) {
+    EXPECT_EQ(InsideWindow(entity, geometry, w.window), w.inside) << w.name;
+    EXPECT_EQ(CrossesWindow(entity, geometry, w.window), w.crossing) << w.name;
+  }
+  EXPECT_TRUE(CrossesFence(entity, geometry, {{16.5, 25}, {16.5, 28}})) << "through the last column";
+  EXPECT_FALSE(CrossesFence(entity, geometry, {{11.5, 19}, {11.5, 30}})) << "between two columns";
+}
+
 TEST(ShapeHits, NearlyStraightBulgesArePickedWhereTheyAre) {
   const Drawing drawing;
   for (const double bulge : {1e-14, -1e-100}) {
