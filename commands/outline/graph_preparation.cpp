@@ -62,7 +62,7 @@ std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments
 
 void CutAtCrossings(std::size_t i, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended,
                     const std::vector<std::uint32_t>& candidates, double tol, std::vector<TTempPoint>& points,
-                    SortTempPoints sortByDistance, std::vector<SegmentEnds>& pieces) {
+                    const SortTempPoints& sortByDistance, std::vector<SegmentEnds>& pieces) {
   points.assign(1, TTempPoint{});
   points[0].pt = segments[i].st;
   for (const std::uint32_t k : candidates) {
@@ -123,8 +123,9 @@ void SplitAtCrossings(OutlineLists& lists, double tol) {
   std::vector<std::uint32_t> all(segments.size());
   std::iota(all.begin(), all.end(), 0u);
   std::vector<SegmentEnds> pieces;
+  const SortTempPoints sort = [](std::vector<TTempPoint>& t, const TAcadPoint& p) { SortByDistance(t, p); };
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    CutAtCrossings(i, segments, extended, all, tol, lists.TempPoints, &SortByDistance, pieces);
+    CutAtCrossings(i, segments, extended, all, tol, lists.TempPoints, sort, pieces);
     if (static_cast<double>(pieces.size()) > kMaxSegments) throw TooManySegments(pieces.size());
   }
   SetWorkLines(lists, pieces);

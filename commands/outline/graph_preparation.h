@@ -37,12 +37,12 @@ void RemoveDuplicatesFrame(OutlineLists& lists, const std::function<bool(std::si
 // pieces run in the direction of their segment. SetWorkLines makes the pieces WorkLines.
 // The cutting throws TooManySegments as soon as the pieces pass kMaxSegments
 // (memory_budget.h).
-using SortTempPoints = void (*)(std::vector<TTempPoint>& points, const TAcadPoint& p);
+using SortTempPoints = std::function<void(std::vector<TTempPoint>& points, const TAcadPoint& p)>;
 std::vector<SegmentEnds> SegmentEndsOf(const std::vector<TLineEnt>& lines);
 std::vector<SegmentEnds> ExtendedCopies(const std::vector<SegmentEnds>& segments, double tol);
 void CutAtCrossings(std::size_t i, const std::vector<SegmentEnds>& segments, const std::vector<SegmentEnds>& extended,
                     const std::vector<std::uint32_t>& candidates, double tol, std::vector<TTempPoint>& points,
-                    SortTempPoints sortByDistance, std::vector<SegmentEnds>& pieces);
+                    const SortTempPoints& sortByDistance, std::vector<SegmentEnds>& pieces);
 void SetWorkLines(OutlineLists& lists, const std::vector<SegmentEnds>& pieces);
 
 namespace literal {

@@ -393,11 +393,21 @@ double MaxSpan(const OutlineLists& lists) {
 
 void SortByDistance(OutlineLists& lists, const TAcadPoint& p) { SortByDistance(lists.TempPoints, p); }
 
-void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p) {
-  // Called once per segment: the scratch lists live on, so sorting allocates nothing.
-  thread_local std::vector<double> d;
-  thread_local std::vector<std::uint32_t> order;
-  thread_local std::vector<TTempPoint> sorted;
+namespace {
+
+// SortByDistance's lists, kept by a caller that sorts once per segment, so that sorting
+// allocates nothing. (Each cutting thread keeps its own; thread_local lists would do, but
+// MinGW's runtime frees those wrongly at a thread's end.)
+struct SortScratch {
+  std::vector<double> d;
+  std::vector<std::uint32_t> order;
+  std::vector<TTempPoint> sorted;
+};
+
+void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p, SortScratch& scratch) {
+  std::vector<double>& d = scratch.d;
+  std::vector<std::uint32_t>& order = scratch.order;
+  std::vector<TTempPoint>& sorted = scratch.sorted;
   d.resize(t.size());
   for (std::size_t i = 0; i < t.size(); ++i) d[i] = PlaneDistance(p, t[i].pt);
   order.resize(t.size());
@@ -418,6 +428,13 @@ void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p) {
   sorted.clear();
   for (std::uint32_t i : order) sorted.push_back(std::move(t[i]));
   t.swap(sorted);
+}
+
+}  // namespace
+
+void SortByDistance(std::vector<TTempPoint>& t, const TAcadPoint& p) {
+  SortScratch scratch;
+  SortByDistance(t, p, scratch);
 }
 
 namespace {
@@ -595,10 +612,14 @@ BandCuts CutInBands(const Cutting& c) {
     CrossingCandidates::Scratch& scratch = scratches[part];
     std::vector<std::uint32_t> candidates;
     std::vector<TTempPoint> points;
+    SortScratch sortScratch;
+    const SortTempPoints sort = [&](std::vector<TTempPoint>& t, const TAcadPoint& p) {
+      SortByDistance(t, p, sortScratch);
+    };
     for (std::size_t k = begin; k < end; ++k) {
       const std::size_t before = pieces.size();
       c.index.Collect(c.order[k], candidates, scratch);
-      CutAtCrossings(c.order[k], c.segments, c.extended, candidates, c.tol, points, &SortByDistance, pieces);
+      CutAtCrossings(c.order[k], c.segments, c.extended, candidates, c.tol, points, sort, pieces);
       cuts.made[k] = static_cast<std::uint32_t>(pieces.size() - before);
       if (static_cast<double>(total += cuts.made[k]) > kMaxSegments) over = true;
       if (over) pieces = {};
@@ -639,7 +660,11 @@ void LeaveTheLastPoints(OutlineLists& lists, const Cutting& c, std::uint32_t i) 
   std::vector<std::uint32_t> candidates;
   std::vector<SegmentEnds> unused;
   c.index.Collect(i, candidates, scratch);
-  CutAtCrossings(i, c.segments, c.extended, candidates, c.tol, lists.TempPoints, &SortByDistance, unused);
+  SortScratch sortScratch;
+  const SortTempPoints sort = [&](std::vector<TTempPoint>& t, const TAcadPoint& p) {
+    SortByDistance(t, p, sortScratch);
+  };
+  CutAtCrossings(i, c.segments, c.extended, candidates, c.tol, lists.TempPoints, sort, unused);
 }
 
 // The bands' pieces in one list, each with its place in the literal form's list.
