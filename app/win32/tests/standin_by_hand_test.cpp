@@ -153,6 +153,15 @@ class ByHandTest : public ::testing::Test {
       keys += c == ',' ? " comma" : c == '.' ? " period" : c == '-' ? " minus" : " " + std::string(1, c);
     Xdo("key --delay 50" + keys + " " + then);
   }
+  // LINE from 1,2 to 3,4 typed on the CAD's command line, the drawing thereby changed.
+  static void TypeALine() {
+    Xdo("type --delay 50 LINE");
+    Xdo("key Return");
+    Xdo("type --delay 50 1,2");
+    Xdo("key Return");
+    Xdo("type --delay 50 3,4");
+    Xdo("key Return Return");
+  }
   static void MoveTo(POINT p) { Xdo("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)); }
   static void ClickAt(POINT p) {
     MoveTo(p);
@@ -376,12 +385,7 @@ TEST_F(ByHandTest, SavingClearsTheChangedMarkAndClosingWithChangesAsks) {
   StartCad(drawing, false);
   EXPECT_EQ(Title(), "SimCad - plate.dxf");
   FocusCad();
-  Xdo("type --delay 50 LINE");
-  Xdo("key Return");
-  Xdo("type --delay 50 1,2");
-  Xdo("key Return");
-  Xdo("type --delay 50 3,4");
-  Xdo("key Return Return");
+  TypeALine();
   EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf *"; }, 10s)) << Title();
   Xdo("key ctrl+s");
   EXPECT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf"; }, 10s)) << Title();
@@ -434,12 +438,7 @@ TEST_F(ByHandTest, SaveAsAndOpenGoThroughTheFileDialogs) {
   };
   const int count = modelSpaceCount();
   FocusCad();
-  Xdo("type --delay 50 LINE");
-  Xdo("key Return");
-  Xdo("type --delay 50 1,2");
-  Xdo("key Return");
-  Xdo("type --delay 50 3,4");
-  Xdo("key Return Return");
+  TypeALine();
   ASSERT_TRUE(WaitFor([&] { return Title() == "SimCad - plate.dxf *"; }, 10s)) << Title();
 
   // File > Save As..., a name typed into the dialog, Enter.
