@@ -513,8 +513,9 @@ def after_run(drawing, r):
         changed = [f"{h} {t}->{written[h]}" for h, t in before.items() if h in written and written[h] != t]
         # Written but no longer readable: an entity whose objects did not come along.
         lost += [f"{h} {t} (unreadable)" for h, t in drawing.handles.items() if h in written and h not in after]
-    else:  # by kind and number: every reader numbers such entities anew
-        kept = collections.Counter(kind for kind, h, _ in raw_entities(r.out) if h not in created)
+    else:  # by kind and number: every reader numbers such entities anew, the created ones last
+        raw = list(raw_entities(r.out))
+        kept = collections.Counter(kind for kind, _, _ in raw[:len(raw) - len(created)])
         original = collections.Counter(kind for kind, _, _ in drawing.raw)
         missing = original - kept
         lost = [f"{n} {t}" for t, n in missing.items()] if sum(missing.values()) != len(deleted) else []
@@ -523,6 +524,9 @@ def after_run(drawing, r):
     if lost or changed:
         r.lost = (f"{len(lost)} gone without being deleted ({', '.join(lost[:4])})"
                   + (f", {len(changed)} changed kind ({', '.join(changed[:3])})" if changed else ""))
+    if not drawing.has_handles:
+        entities = list(out.modelspace())
+        return entities[len(entities) - len(created):] if created else [], deleted
     return [after[h] for h in created if h in after], deleted
 
 
@@ -550,6 +554,18 @@ def without_extents(r, selected, measured, changed):
     return None
 
 
+def polyline_points(e):
+    """The vertices of a lightweight polyline, or of a 2D polyline (the form a new polyline takes
+    in an R12 drawing)."""
+    if e.dxftype() == "LWPOLYLINE":
+        return [(x, y) for x, y in e.get_points("xy")]
+    return [(v.x, v.y) for v in e.points()]
+
+
+def is_polyline(e):
+    return e.dxftype() == "LWPOLYLINE" or (e.dxftype() == "POLYLINE" and e.is_2d_polyline)
+
+
 def check_erect(drawing, r):
     first_outcome(r)
     made, deleted = after_run(drawing, r)
@@ -562,11 +578,11 @@ def check_erect(drawing, r):
     note = without_extents(r, selected, box is not None or texts, made)
     if note:
         return note
-    if len(made) != 1 or made[0].dxftype() != "LWPOLYLINE":
+    if len(made) != 1 or not is_polyline(made[0]):
         fail(f"made {[e.dxftype() for e in made]} instead of one rectangle")
-    corners = [(x, y) for x, y in made[0].get_points("xy")]
+    corners = polyline_points(made[0])
     got = box_of_points(corners)
-    if len(corners) != 4 or not made[0].closed:
+    if len(corners) != 4 or not (made[0].closed if made[0].dxftype() == "LWPOLYLINE" else made[0].is_closed):
         fail(f"not a closed rectangle: {corners}")
     tight = 1e-9 * max(drawing.size, drawing.reach) + 1e-12
     with_texts = unite([box] + [(a[0], a[1], b[0], b[1]) for a, b in texts])
@@ -695,10 +711,10 @@ def check_outline2(drawing, r, degrees):
     tol = chord + 10 * drawing.tol + 1e-9 * drawing.reach
     # Rings smaller than the chord error can vanish into their chords.
     expected = [p for p in expected if p.area > 0 and (p.length / 4) > 2 * tol]
-    contours = [e for e in made if e.dxftype() == "LWPOLYLINE"]
+    contours = [e for e in made if is_polyline(e)]
     polygons = []
     for c in contours:
-        points = [(x, y) for x, y in c.get_points("xy")]
+        points = polyline_points(c)
         if len(points) < 3:
             fail(f"a contour of {len(points)} vertices")
         # A contour through a point where two rings touch is both rings, as the union has them.
