@@ -9,7 +9,7 @@
 
 #include "commands/offset/crossing_count_tree.h"
 #include "commands/offset/offset_tolerances.h"
-#include "commands/offset/worker_threads.h"
+#include "commands/worker_threads.h"
 #include "geometry/arcs.h"
 #include "geometry/interval_sweep.h"
 #include "geometry/primitives.h"

@@ -14,6 +14,7 @@
 #include "commands/outline/memory_budget.h"
 #include "commands/outline/parallel_work.h"
 #include "commands/outline/spatial_index.h"
+#include "commands/worker_threads.h"
 #include "geometry/box_tree.h"
 #include "geometry/point_clusters.h"
 #include "geometry/primitives.h"
@@ -606,7 +607,7 @@ BandCuts CutInBands(const Cutting& c) {
   }
   std::atomic<std::size_t> total{0};
   std::atomic<bool> over{false};
-  RunParts(parts, [&](std::size_t part) {
+  RunTasks(parts, static_cast<int>(parts), [&](std::size_t part) {
     const std::size_t begin = count * part / parts, end = count * (part + 1) / parts;
     std::vector<SegmentEnds>& pieces = cuts.bands[part];
     CrossingCandidates::Scratch& scratch = scratches[part];

@@ -1,11 +1,10 @@
 #pragma once
 // The fast form's steps whose work splits into independent parts (the cutting at crossings
-// by bands of segments, the inside tests of many points) run the parts on worker threads and
-// put the results together in the order one thread would have made them, so that the
+// by bands of segments) run the parts with RunTasks (commands/worker_threads.h) and put the
+// results together in the order one thread would have made them, so that the
 // outcome is the same to the bit whatever the number of threads.
 
 #include <cstddef>
-#include <functional>
 
 namespace zelm {
 
@@ -26,10 +25,5 @@ void SetItemsPerThread(std::size_t items);
 // How many parts `items` items split into: 1 up to OutlineThreads(), so that each part has
 // at least ItemsPerThread() items.
 std::size_t PartsFor(std::size_t items);
-
-// Runs task(0) ... task(parts - 1), task(0) on the calling thread and the others each on a
-// thread of its own, and returns when all have ended. An exception in a task is thrown
-// here once every task has ended (the first by part number).
-void RunParts(std::size_t parts, const std::function<void(std::size_t part)>& task);
 
 }  // namespace zelm

@@ -1,4 +1,4 @@
-#include "commands/offset/worker_threads.h"
+#include "commands/worker_threads.h"
 
 #include <gtest/gtest.h>
 
