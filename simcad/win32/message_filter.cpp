@@ -39,15 +39,13 @@ DWORD STDMETHODCALLTYPE ServerMessageFilter::RetryRejectedCall(HTASK, DWORD, DWO
 DWORD STDMETHODCALLTYPE ServerMessageFilter::MessagePending(HTASK, DWORD, DWORD) { return PENDINGMSG_WAITDEFPROCESS; }
 
 MessageFilterRegistration::MessageFilterRegistration(IMessageFilter* filter) {
-  const HRESULT hr = CoRegisterMessageFilter(filter, &previous_);
+  const HRESULT hr = CoRegisterMessageFilter(filter, previous_.put());
   if (FAILED(hr)) throw AutomationError(hr, "Cannot register the message filter");
 }
 
 MessageFilterRegistration::~MessageFilterRegistration() {
-  IMessageFilter* mine = nullptr;
-  CoRegisterMessageFilter(previous_, &mine);
-  if (mine) mine->Release();
-  if (previous_) previous_->Release();
+  ComRef<IMessageFilter> mine;  // the reference the thread held on the filter
+  CoRegisterMessageFilter(previous_.get(), mine.put());
 }
 
 }  // namespace zelm::simcad

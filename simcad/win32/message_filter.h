@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "cadlink/win32/com_handles.h"
+
 namespace zelm::simcad {
 
 #pragma GCC diagnostic push
@@ -49,7 +51,7 @@ class MessageFilterRegistration {
   MessageFilterRegistration& operator=(const MessageFilterRegistration&) = delete;
 
  private:
-  IMessageFilter* previous_ = nullptr;
+  ComRef<IMessageFilter> previous_;
 };
 
 }  // namespace zelm::simcad
