@@ -14,19 +14,21 @@ namespace {
 
 constexpr UINT kThrow = WM_APP + 1;
 
+WNDCLASSEXW ClassNamed(HINSTANCE instance, const wchar_t* name) {
+  WNDCLASSEXW cls{};
+  cls.hInstance = instance;
+  cls.lpszClassName = name;
+  return cls;
+}
+
 class TwoClassWindow : public Win32Window<TwoClassWindow> {
  public:
   TwoClassWindow() {
-    WNDCLASSEXW frame{};
-    frame.hInstance = GetModuleHandleW(nullptr);
-    frame.lpszClassName = L"ZelmTestFrame";
-    WNDCLASSEXW part = frame;
-    part.lpszClassName = L"ZelmTestPart";
-    registered = RegisterWindowClass(frame) && RegisterWindowClass<&TwoClassWindow::HandlePart>(part);
-    CreateWindowExW(0, frame.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, frame.hInstance,
-                    this);
-    part_ = CreateWindowExW(0, part.lpszClassName, L"", WS_CHILD, 0, 0, 50, 20, window_, nullptr, frame.hInstance,
-                            this);
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    registered = RegisterWindowClass(ClassNamed(instance, L"ZelmTestFrame")) &&
+                 RegisterWindowClass<&TwoClassWindow::HandlePart>(ClassNamed(instance, L"ZelmTestPart"));
+    CreateWindowExW(0, L"ZelmTestFrame", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr, instance, this);
+    part_ = CreateWindowExW(0, L"ZelmTestPart", L"", WS_CHILD, 0, 0, 50, 20, window_, nullptr, instance, this);
   }
   ~TwoClassWindow() { DestroyWindow(window_); }
 
