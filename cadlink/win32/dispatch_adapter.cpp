@@ -168,25 +168,6 @@ DispatchPtr DispatchAdapter::InnerOf(IUnknown* object) {
   return inner;
 }
 
-HRESULT DispatchAdapter::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch || iid == kDispatchAdapterIid) {
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG DispatchAdapter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG DispatchAdapter::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 HRESULT DispatchAdapter::GetTypeInfoCount(UINT* count) {
   if (!count) return E_POINTER;
   *count = interface_ ? 1 : 0;

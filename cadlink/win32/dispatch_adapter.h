@@ -13,6 +13,7 @@
 
 #include "cadlink/member_table.h"
 #include "cadlink/variant.h"
+#include "cadlink/win32/com_object.h"
 
 namespace zelm {
 
@@ -25,16 +26,13 @@ inline constexpr IID kDispatchAdapterIid = {
 // COM interfaces have no virtual destructor by design: an object deletes itself in Release.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class DispatchAdapter final : public IDispatch {
+class DispatchAdapter final : public ComObject<DispatchAdapter, IDispatch, IID_IDispatch, kDispatchAdapterIid> {
  public:
   // A new adapter holding one reference, which the caller owns.
   static IDispatch* Create(DispatchPtr inner);
   // The wrapped object when `object` is one of this apartment's adapters, else null.
   static DispatchPtr InnerOf(IUnknown* object);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   // One for an object that tells its interface, else none.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
@@ -45,6 +43,7 @@ class DispatchAdapter final : public IDispatch {
                                    EXCEPINFO* exception, UINT* argError) override;
 
  private:
+  friend class ComObject<DispatchAdapter, IDispatch, IID_IDispatch, kDispatchAdapterIid>;
   explicit DispatchAdapter(DispatchPtr inner);
   ~DispatchAdapter() = default;
 
@@ -52,7 +51,6 @@ class DispatchAdapter final : public IDispatch {
   // The member of an id given out, or null.
   const std::string* NameOf(DISPID id) const;
 
-  LONG refs_ = 1;
   DispatchPtr inner_;
   const InterfaceMembers* interface_;            // none: ids as names are first asked
   std::unordered_map<std::string, DISPID> ids_;  // by lower-case name

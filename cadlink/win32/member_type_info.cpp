@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "cadlink/win32/com_handles.h"
+#include "cadlink/win32/com_object.h"
 #include "cadlink/win32/com_variant.h"
 
 namespace zelm {
@@ -17,26 +18,9 @@ std::uint64_t Fnv1a(std::string_view text, std::uint64_t hash) {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"  // released through IUnknown only
-class MemberTypeInfo final : public ITypeInfo {
+class MemberTypeInfo final : public ComObject<MemberTypeInfo, ITypeInfo, IID_ITypeInfo> {
  public:
   explicit MemberTypeInfo(const InterfaceMembers& members) : members_(members) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (!out) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
-      *out = static_cast<ITypeInfo*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const LONG left = InterlockedDecrement(&refs_);
-    if (left == 0) delete this;
-    return static_cast<ULONG>(left);
-  }
 
   HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR** out) override {
     if (!out) return E_INVALIDARG;
@@ -155,10 +139,10 @@ class MemberTypeInfo final : public ITypeInfo {
   }
 
  private:
+  friend class ComObject<MemberTypeInfo, ITypeInfo, IID_ITypeInfo>;
   ~MemberTypeInfo() = default;
   bool Known(MEMBERID id) const { return id >= 1 && id <= members_.Count(); }
 
-  LONG refs_ = 1;
   const InterfaceMembers& members_;
 };
 #pragma GCC diagnostic pop

@@ -7,18 +7,16 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "cadlink/win32/com_object.h"
+
 namespace zelm {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"  // released through IUnknown only
-class TMessageFilter final : public IMessageFilter {
+class TMessageFilter final : public ComObject<TMessageFilter, IMessageFilter, IID_IMessageFilter> {
  public:
   // Starts with one reference, held by its creator.
   TMessageFilter() = default;
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
                                              LPINTERFACEINFO info) override;
@@ -31,9 +29,9 @@ class TMessageFilter final : public IMessageFilter {
   void RevokeFilter();
 
  private:
+  friend class ComObject<TMessageFilter, IMessageFilter, IID_IMessageFilter>;
   ~TMessageFilter() = default;
 
-  LONG refs_ = 1;
   IMessageFilter* FOldFilter = nullptr;
 };
 #pragma GCC diagnostic pop

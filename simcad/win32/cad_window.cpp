@@ -57,8 +57,6 @@ std::string EntityText(const SimDocument& doc, std::uint64_t handle) {
 CadWindow::CadWindow() {
   const HINSTANCE instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW frame{};
-  frame.cbSize = sizeof frame;
-  frame.lpfnWndProc = &CadWindow::FrameProcedure;
   frame.hInstance = instance;
   frame.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   // The program's own icon is resource 1 of the executable; test programs built without it get the default.
@@ -66,15 +64,12 @@ CadWindow::CadWindow() {
   if (!frame.hIcon) frame.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
   frame.lpszClassName = kFrameClassName;
   WNDCLASSEXW view{};
-  view.cbSize = sizeof view;
   view.style = CS_DBLCLKS;
-  view.lpfnWndProc = &CadWindow::ViewProcedure;
   view.hInstance = instance;
   view.hCursor = LoadCursorW(nullptr, IDC_CROSS);
   view.lpszClassName = kViewClassName;
-  for (const WNDCLASSEXW* wc : {&frame, &view})
-    if (!RegisterClassExW(wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
+  if (!RegisterWindowClass(frame) || !RegisterWindowClass<&CadWindow::HandleView>(view))
+    throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot register the window class");
 
   HMENU file = CreatePopupMenu();
   AppendMenuW(file, MF_STRING, kMenuOpen, L"&Open...\tCtrl+O");
@@ -85,16 +80,16 @@ CadWindow::CadWindow() {
   HMENU bar = CreateMenu();
   AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"&File");
 
-  hwnd_ = CreateWindowExW(WS_EX_ACCEPTFILES, kFrameClassName, L"SimCad", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                          CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, bar, instance, this);
-  if (!hwnd_) {
+  window_ = CreateWindowExW(WS_EX_ACCEPTFILES, kFrameClassName, L"SimCad", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            CW_USEDEFAULT, CW_USEDEFAULT, 800, 600, nullptr, bar, instance, this);
+  if (!window_) {
     DestroyMenu(bar);
     throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the window");
   }
-  dpi_ = std::max(96u, GetDpiForWindow(hwnd_));
+  dpi_ = std::max(96u, GetDpiForWindow(window_));
   // Created at 96 dpi sizes; a display of another density gets the same window in its pixels.
-  if (dpi_ != 96) SetWindowPos(hwnd_, nullptr, 0, 0, Scaled(800), Scaled(600), SWP_NOMOVE | SWP_NOZORDER);
-  view_hwnd_ = CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, hwnd_, nullptr, instance,
+  if (dpi_ != 96) SetWindowPos(window_, nullptr, 0, 0, Scaled(800), Scaled(600), SWP_NOMOVE | SWP_NOZORDER);
+  view_hwnd_ = CreateWindowExW(0, kViewClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 1, 1, window_, nullptr, instance,
                                this);
   if (!view_hwnd_) throw AutomationError(HRESULT_FROM_WIN32(GetLastError()), "Cannot create the view");
   MakeFont();
@@ -102,7 +97,7 @@ CadWindow::CadWindow() {
 }
 
 CadWindow::~CadWindow() {
-  if (hwnd_) DestroyWindow(hwnd_);
+  if (window_) DestroyWindow(window_);
   if (font_) DeleteObject(font_);
   if (picture_) DeleteObject(picture_);
 }
@@ -111,20 +106,20 @@ void CadWindow::Show(SimCadApplication& cad) {
   cad_ = &cad;
   cad.AnswerThenBy(this);
   Refresh();
-  ShowWindow(hwnd_, SW_SHOWNORMAL);
-  UpdateWindow(hwnd_);
+  ShowWindow(window_, SW_SHOWNORMAL);
+  UpdateWindow(window_);
 }
 
 void CadWindow::MakeFont() {
   if (font_) DeleteObject(font_);
   font_ = CreateFontW(-Scaled(14), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
-  HDC dc = GetDC(hwnd_);
+  HDC dc = GetDC(window_);
   HGDIOBJ old = SelectObject(dc, font_);
   TEXTMETRICW metrics{};
   GetTextMetricsW(dc, &metrics);
   SelectObject(dc, old);
-  ReleaseDC(hwnd_, dc);
+  ReleaseDC(window_, dc);
   lineHeight_ = std::max<LONG>(metrics.tmHeight, 1);
 }
 
@@ -134,10 +129,10 @@ int CadWindow::PanelHeight() const {
 
 void CadWindow::Layout() {
   RECT client;
-  GetClientRect(hwnd_, &client);
+  GetClientRect(window_, &client);
   const int viewHeight = std::max(1, static_cast<int>(client.bottom) - PanelHeight());
   MoveWindow(view_hwnd_, 0, 0, std::max<LONG>(client.right, 1), viewHeight, TRUE);
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 void CadWindow::Refresh() {
@@ -145,25 +140,25 @@ void CadWindow::Refresh() {
   SyncTranscript();
   UpdateTitle();
   InvalidateView(true);
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 void CadWindow::RefreshSoon() {
-  if (!hwnd_) return;
+  if (!window_) return;
   lastCallAt_ = GetTickCount64();
   if (refreshDue_) return;
   refreshAskedAt_ = lastCallAt_;
-  refreshDue_ = SetTimer(hwnd_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
+  refreshDue_ = SetTimer(window_, kRefreshTimer, kRefreshDelayMs, nullptr) != 0;
   // Without a timer, at once after the call.
-  if (!refreshDue_) PostMessageW(hwnd_, kRefreshNow, 0, 0);
+  if (!refreshDue_) PostMessageW(window_, kRefreshNow, 0, 0);
 }
 
 void CadWindow::UpdateTitle() {
   std::wstring title = L"SimCad - " + WideFromUtf8(Doc().Name());
   if (Doc().Modified()) title += L" *";
   wchar_t shown[512] = {};
-  GetWindowTextW(hwnd_, shown, 512);
-  if (title != shown) SetWindowTextW(hwnd_, title.c_str());
+  GetWindowTextW(window_, shown, 512);
+  if (title != shown) SetWindowTextW(window_, title.c_str());
 }
 
 void CadWindow::InvalidateView(bool drawingChanged) {
@@ -237,7 +232,7 @@ std::optional<std::uint64_t> CadWindow::EntityUnder(Pixel p) const {
 
 UserAnswer CadWindow::Ask(const Question& question) {
   // No second prompt inside a first, and none once the window is gone.
-  if (!hwnd_ || !cad_ || prompt_) return UserAnswer{};
+  if (!window_ || !cad_ || prompt_) return UserAnswer{};
   if (promptTimeoutMs_ && *promptTimeoutMs_ == 0) return UserAnswer{};
   SyncTranscript();
   // The prompt shows in the prompt line while it waits, not twice.
@@ -246,10 +241,10 @@ UserAnswer CadWindow::Ask(const Question& question) {
   answer_.reset();
   input_.clear();
   hover_ = cursor_ ? EntityUnder(*cursor_) : std::nullopt;
-  if (promptTimeoutMs_) SetTimer(hwnd_, kPromptTimer, *promptTimeoutMs_, nullptr);
+  if (promptTimeoutMs_) SetTimer(window_, kPromptTimer, *promptTimeoutMs_, nullptr);
   // The view's name is the prompt that waits on it, for screen readers and for tests.
   SetWindowTextW(view_hwnd_, WideFromUtf8(question.prompt.empty() ? "?" : question.prompt).c_str());
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
   InvalidateView(false);
 
   MSG msg;
@@ -264,15 +259,15 @@ UserAnswer CadWindow::Ask(const Question& question) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  if (hwnd_) KillTimer(hwnd_, kPromptTimer);
+  if (window_) KillTimer(window_, kPromptTimer);
   UserAnswer answer = std::move(*answer_);
   answer_.reset();
   prompt_.reset();
   input_.clear();
-  if (hwnd_) {
+  if (window_) {
     SetWindowTextW(view_hwnd_, L"");
     hover_ = std::nullopt;
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    InvalidateRect(window_, nullptr, FALSE);
     InvalidateView(false);
   }
   return answer;
@@ -416,7 +411,7 @@ void CadWindow::OnChar(wchar_t c) {
   }
   lineFocus_ = true;
   historyAt_ = history_.size();
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 void CadWindow::OnKey(WPARAM key) {
@@ -429,7 +424,7 @@ void CadWindow::OnKey(WPARAM key) {
         if (key == VK_UP && historyAt_ > 0) --historyAt_;
         if (key == VK_DOWN && historyAt_ < history_.size()) ++historyAt_;
         input_ = historyAt_ < history_.size() ? history_[historyAt_] : std::string();
-        InvalidateRect(hwnd_, nullptr, FALSE);
+        InvalidateRect(window_, nullptr, FALSE);
         return;
       }
       PanBy(0, key == VK_UP ? Scaled(kArrowPanPx) : -Scaled(kArrowPanPx));
@@ -443,7 +438,7 @@ void CadWindow::OnKey(WPARAM key) {
 void CadWindow::Enter() {
   const std::string text = input_;
   input_.clear();
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
   if (!prompt_) {
     if (cad_) SubmitLine(text);
     return;
@@ -498,7 +493,7 @@ void CadWindow::Escape() {
     Doc().CancelCommandLine();
     SyncTranscript();
   }
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 // The command line ------------------------------------------------------------------------
@@ -515,7 +510,7 @@ void CadWindow::Echo(std::string line) {
   // The panel shows the last lines; older ones are of no use to anyone.
   constexpr std::size_t kKept = 200;
   if (transcript_.size() > 2 * kKept) transcript_.erase(transcript_.begin(), transcript_.end() - kKept);
-  InvalidateRect(hwnd_, nullptr, FALSE);
+  InvalidateRect(window_, nullptr, FALSE);
 }
 
 // What the command line printed since the last look, and the prompts the clients showed; a
@@ -559,7 +554,7 @@ std::optional<std::wstring> CadWindow::AskFileName(bool save) const {
   if (save) current.copy(path, std::min<std::size_t>(current.size(), std::size(path) - 1));
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
-  ofn.hwndOwner = hwnd_;
+  ofn.hwndOwner = window_;
   ofn.lpstrFilter = L"DXF drawings (*.dxf)\0*.dxf\0All files (*.*)\0*.*\0";
   ofn.lpstrFile = path;
   ofn.nMaxFile = static_cast<DWORD>(std::size(path));
@@ -582,7 +577,7 @@ bool CadWindow::Save(bool askName) {
     Doc().SaveAs(target);
   } catch (const std::exception& e) {
     const std::wstring text = L"Cannot save " + target.wstring() + L":\n" + WideFromUtf8(e.what());
-    MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
+    MessageBoxW(window_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
     return false;
   }
   Refresh();
@@ -592,7 +587,7 @@ bool CadWindow::Save(bool askName) {
 bool CadWindow::SaveChangesFirst() {
   if (!Doc().Modified()) return true;
   const std::wstring text = L"Save changes to " + WideFromUtf8(Doc().Name()) + L"?";
-  switch (MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  switch (MessageBoxW(window_, text.c_str(), L"SimCad", MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return Save(false);
     case IDNO: return true;
     default: return false;
@@ -605,7 +600,7 @@ void CadWindow::OpenFile(const std::wstring& path) {
     Doc().Open(std::filesystem::path(path));
   } catch (const std::exception& e) {
     const std::wstring text = L"Cannot open " + path + L":\n" + WideFromUtf8(e.what());
-    MessageBoxW(hwnd_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
+    MessageBoxW(window_, text.c_str(), L"SimCad", MB_OK | MB_ICONERROR);
     return;
   }
   Refresh();
@@ -615,58 +610,96 @@ void CadWindow::Close() {
   if (prompt_) {
     // The waiting call learns that the prompt was cancelled; the window closes after it.
     Answer(UserAnswer{}, "*Cancel*");
-    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    PostMessageW(window_, WM_CLOSE, 0, 0);
     return;
   }
   if (cad_ && askBeforeClosing_ && !SaveChangesFirst()) return;
-  DestroyWindow(hwnd_);
+  DestroyWindow(window_);
 }
 
 // Window procedures -----------------------------------------------------------------------
 
-LRESULT CALLBACK CadWindow::FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<CadWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->hwnd_ = hwnd;
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+void CadWindow::OnTimer(UINT_PTR timer) {
+  if (timer == kRefreshTimer) {
+    // The timer ticks on while calls keep coming, up to the latest refresh.
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastCallAt_ < kRefreshDelayMs && now - refreshAskedAt_ < kRefreshLatestMs) return;
+    KillTimer(window_, kRefreshTimer);
+    refreshDue_ = false;
+    Refresh();
+  } else if (timer == kPromptTimer) {
+    KillTimer(window_, kPromptTimer);
+    Answer(UserAnswer{}, "*Cancel*");
   }
-  auto* self = reinterpret_cast<CadWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return self->HandleFrame(message, wParam, lParam);
 }
 
-LRESULT CALLBACK CadWindow::ViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<CadWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+bool CadWindow::OnMenu(UINT_PTR item) {
+  switch (item) {
+    case kMenuOpen:
+      if (!prompt_)
+        if (const std::optional<std::wstring> path = AskFileName(false)) OpenFile(*path);
+      return true;
+    case kMenuSave: Save(false); return true;
+    case kMenuSaveAs: Save(true); return true;
+    case kMenuExit: PostMessageW(window_, WM_CLOSE, 0, 0); return true;
+    default: return false;
   }
-  auto* self = reinterpret_cast<CadWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self || !self->view_hwnd_) return DefWindowProcW(hwnd, message, wParam, lParam);
-  return self->HandleView(message, wParam, lParam);
 }
 
-LRESULT CadWindow::HandleFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+void CadWindow::OnDropFiles(HDROP drop) {
+  std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
+  path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
+  DragFinish(drop);
+  if (!path.empty()) OpenFile(path);
+}
+
+void CadWindow::OnDpiChanged(UINT dpi, const RECT& suggested) {
+  dpi_ = std::max<UINT>(96, dpi);
+  MakeFont();
+  SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+               suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  Layout();
+}
+
+// The panel below the view, drawn off screen first.
+void CadWindow::OnPaint() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window_, &ps);
+  RECT client;
+  GetClientRect(window_, &client);
+  const RECT panel{0, std::max<LONG>(0, client.bottom - PanelHeight()), client.right, client.bottom};
+  const int width = std::max<LONG>(1, panel.right), height = std::max<LONG>(1, panel.bottom - panel.top);
+  HDC memory = CreateCompatibleDC(dc);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  PaintPanel(memory, RECT{0, 0, width, height});
+  BitBlt(dc, 0, panel.top, width, height, memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  EndPaint(window_, &ps);
+}
+
+// The window is going: a waiting prompt ends, and neither window reaches this object again.
+void CadWindow::OnDestroy() {
+  if (prompt_) answer_.emplace();
+  SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+  SetWindowLongPtrW(view_hwnd_, GWLP_USERDATA, 0);
+  window_ = nullptr;
+  view_hwnd_ = nullptr;
+  PostQuitMessage(0);
+}
+
+LRESULT CadWindow::Handle(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRefreshNow: Refresh(); return 0;
     case WM_TIMER:
-      if (wParam == kRefreshTimer) {
-        // The timer ticks on while calls keep coming, up to the latest refresh.
-        const ULONGLONG now = GetTickCount64();
-        if (now - lastCallAt_ < kRefreshDelayMs && now - refreshAskedAt_ < kRefreshLatestMs) return 0;
-        KillTimer(hwnd_, kRefreshTimer);
-        refreshDue_ = false;
-        Refresh();
-        return 0;
-      }
-      if (wParam == kPromptTimer) {
-        KillTimer(hwnd_, kPromptTimer);
-        Answer(UserAnswer{}, "*Cancel*");
-        return 0;
-      }
-      break;
+      if (wParam != kRefreshTimer && wParam != kPromptTimer) break;
+      OnTimer(wParam);
+      return 0;
     case WM_KEYDOWN:
       if (GetKeyState(VK_CONTROL) < 0 && (wParam == 'O' || wParam == 'S')) {
-        PostMessageW(hwnd_, WM_COMMAND, wParam == 'O' ? kMenuOpen : kMenuSave, 0);
+        PostMessageW(window_, WM_COMMAND, wParam == 'O' ? kMenuOpen : kMenuSave, 0);
         return 0;
       }
       OnKey(wParam);
@@ -683,69 +716,23 @@ LRESULT CadWindow::HandleFrame(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_COMMAND:
-      switch (LOWORD(wParam)) {
-        case kMenuOpen:
-          if (!prompt_)
-            if (const std::optional<std::wstring> path = AskFileName(false)) OpenFile(*path);
-          return 0;
-        case kMenuSave: Save(false); return 0;
-        case kMenuSaveAs: Save(true); return 0;
-        case kMenuExit: PostMessageW(hwnd_, WM_CLOSE, 0, 0); return 0;
-        default: break;
-      }
+      if (OnMenu(LOWORD(wParam))) return 0;
       break;
-    case WM_DROPFILES: {
-      const HDROP drop = reinterpret_cast<HDROP>(wParam);
-      std::wstring path(DragQueryFileW(drop, 0, nullptr, 0) + 1, L'\0');
-      path.resize(DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size())));
-      DragFinish(drop);
-      if (!path.empty()) OpenFile(path);
-      return 0;
-    }
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_SIZE: Layout(); return 0;
-    case WM_DPICHANGED: {
-      dpi_ = std::max<UINT>(96, HIWORD(wParam));
-      MakeFont();
-      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-      Layout();
-      return 0;
-    }
+    case WM_DPICHANGED: OnDpiChanged(HIWORD(wParam), *reinterpret_cast<const RECT*>(lParam)); return 0;
     case WM_ERASEBKGND: return 1;  // the paint covers everything, off screen first
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd_, &ps);
-      RECT client;
-      GetClientRect(hwnd_, &client);
-      const RECT panel{0, std::max<LONG>(0, client.bottom - PanelHeight()), client.right, client.bottom};
-      const int width = std::max<LONG>(1, panel.right), height = std::max<LONG>(1, panel.bottom - panel.top);
-      HDC memory = CreateCompatibleDC(dc);
-      HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-      HGDIOBJ old = SelectObject(memory, bitmap);
-      PaintPanel(memory, RECT{0, 0, width, height});
-      BitBlt(dc, 0, panel.top, width, height, memory, 0, 0, SRCCOPY);
-      SelectObject(memory, old);
-      DeleteObject(bitmap);
-      DeleteDC(memory);
-      EndPaint(hwnd_, &ps);
-      return 0;
-    }
+    case WM_PAINT: OnPaint(); return 0;
     case WM_CLOSE: Close(); return 0;
-    case WM_DESTROY:
-      if (prompt_) answer_.emplace();
-      SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-      SetWindowLongPtrW(view_hwnd_, GWLP_USERDATA, 0);
-      hwnd_ = nullptr;
-      view_hwnd_ = nullptr;
-      PostQuitMessage(0);
-      return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
     default: break;
   }
-  return DefWindowProcW(hwnd_, message, wParam, lParam);
+  return DefWindowProcW(window_, message, wParam, lParam);
 }
 
-LRESULT CadWindow::HandleView(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CadWindow::HandleView(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Until CreateWindowExW has returned the view, its messages take the default course.
+  if (!view_hwnd_) return DefWindowProcW(view, message, wParam, lParam);
   switch (message) {
     case WM_LBUTTONDOWN: OnLeftDown(PixelOf(lParam)); return 0;
     case WM_LBUTTONUP: OnLeftUp(PixelOf(lParam)); return 0;
@@ -776,7 +763,7 @@ LRESULT CadWindow::HandleView(UINT message, WPARAM wParam, LPARAM lParam) {
       hover_.reset();
       InvalidateView(false);
       return 0;
-    case WM_MOUSEWHEEL: return SendMessageW(hwnd_, message, wParam, lParam);
+    case WM_MOUSEWHEEL: return SendMessageW(window_, message, wParam, lParam);
     case WM_SIZE: InvalidateView(true); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: {

@@ -7,19 +7,21 @@
 // until the user answers with the mouse or the keyboard.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cadlink/win32/window_base.h"
 #include "simcad/application.h"
 #include "simcad/user_input.h"
 #include "simcad/view_mapping.h"
 
 namespace zelm::simcad {
 
-class CadWindow final : public User {
+class CadWindow final : public User, public Win32Window<CadWindow> {
  public:
   // After the automation calls that may change the drawing behind the window's back, the
   // picture follows once the calls have paused for kRefreshDelayMs, and at least every
@@ -38,7 +40,7 @@ class CadWindow final : public User {
   CadWindow(const CadWindow&) = delete;
   CadWindow& operator=(const CadWindow&) = delete;
 
-  HWND handle() const { return hwnd_; }
+  HWND handle() const { return window_; }
   // Shows `cad`'s active drawing from now on and answers its prompts once its script has run
   // out; the application must outlive the window.
   void Show(SimCadApplication& cad);
@@ -66,10 +68,11 @@ class CadWindow final : public User {
   static constexpr int kTranscriptLines = 5;  // the command line's lines above its prompt line
   static constexpr int kMarginPx = 8;         // around the drawing when it is fitted, at 96 dpi
 
-  static LRESULT CALLBACK FrameProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK ViewProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleFrame(UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleView(UINT message, WPARAM wParam, LPARAM lParam);
+  friend class Win32Window<CadWindow>;
+
+  // The main window's messages, and the view's.
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleView(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
 
   SimDocument& Doc() const { return cad_->ActiveDocument(); }
   int Scaled(int pixelsAt96) const { return MulDiv(pixelsAt96, static_cast<int>(dpi_), 96); }
@@ -115,11 +118,18 @@ class CadWindow final : public User {
   void OpenFile(const std::wstring& path);
   void Close();
 
+  // The main window's messages.
+  void OnTimer(UINT_PTR timer);
+  bool OnMenu(UINT_PTR item);  // false: not a menu item of the window
+  void OnDropFiles(HDROP drop);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void OnPaint();
+  void OnDestroy();
+
   // In cad_picture.cpp.
   void PaintView(HDC dc, const RECT& client);
   void PaintPanel(HDC dc, const RECT& client);
 
-  HWND hwnd_ = nullptr;
   HWND view_hwnd_ = nullptr;
   HFONT font_ = nullptr;
   LONG lineHeight_ = 16;

@@ -5,25 +5,24 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "cadlink/win32/com_object.h"
+
 namespace zelm::simcad {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class ApplicationFactory final : public IClassFactory {
+class ApplicationFactory final : public ComObject<ApplicationFactory, IClassFactory, IID_IClassFactory> {
  public:
   // Keeps its own reference to `application`.
   explicit ApplicationFactory(IUnknown* application);
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 
  private:
+  friend class ComObject<ApplicationFactory, IClassFactory, IID_IClassFactory>;
   ~ApplicationFactory();
 
-  LONG refs_ = 1;
   IUnknown* application_;
 };
 #pragma GCC diagnostic pop

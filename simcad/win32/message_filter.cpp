@@ -7,25 +7,6 @@ namespace zelm::simcad {
 ServerMessageFilter::ServerMessageFilter(std::function<void()> onCall, DWORD delayMs, std::function<bool()> busy)
     : onCall_(std::move(onCall)), delayMs_(delayMs), busy_(std::move(busy)) {}
 
-HRESULT STDMETHODCALLTYPE ServerMessageFilter::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IMessageFilter) {
-    *out = static_cast<IMessageFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *out = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG STDMETHODCALLTYPE ServerMessageFilter::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG STDMETHODCALLTYPE ServerMessageFilter::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
-}
-
 DWORD STDMETHODCALLTYPE ServerMessageFilter::HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO info) {
   const bool automation = info && info->iid == IID_IDispatch;
   if (automation && busy_ && busy_()) return SERVERCALL_RETRYLATER;
@@ -39,15 +20,13 @@ DWORD STDMETHODCALLTYPE ServerMessageFilter::RetryRejectedCall(HTASK, DWORD, DWO
 DWORD STDMETHODCALLTYPE ServerMessageFilter::MessagePending(HTASK, DWORD, DWORD) { return PENDINGMSG_WAITDEFPROCESS; }
 
 MessageFilterRegistration::MessageFilterRegistration(IMessageFilter* filter) {
-  const HRESULT hr = CoRegisterMessageFilter(filter, &previous_);
+  const HRESULT hr = CoRegisterMessageFilter(filter, previous_.put());
   if (FAILED(hr)) throw AutomationError(hr, "Cannot register the message filter");
 }
 
 MessageFilterRegistration::~MessageFilterRegistration() {
-  IMessageFilter* mine = nullptr;
-  CoRegisterMessageFilter(previous_, &mine);
-  if (mine) mine->Release();
-  if (previous_) previous_->Release();
+  ComRef<IMessageFilter> mine;  // the reference the thread held on the filter
+  CoRegisterMessageFilter(previous_.get(), mine.put());
 }
 
 }  // namespace zelm::simcad

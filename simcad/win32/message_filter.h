@@ -10,20 +10,19 @@
 
 #include <functional>
 
+#include "cadlink/win32/com_handles.h"
+#include "cadlink/win32/com_object.h"
+
 namespace zelm::simcad {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class ServerMessageFilter final : public IMessageFilter {
+class ServerMessageFilter final : public ComObject<ServerMessageFilter, IMessageFilter, IID_IMessageFilter> {
  public:
   // Every incoming call is accepted, and `onCall` learns of it before it runs (it must not
   // change the drawing). Automation (IDispatch) calls first wait delayMs; while `busy` holds
   // (the user is answering a prompt) they are told to retry later instead.
   ServerMessageFilter(std::function<void()> onCall, DWORD delayMs, std::function<bool()> busy = {});
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
 
   DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD callType, HTASK caller, DWORD tickCount,
                                              LPINTERFACEINFO info) override;
@@ -33,7 +32,6 @@ class ServerMessageFilter final : public IMessageFilter {
   DWORD STDMETHODCALLTYPE MessagePending(HTASK callee, DWORD tickCount, DWORD pendingType) override;
 
  private:
-  LONG refs_ = 1;
   std::function<void()> onCall_;
   DWORD delayMs_;
   std::function<bool()> busy_;
@@ -49,7 +47,7 @@ class MessageFilterRegistration {
   MessageFilterRegistration& operator=(const MessageFilterRegistration&) = delete;
 
  private:
-  IMessageFilter* previous_ = nullptr;
+  ComRef<IMessageFilter> previous_;
 };
 
 }  // namespace zelm::simcad

@@ -9,21 +9,8 @@ RetryLaterGate::RetryLaterGate(IDispatch* inner, DWORD busyMs) : inner_(inner), 
 RetryLaterGate::~RetryLaterGate() { inner_->Release(); }
 
 HRESULT STDMETHODCALLTYPE RetryLaterGate::QueryInterface(REFIID iid, void** out) {
-  if (!out) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IDispatch) {
-    *out = static_cast<IDispatch*>(this);
-    AddRef();
-    return S_OK;
-  }
-  return inner_->QueryInterface(iid, out);
-}
-
-ULONG STDMETHODCALLTYPE RetryLaterGate::AddRef() { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-
-ULONG STDMETHODCALLTYPE RetryLaterGate::Release() {
-  const LONG left = InterlockedDecrement(&refs_);
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
+  const HRESULT own = ComObject::QueryInterface(iid, out);
+  return own == E_NOINTERFACE ? inner_->QueryInterface(iid, out) : own;
 }
 
 HRESULT STDMETHODCALLTYPE RetryLaterGate::GetTypeInfoCount(UINT* count) { return inner_->GetTypeInfoCount(count); }

@@ -10,11 +10,13 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include "cadlink/win32/com_object.h"
+
 namespace zelm::simcad {
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
-class RetryLaterGate final : public IDispatch {
+class RetryLaterGate final : public ComObject<RetryLaterGate, IDispatch, IID_IDispatch> {
  public:
   // A new gate holding one reference, which the caller owns; it keeps its own reference to
   // `inner`. Interfaces other than IUnknown and IDispatch are the inner object's, so the
@@ -22,8 +24,6 @@ class RetryLaterGate final : public IDispatch {
   static IDispatch* Create(IDispatch* inner, DWORD busyMs);
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
-  ULONG STDMETHODCALLTYPE AddRef() override;
-  ULONG STDMETHODCALLTYPE Release() override;
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* count) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) override;
   HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count, LCID locale, DISPID* ids) override;
@@ -31,11 +31,11 @@ class RetryLaterGate final : public IDispatch {
                                    EXCEPINFO* exception, UINT* argError) override;
 
  private:
+  friend class ComObject<RetryLaterGate, IDispatch, IID_IDispatch>;
   RetryLaterGate(IDispatch* inner, DWORD busyMs);
   ~RetryLaterGate();
   bool Busy();
 
-  LONG refs_ = 1;
   IDispatch* inner_;
   DWORD busyMs_;
   ULONGLONG busyUntil_ = 0;  // 0: no automation call has come yet

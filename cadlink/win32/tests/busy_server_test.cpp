@@ -12,6 +12,7 @@
 #include "cadlink/win32/command_input.h"
 #include "cadlink/win32/dispatch_adapter.h"
 #include "cadlink/win32/message_filter.h"
+#include "cadlink/win32/window_base.h"
 
 namespace zelm {
 namespace {
@@ -151,34 +152,33 @@ TEST(MessageFilter, AnswersAsDesignedAndRestoresTheFilterBefore) {
 }
 
 // A shown window that counts what reaches its procedure.
-class CountingWindow {
+class CountingWindow : public Win32Window<CountingWindow> {
  public:
   CountingWindow() {
-    WNDCLASSW cls{};
-    cls.lpfnWndProc = Proc;
+    WNDCLASSEXW cls{};
     cls.hInstance = GetModuleHandleW(nullptr);
     cls.lpszClassName = L"ZelmCountingWindow";
-    RegisterClassW(&cls);
-    window = CreateWindowExW(0, cls.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
-                             nullptr, cls.hInstance, nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    child = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window, nullptr, nullptr, nullptr);
+    RegisterWindowClass(cls);
+    CreateWindowExW(0, cls.lpszClassName, L"", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
+                    cls.hInstance, this);
+    child = CreateWindowExW(0, L"BUTTON", L"b", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20, window_, nullptr, nullptr,
+                            nullptr);
     MSG m;
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
     paints = input = posted = 0;
   }
-  ~CountingWindow() { DestroyWindow(window); }
-  HWND window = nullptr;
+  ~CountingWindow() { DestroyWindow(window_); }
+  HWND window() const { return window_; }
   HWND child = nullptr;
   int paints = 0, input = 0, posted = 0;
 
  private:
-  static LRESULT CALLBACK Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<CountingWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self && message == WM_PAINT) ++self->paints;
-    if (self && (message == WM_KEYDOWN || message == WM_LBUTTONDOWN)) ++self->input;
-    if (self && message == WM_APP) ++self->posted;
-    return DefWindowProcW(hwnd, message, wParam, lParam);
+  friend class Win32Window<CountingWindow>;
+  LRESULT Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) ++paints;
+    if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN) ++input;
+    if (message == WM_APP) ++posted;
+    return DefWindowProcW(window, message, wParam, lParam);
   }
 };
 
@@ -186,11 +186,11 @@ class CountingWindow {
 // is posted to it, but not the user's clicks and keys; ESC among them gives up the wait.
 TEST(CommandInputGate, TheWaitPaintsDropsInputAndEndsOnEscape) {
   CountingWindow w;
-  CommandInputGate gate(w.window);
-  InvalidateRect(w.window, nullptr, TRUE);
-  PostMessageW(w.window, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  CommandInputGate gate(w.window());
+  InvalidateRect(w.window(), nullptr, TRUE);
+  PostMessageW(w.window(), WM_LBUTTONDOWN, MK_LBUTTON, 0);
   PostMessageW(w.child, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  PostMessageW(w.window, WM_APP, 0, 0);
+  PostMessageW(w.window(), WM_APP, 0, 0);
   WaitBeforeRetry(300);
   EXPECT_GT(w.paints, 0);
   EXPECT_EQ(w.input, 0);
@@ -216,10 +216,10 @@ TEST(CommandInputGate, WhatIsQueuedForTheWindowIsDroppedAtTheEnd) {
   CountingWindow w;
   CountingWindow other;
   {
-    CommandInputGate gate(w.window);
+    CommandInputGate gate(w.window());
     PostMessageW(w.child, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-    PostMessageW(w.window, WM_KEYDOWN, 'A', 1);
-    PostMessageW(other.window, WM_KEYDOWN, 'A', 1);
+    PostMessageW(w.window(), WM_KEYDOWN, 'A', 1);
+    PostMessageW(other.window(), WM_KEYDOWN, 'A', 1);
   }
   MSG m;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
@@ -233,14 +233,14 @@ TEST(MessageFilter, UnderACommandItPaintsAndCancelsWhenTheUserGivesUp) {
   CountingWindow w;
   auto* filter = new TMessageFilter;
   {
-    CommandInputGate gate(w.window);
-    InvalidateRect(w.window, nullptr, TRUE);
-    PostMessageW(w.window, WM_APP, 0, 0);
+    CommandInputGate gate(w.window());
+    InvalidateRect(w.window(), nullptr, TRUE);
+    PostMessageW(w.window(), WM_APP, 0, 0);
     EXPECT_EQ(filter->MessagePending(nullptr, 0, PENDINGTYPE_TOPLEVEL), static_cast<DWORD>(PENDINGMSG_WAITNOPROCESS));
     EXPECT_GT(w.paints, 0);
     EXPECT_EQ(w.posted, 0);  // the rest waits for the call to end
     EXPECT_EQ(filter->RetryRejectedCall(nullptr, 0, SERVERCALL_RETRYLATER), 1000u);
-    PostMessageW(w.window, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageW(w.window(), WM_KEYDOWN, VK_ESCAPE, 1);
     filter->MessagePending(nullptr, 0, PENDINGTYPE_TOPLEVEL);
     EXPECT_TRUE(gate.GivenUp());
     EXPECT_EQ(filter->RetryRejectedCall(nullptr, 0, SERVERCALL_RETRYLATER), static_cast<DWORD>(-1));
