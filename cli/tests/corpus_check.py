@@ -62,9 +62,10 @@ QUICK_LIMIT = 8  # corpus drawings in --quick, the smallest ones
 # ---- shapes as exact pieces: segments and conic arcs C + U cos t + V sin t, in world x, y
 
 class Conic:
-    def __init__(self, centre, u, v, start, sweep, backwards=False):
+    def __init__(self, centre, u, v, start, sweep, backwards=False, circle=False):
         self.c, self.u, self.v, self.start, self.sweep = Vec3(centre), Vec3(u), Vec3(v), start, sweep
         self.backwards = backwards  # travelled from the end of the sweep to its start
+        self.circle = circle  # a CIRCLE entity, which OUTLINE-2 divides its own way
 
     def at(self, t):
         p = self.c + self.u * math.cos(t) + self.v * math.sin(t)
@@ -72,6 +73,17 @@ class Conic:
 
     def radius(self):
         return max(self.u.magnitude, self.v.magnitude)
+
+    def widest_chord(self, degrees):
+        """The largest turn that one chord of OUTLINE-2 spans on this curve at a division angle
+        of `degrees`. Arcs, ellipses and bulges step by the angle; a circle has its vertices at
+        1, 2 .. N times the angle, N = 360 / angle - 0.5 truncated, and its closing chord spans
+        the rest of the turn (20 degrees at 10)."""
+        step = math.radians(degrees)
+        if not self.circle:
+            return step
+        n = int(2 * math.pi / step - 0.5)
+        return 2 * math.pi - (n - 1) * step if n >= 1 else 2 * math.pi
 
     def extents(self):
         ts = [self.start, self.start + self.sweep]
@@ -123,10 +135,11 @@ def bulge_path(ocs, vertices, closed, elevation):
 
 class Shapes:
     """What one entity draws: paths of exact pieces, and whether texts (whose extents every
-    reader guesses differently) or unknown kinds add to it."""
+    reader guesses differently) or unknown kinds add to it. A text's anchors (its insertion and
+    alignment points) are the part of it that every reader places alike."""
 
     def __init__(self):
-        self.paths, self.text_boxes, self.unmodelled = [], [], set()
+        self.paths, self.text_boxes, self.anchors, self.unmodelled = [], [], [], set()
         self.splines = False  # curves each reader approximates its own way
 
 
@@ -189,7 +202,9 @@ def shapes_of(e, out, depth=0):
             p = Vec3(e.dxf.location)
             out.paths.append([(p, p)])
         elif kind == "CIRCLE":
-            out.paths.append([ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, 0, 2 * math.pi)])
+            circle = ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, 0, 2 * math.pi)
+            circle.circle = True
+            out.paths.append([circle])
         elif kind == "ARC":
             out.paths.append([ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, math.radians(e.dxf.start_angle),
                                         math.radians(e.dxf.end_angle))])
@@ -243,14 +258,43 @@ def shapes_of(e, out, depth=0):
             block = e.get_geometry_block()
             for child in block or ():
                 shapes_of(child, out, depth + 1)
+        elif kind in ("IMAGE", "WIPEOUT"):
+            out.paths.append(image_frame(e))
         elif kind in TEXT_TYPES:
             box = ezdxf.bbox.extents([e], fast=False)
             if box.has_data:
                 out.text_boxes.append(((box.extmin.x, box.extmin.y), (box.extmax.x, box.extmax.y)))
+            out.anchors += text_anchors(e)
         else:
             out.unmodelled.add(kind)
     except Exception as error:  # a part ezdxf cannot turn into geometry
         out.unmodelled.add(f"{kind} ({type(error).__name__})")
+
+
+def image_frame(e):
+    """An image's or a wipeout's frame, as the CAD shows it: its clipping boundary when clipping
+    is on, else the rectangle of its pixels (whose centres lie on whole pixel positions,
+    counted from the top left corner)."""
+    u, v, size = Vec3(e.dxf.u_pixel), Vec3(e.dxf.v_pixel), Vec3(e.dxf.image_size)
+    boundary = [Vec3(p) for p in e.boundary_path] if e.dxf.get("clipping", 0) == 1 else []
+    if len(boundary) < 2:
+        boundary = [Vec3(-0.5, -0.5), Vec3(size.x - 0.5, size.y - 0.5)]
+    if len(boundary) == 2:
+        (x0, y0), (x1, y1) = (boundary[0].x, boundary[0].y), (boundary[1].x, boundary[1].y)
+        boundary = [Vec3(x0, y0), Vec3(x1, y0), Vec3(x1, y1), Vec3(x0, y1)]
+    origin = Vec3(e.dxf.insert) + u * 0.5 - v * 0.5
+    corners = [origin + u * p.x + v * (size.y - p.y) for p in boundary]
+    return list(zip(corners, corners[1:] + corners[:1]))
+
+
+def text_anchors(e):
+    """Where a text stands: its insertion point, and its alignment point where it has one."""
+    if e.dxftype() == "MTEXT":
+        return [Vec3(e.dxf.insert)]
+    points = [Vec3(e.dxf.insert)]
+    if (e.dxf.get("halign", 0) or e.dxf.get("valign", 0)) and e.dxf.hasattr("align_point"):
+        points.append(Vec3(e.dxf.align_point))
+    return [e.ocs().to_wcs(p) for p in points]
 
 
 def moved(shapes, m, out):
@@ -260,7 +304,8 @@ def moved(shapes, m, out):
         for piece in path:
             if isinstance(piece, Conic):
                 pieces.append(Conic(m.transform(piece.c), m.transform_direction(piece.u),
-                                    m.transform_direction(piece.v), piece.start, piece.sweep, piece.backwards))
+                                    m.transform_direction(piece.v), piece.start, piece.sweep, piece.backwards,
+                                    piece.circle))
             else:
                 pieces.append((m.transform(Vec3(piece[0])), m.transform(Vec3(piece[1]))))
         out.paths.append(pieces)
@@ -268,6 +313,7 @@ def moved(shapes, m, out):
         corners = [m.transform(Vec3(x, y, 0)) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
         out.text_boxes.append(((min(c.x for c in corners), min(c.y for c in corners)),
                                (max(c.x for c in corners), max(c.y for c in corners))))
+    out.anchors += [m.transform(p) for p in shapes.anchors]
     out.unmodelled |= shapes.unmodelled
     out.splines = out.splines or shapes.splines
 
@@ -325,8 +371,17 @@ def lines_of(shapes, tol, snap=None):
     return out
 
 
-def max_radius(shapes):
-    return max((piece.radius() for path in shapes.paths for piece in path if isinstance(piece, Conic)), default=0.0)
+def chord_error(shapes, degrees):
+    """How far OUTLINE-2's chords at `degrees` stray from the curves of `shapes` at most."""
+    return max((piece.radius() * (1 - math.cos(min(piece.widest_chord(degrees), 2 * math.pi) / 2))
+                for path in shapes.paths for piece in path if isinstance(piece, Conic)), default=0.0)
+
+
+def spots(shapes, tol):
+    """The shapes' single points: points drawn as such, paths that shrink to one point, and
+    the anchors of texts."""
+    single = [points[0] for points in lines_of(shapes, tol) if points and all(p == points[0] for p in points)]
+    return [sg.Point(p) for p in single] + [sg.Point(p.x, p.y) for p in shapes.anchors]
 
 
 def linework(point_lists):
@@ -438,6 +493,13 @@ def region_of_entity(entity, tol):
     """All that a closed boundary entity encloses: where its ring touches itself, every piece."""
     polygon = ring_of_entity(entity, tol)
     return polygon if polygon is None or polygon.is_valid else make_valid(polygon)
+
+
+def flat_polygons(geometry):
+    """The polygons of a geometry, also those inside collections of collections."""
+    if geometry.geom_type == "Polygon":
+        return [geometry]
+    return [p for part in getattr(geometry, "geoms", []) for p in flat_polygons(part)]
 
 
 def ring_distance(a, b):
@@ -698,28 +760,33 @@ def check_outline2(drawing, r, degrees):
     if r.report["error"]:
         fail(f"ended early: {r.report['error']}")
     lines = []
-    radius = 0.0
+    chord = 0.0
     snap = EndSnap(drawing.join)
     for e in entities:
         shapes = drawing.shapes[drawing.key[id(e)]]
         lines += linework(lines_of(shapes, drawing.tol, snap))
-        radius = max(radius, max_radius(shapes))
+        chord = max(chord, chord_error(shapes, degrees))
     faces = list(polygonize(unary_union(lines))) if lines else []
     union = unary_union([sg.Polygon(f.exterior) for f in faces]) if faces else sg.Polygon()
     expected = list(union.geoms) if hasattr(union, "geoms") else ([union] if not union.is_empty else [])
-    chord = radius * (1 - math.cos(math.radians(degrees) / 2))
     tol = chord + 10 * drawing.tol + 1e-9 * drawing.reach
     # Rings smaller than the chord error can vanish into their chords.
     expected = [p for p in expected if p.area > 0 and (p.length / 4) > 2 * tol]
     contours = [e for e in made if is_polyline(e)]
     polygons = []
+    # The command takes points this close for one; so do its contours where they pass a point
+    # twice (out along a bridge and back), else the rounding between the two passes would make
+    # a sliver of the bridge.
+    vertex = EndSnap(drawing.join)
+    contour_points = []
     for c in contours:
-        points = polyline_points(c)
+        points = [vertex(p) for p in polyline_points(c)]
         if len(points) < 3:
             fail(f"a contour of {len(points)} vertices")
-        # A contour through a point where two rings touch is both rings, as the union has them.
-        parts = make_valid(sg.Polygon(points))
-        polygons += [q for q in getattr(parts, "geoms", [parts]) if q.geom_type == "Polygon" and q.area > 0]
+        contour_points.append(points)
+        # A contour through a point where two rings touch is both rings, as the union has them;
+        # one that runs out along a bridge and back is the rings at either end.
+        polygons += [q for q in flat_polygons(make_valid(sg.Polygon(points))) if q.area > 0]
     unmatched = []
     for p in expected:
         near = [q for q in polygons if q.envelope.buffer(tol).intersects(p.envelope)]
@@ -737,11 +804,15 @@ def check_outline2(drawing, r, degrees):
              + f", {len(extra)} contours matching no ring"
              + (f" (areas {', '.join(f'{q.area:.6g}' for q in extra[:3])})" if extra else ""))
     if deleted and drawing.has_handles:
-        cover = prep(unary_union(polygons).buffer(tol)) if polygons else None
+        # What lies inside a drawn contour or on it: the regions it encloses and the contour
+        # itself, also where it runs out along a bridge and back.
+        rings = [sg.LineString(points + points[:1]) for points in contour_points]
+        cover = prep(unary_union(polygons + rings).buffer(tol)) if rings else None
         loose = []
         kinds = {h: kind for kind, h, _ in drawing.raw}
         for h in deleted:
-            parts = linework(lines_of(drawing.shapes.get(h, Shapes()), drawing.tol))
+            shapes = drawing.shapes.get(h, Shapes())
+            parts = linework(lines_of(shapes, drawing.tol)) + spots(shapes, drawing.tol)
             if not parts or cover is None or not all(cover.contains(x) for x in parts):
                 loose.append(f"{h} {kinds.get(h, '?')}")
         if loose:
