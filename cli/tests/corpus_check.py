@@ -56,6 +56,9 @@ E_RECT_TYPES = {"CIRCLE", "LINE", "LWPOLYLINE", "ARC", "INSERT", "ELLIPSE"}
 OUTLINE_TYPES = {"CIRCLE", "LINE", "LWPOLYLINE", "ARC", "INSERT"}
 OUTLINE2_TYPES = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "LWPOLYLINE", "POLYLINE"}
 TEXT_TYPES = {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}
+# OUTLINE-2 counts a shape this near a contour, as a share of the selection's size, as on it:
+# merging nearly collinear segments may move a contour's edge half as far from its shape.
+ON_CONTOUR = 2e-5
 QUICK_LIMIT = 8  # corpus drawings in --quick, the smallest ones
 
 
@@ -135,8 +138,8 @@ def bulge_path(ocs, vertices, closed, elevation):
 
 class Shapes:
     """What one entity draws: paths of exact pieces, and whether texts (whose extents every
-    reader guesses differently) or unknown kinds add to it. A text's anchors (its insertion and
-    alignment points) are the part of it that every reader places alike."""
+    reader guesses differently) or unknown kinds add to it. A text's anchor, with its height, is
+    the part of it that every reader places alike."""
 
     def __init__(self):
         self.paths, self.text_boxes, self.anchors, self.unmodelled = [], [], [], set()
@@ -258,13 +261,16 @@ def shapes_of(e, out, depth=0):
             block = e.get_geometry_block()
             for child in block or ():
                 shapes_of(child, out, depth + 1)
+        elif kind == "LEADER":
+            points = [Vec3(p) for p in e.vertices]
+            out.paths.append(list(zip(points, points[1:])))
         elif kind in ("IMAGE", "WIPEOUT"):
             out.paths.append(image_frame(e))
         elif kind in TEXT_TYPES:
             box = ezdxf.bbox.extents([e], fast=False)
             if box.has_data:
                 out.text_boxes.append(((box.extmin.x, box.extmin.y), (box.extmax.x, box.extmax.y)))
-            out.anchors += text_anchors(e)
+            out.anchors.append(text_anchor(e))
         else:
             out.unmodelled.add(kind)
     except Exception as error:  # a part ezdxf cannot turn into geometry
@@ -287,14 +293,14 @@ def image_frame(e):
     return list(zip(corners, corners[1:] + corners[:1]))
 
 
-def text_anchors(e):
-    """Where a text stands: its insertion point, and its alignment point where it has one."""
+def text_anchor(e):
+    """The point of a text that every reader places alike, and the text's height: the left end
+    of a line text's baseline, the attachment point of a paragraph text. Whether a reader's box
+    of the text holds it depends on the font (the ink of a top-attached paragraph starts a
+    little below its attachment point), by a part of the height."""
     if e.dxftype() == "MTEXT":
-        return [Vec3(e.dxf.insert)]
-    points = [Vec3(e.dxf.insert)]
-    if (e.dxf.get("halign", 0) or e.dxf.get("valign", 0)) and e.dxf.hasattr("align_point"):
-        points.append(Vec3(e.dxf.align_point))
-    return [e.ocs().to_wcs(p) for p in points]
+        return Vec3(e.dxf.insert), e.dxf.char_height
+    return e.ocs().to_wcs(Vec3(e.dxf.insert)), e.dxf.height
 
 
 def moved(shapes, m, out):
@@ -313,7 +319,8 @@ def moved(shapes, m, out):
         corners = [m.transform(Vec3(x, y, 0)) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
         out.text_boxes.append(((min(c.x for c in corners), min(c.y for c in corners)),
                                (max(c.x for c in corners), max(c.y for c in corners))))
-    out.anchors += [m.transform(p) for p in shapes.anchors]
+    out.anchors += [(m.transform(p), m.transform_direction(Vec3(height, 0, 0)).magnitude)
+                    for p, height in shapes.anchors]
     out.unmodelled |= shapes.unmodelled
     out.splines = out.splines or shapes.splines
 
@@ -378,10 +385,9 @@ def chord_error(shapes, degrees):
 
 
 def spots(shapes, tol):
-    """The shapes' single points: points drawn as such, paths that shrink to one point, and
-    the anchors of texts."""
+    """The shapes' single points: points drawn as such and paths that shrink to one point."""
     single = [points[0] for points in lines_of(shapes, tol) if points and all(p == points[0] for p in points)]
-    return [sg.Point(p) for p in single] + [sg.Point(p.x, p.y) for p in shapes.anchors]
+    return [sg.Point(p) for p in single]
 
 
 def linework(point_lists):
@@ -807,16 +813,29 @@ def check_outline2(drawing, r, degrees):
         # What lies inside a drawn contour or on it: the regions it encloses and the contour
         # itself, also where it runs out along a bridge and back.
         rings = [sg.LineString(points + points[:1]) for points in contour_points]
-        cover = prep(unary_union(polygons + rings).buffer(tol)) if rings else None
-        loose = []
+        box = unite(geometry_box(drawing.shapes[drawing.key[id(e)]]) for e in entities)
+        near = max(tol, ON_CONTOUR * max(box[2] - box[0], box[3] - box[1])) if box else tol
+        drawn = unary_union(polygons + rings)
+        cover = prep(drawn.buffer(near)) if rings else None
+        loose, texts = [], []
         kinds = {h: kind for kind, h, _ in drawing.raw}
         for h in deleted:
             shapes = drawing.shapes.get(h, Shapes())
             parts = linework(lines_of(shapes, drawing.tol)) + spots(shapes, drawing.tol)
-            if not parts or cover is None or not all(cover.contains(x) for x in parts):
+            anchors = [(sg.Point(p.x, p.y), height) for p, height in shapes.anchors]
+            if not parts and not anchors or cover is None or not all(cover.contains(x) for x in parts):
                 loose.append(f"{h} {kinds.get(h, '?')}")
+            elif not all(cover.contains(p) for p, _ in anchors):
+                # Within a text's height of a contour the text may lie on it or not, as the font has it.
+                if all(drawn.distance(p) <= near + height for p, height in anchors):
+                    texts.append(f"{h} {kinds.get(h, '?')}")
+                else:
+                    loose.append(f"{h} {kinds.get(h, '?')}")
         if loose:
             fail(f"deleted {len(loose)} of {len(deleted)} shapes that no contour covers ({', '.join(loose[:4])})")
+        if texts:
+            raise Verdict("unchecked", f"deleted {len(texts)} texts less than their height outside the contours "
+                          f"({', '.join(texts[:4])}): readers measure fonts differently")
     return None
 
 
