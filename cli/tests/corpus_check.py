@@ -112,7 +112,7 @@ class Conic:
 
 def ocs_conic(ocs, centre, radius, start, end):
     """A counter-clockwise arc in an entity's plane, in world coordinates."""
-    sweep = full_turn((end - start) % (2 * math.pi))
+    sweep = turn(start, end)
     return Conic(ocs.to_wcs(centre), ocs.to_wcs(Vec3(radius, 0, 0)), ocs.to_wcs(Vec3(0, radius, 0)), start, sweep)
 
 
@@ -146,15 +146,18 @@ class Shapes:
         self.splines = False  # curves each reader approximates its own way
 
 
-def full_turn(sweep):
-    """A sweep of a whole turn, also as files round it (6.283185)."""
-    return 2 * math.pi if sweep == 0 or abs(sweep - 2 * math.pi) < 1e-5 else sweep
+def turn(start, end):
+    """The counter-clockwise sweep from start to end: a whole turn where they meet, also as
+    files round it (from 0 to 6.283185 or to 6.283185308)."""
+    sweep = (end - start) % (2 * math.pi)
+    whole = sweep == 0 or abs(sweep - 2 * math.pi) < 1e-5 or abs(abs(end - start) - 2 * math.pi) < 1e-5
+    return 2 * math.pi if whole else sweep
 
 
 def ellipse_conic(e):
     major = Vec3(e.dxf.major_axis)
     minor = Vec3(e.dxf.extrusion).normalize().cross(major).normalize(major.magnitude * e.dxf.ratio)
-    sweep = full_turn((e.dxf.end_param - e.dxf.start_param) % (2 * math.pi))
+    sweep = turn(e.dxf.start_param, e.dxf.end_param)
     return Conic(e.dxf.center, major, minor, e.dxf.start_param, sweep)
 
 
