@@ -147,11 +147,11 @@ class Shapes:
 
 
 def turn(start, end):
-    """The counter-clockwise sweep from start to end: a whole turn where they meet, also as
-    files round it (from 0 to 6.283185 or to 6.283185308)."""
+    """The counter-clockwise sweep from start to end, as the CAD takes it: a whole turn where
+    they meet or where the end lies a whole turn or more past the start (files round 2π up to
+    6.283185308). An end a rounding short of it (6.283185) leaves a gap: the curve is open."""
     sweep = (end - start) % (2 * math.pi)
-    whole = sweep == 0 or abs(sweep - 2 * math.pi) < 1e-5 or abs(abs(end - start) - 2 * math.pi) < 1e-5
-    return 2 * math.pi if whole else sweep
+    return 2 * math.pi if sweep == 0 or end - start >= 2 * math.pi else sweep
 
 
 def ellipse_conic(e):
@@ -427,6 +427,18 @@ def raw_entities(path):
     return found
 
 
+def file_handles(entities, raw):
+    """The handles the file gives the model space entities that ezdxf read, where it read the
+    same kinds in the same order and every entity has a handle of its own; else ezdxf's. ezdxf
+    numbers anew an entity whose handle is not where it looks (an R12 file's LINE with its
+    handle after the subclass marker), so its handles may not be the file's."""
+    handles = [h for _, h, _ in raw]
+    model = [(kind, h) for kind, h, paper in raw if not paper]
+    same = (None not in handles and len(set(handles)) == len(handles)
+            and [k for k, _ in model] == [e.dxftype() for e in entities])
+    return [model[i][1] if same else e.dxf.handle.upper() for i, e in enumerate(entities)]
+
+
 class Drawing:
     def __init__(self, path):
         self.path = path
@@ -440,7 +452,6 @@ class Drawing:
         handles = [h for _, h, _ in self.raw]
         self.has_handles = None not in handles and len(set(handles)) == len(handles)
         self.entities = list(self.doc.modelspace())
-        # The handles the file gives, where ezdxf reads the same entities in the same order.
         model = [(kind, h) for kind, h, paper in self.raw if not paper]
         kinds = [e.dxftype() for e in self.entities]
         # ezdxf leaves out what it takes for part of another entity (an MTEXT's frame) or cannot read.
@@ -450,8 +461,7 @@ class Drawing:
             fewer = collections.Counter(kinds) - collections.Counter(k for k, _ in model)
             self.readers_differ = (f"the file holds {len(model)} model space entities, ezdxf reads {len(kinds)}"
                                    f" ({dict(extra) or ''}{' / ' if extra and fewer else ''}{dict(fewer) or ''})")
-        same = self.has_handles and [k for k, _ in model] == kinds
-        self.key = {id(e): (model[i][1] if same else e.dxf.handle.upper()) for i, e in enumerate(self.entities)}
+        self.key = {id(e): h for e, h in zip(self.entities, file_handles(self.entities, self.raw))}
         self.handles = {self.key[id(e)]: e.dxftype() for e in self.entities}
         self.shapes = {}
         for e in self.entities:
@@ -574,18 +584,19 @@ def first_outcome(r):
 def after_run(drawing, r):
     """Reads the output; raises lost when an entity went that the command did not delete."""
     out, _ = recover.readfile(str(r.out))
-    after = {e.dxf.handle.upper(): e for e in out.modelspace()}
+    raw = raw_entities(r.out)
+    entities = list(out.modelspace())
+    after = dict(zip(file_handles(entities, raw), entities))
     deleted = {h.upper() for h in r.report["deleted"]}
     created = {c["handle"].upper() for c in r.report["created"]}
     before = {h: kind for kind, h, _ in drawing.raw}
-    written = {h: kind for kind, h, _ in raw_entities(r.out)}
+    written = {h: kind for kind, h, _ in raw}
     if drawing.has_handles:
         lost = [f"{h} {t}" for h, t in before.items() if h not in written and h not in deleted]
         changed = [f"{h} {t}->{written[h]}" for h, t in before.items() if h in written and written[h] != t]
         # Written but no longer readable: an entity whose objects did not come along.
         lost += [f"{h} {t} (unreadable)" for h, t in drawing.handles.items() if h in written and h not in after]
     else:  # by kind and number: every reader numbers such entities anew, the created ones last
-        raw = list(raw_entities(r.out))
         kept = collections.Counter(kind for kind, _, _ in raw[:len(raw) - len(created)])
         original = collections.Counter(kind for kind, _, _ in drawing.raw)
         missing = original - kept
@@ -596,7 +607,6 @@ def after_run(drawing, r):
         r.lost = (f"{len(lost)} gone without being deleted ({', '.join(lost[:4])})"
                   + (f", {len(changed)} changed kind ({', '.join(changed[:3])})" if changed else ""))
     if not drawing.has_handles:
-        entities = list(out.modelspace())
         return entities[len(entities) - len(created):] if created else [], deleted
     return [after[h] for h in created if h in after], deleted
 
@@ -795,7 +805,9 @@ def check_outline2(drawing, r, degrees):
         contour_points.append(points)
         # A contour through a point where two rings touch is both rings, as the union has them;
         # one that runs out along a bridge and back is the rings at either end.
-        polygons += [q for q in flat_polygons(make_valid(sg.Polygon(points))) if q.area > 0]
+        # Pieces below the chord error, as the rings above: a loop where a line crosses itself
+        # within a rounding is no outline of its own.
+        polygons += [q for q in flat_polygons(make_valid(sg.Polygon(points))) if q.area > 0 and q.length / 4 > 2 * tol]
     unmatched = []
     for p in expected:
         near = [q for q in polygons if q.envelope.buffer(tol).intersects(p.envelope)]
