@@ -59,6 +59,10 @@ TEXT_TYPES = {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}
 # OUTLINE-2 counts a shape this near a contour, as a share of the selection's size, as on it:
 # merging nearly collinear segments may move a contour's edge half as far from its shape.
 ON_CONTOUR = 2e-5
+# OUTLINE-2 takes ends this near, as a share of the selection's size, for one point, or this
+# many units in the last place of the largest coordinate where that is more.
+COMMAND_JOIN = 1e-12
+ROUNDING_ULPS = 32
 QUICK_LIMIT = 8  # corpus drawings in --quick, the smallest ones
 
 
@@ -780,7 +784,10 @@ def check_outline2(drawing, r, degrees):
         fail(f"ended early: {r.report['error']}")
     lines = []
     chord = 0.0
-    snap = EndSnap(drawing.join)
+    box = unite(geometry_box(drawing.shapes[drawing.key[id(e)]]) for e in entities)
+    size = max(box[2] - box[0], box[3] - box[1]) if box else 0.0
+    # The command takes ends for one point only this close: ends further apart leave a gap.
+    snap = EndSnap(max(COMMAND_JOIN * size, ROUNDING_ULPS * sys.float_info.epsilon * drawing.reach))
     for e in entities:
         shapes = drawing.shapes[drawing.key[id(e)]]
         lines += linework(lines_of(shapes, drawing.tol, snap))
@@ -828,8 +835,7 @@ def check_outline2(drawing, r, degrees):
         # What lies inside a drawn contour or on it: the regions it encloses and the contour
         # itself, also where it runs out along a bridge and back.
         rings = [sg.LineString(points + points[:1]) for points in contour_points]
-        box = unite(geometry_box(drawing.shapes[drawing.key[id(e)]]) for e in entities)
-        near = max(tol, ON_CONTOUR * max(box[2] - box[0], box[3] - box[1])) if box else tol
+        near = max(tol, ON_CONTOUR * size)
         drawn = unary_union(polygons + rings)
         cover = prep(drawn.buffer(near)) if rings else None
         loose, texts = [], []
