@@ -12,12 +12,14 @@ usage: corpus_check.py ZELM3_CLI [--corpus DIR] [--samples DIR] [--quick] [--onl
 
 The drawings are read with ezdxf (its recover mode) and their shapes, curves to exact points, are
 put together with shapely. Shapes are what the stand-in CAD draws: lines, circles, arcs, ellipses,
-polylines, splines, hatch boundaries, solids and the contents of block references (texts and
-images have no outline). The table gives per command: runs (one per drawing; Z_ELMAR one per
-polyline, --polylines per drawing at most), ok, wrong, lost, refused (the runner or the command
-declined the drawing), crashed, timed out, and unchecked (ezdxf cannot read the drawing or reads
-other entities than the file holds, or texts make the box, whose extents every reader guesses
-from its own fonts); every failure is listed with its reason.
+polylines, splines, leaders, hatch boundaries, solids, images and wipeouts (their frames) and the
+contents of block references (texts have no outline). What OUTLINE-2 deleted must lie inside a
+contour or on it: a text by its anchor, where every reader places it alike. The table gives per
+command: runs (one per drawing; Z_ELMAR one per polyline, --polylines per drawing at most), ok,
+wrong, lost, refused (the runner or the command declined the drawing), crashed, timed out, and
+unchecked (ezdxf cannot read the drawing or reads other entities than the file holds, or texts
+make the box or lie on a contour's edge, where every reader guesses their extents from its own
+fonts); every failure is listed with its reason.
 Runs outside CI: the whole corpus takes long. --quick takes a few small drawings.
 Exit 1 when any run was wrong, lost shapes, crashed or timed out.
 """
