@@ -12,12 +12,14 @@ usage: corpus_check.py ZELM3_CLI [--corpus DIR] [--samples DIR] [--quick] [--onl
 
 The drawings are read with ezdxf (its recover mode) and their shapes, curves to exact points, are
 put together with shapely. Shapes are what the stand-in CAD draws: lines, circles, arcs, ellipses,
-polylines, splines, hatch boundaries, solids and the contents of block references (texts and
-images have no outline). The table gives per command: runs (one per drawing; Z_ELMAR one per
-polyline, --polylines per drawing at most), ok, wrong, lost, refused (the runner or the command
-declined the drawing), crashed, timed out, and unchecked (ezdxf cannot read the drawing or reads
-other entities than the file holds, or texts make the box, whose extents every reader guesses
-from its own fonts); every failure is listed with its reason.
+polylines, splines, leaders, hatch boundaries, solids, images and wipeouts (their frames) and the
+contents of block references (texts have no outline). What OUTLINE-2 deleted must lie inside a
+contour or on it: a text by its anchor, where every reader places it alike. The table gives per
+command: runs (one per drawing; Z_ELMAR one per polyline, --polylines per drawing at most), ok,
+wrong, lost, refused (the runner or the command declined the drawing), crashed, timed out, and
+unchecked (ezdxf cannot read the drawing or reads other entities than the file holds, or texts
+make the box or lie on a contour's edge, where every reader guesses their extents from its own
+fonts); every failure is listed with its reason.
 Runs outside CI: the whole corpus takes long. --quick takes a few small drawings.
 Exit 1 when any run was wrong, lost shapes, crashed or timed out.
 """
@@ -56,15 +58,23 @@ E_RECT_TYPES = {"CIRCLE", "LINE", "LWPOLYLINE", "ARC", "INSERT", "ELLIPSE"}
 OUTLINE_TYPES = {"CIRCLE", "LINE", "LWPOLYLINE", "ARC", "INSERT"}
 OUTLINE2_TYPES = {"LINE", "CIRCLE", "ARC", "ELLIPSE", "LWPOLYLINE", "POLYLINE"}
 TEXT_TYPES = {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}
+# OUTLINE-2 counts a shape this near a contour, as a share of the selection's size, as on it:
+# merging nearly collinear segments may move a contour's edge half as far from its shape.
+ON_CONTOUR = 2e-5
+# OUTLINE-2 takes ends this near, as a share of the selection's size, for one point, or this
+# many units in the last place of the largest coordinate where that is more.
+COMMAND_JOIN = 1e-12
+ROUNDING_ULPS = 32
 QUICK_LIMIT = 8  # corpus drawings in --quick, the smallest ones
 
 
 # ---- shapes as exact pieces: segments and conic arcs C + U cos t + V sin t, in world x, y
 
 class Conic:
-    def __init__(self, centre, u, v, start, sweep, backwards=False):
+    def __init__(self, centre, u, v, start, sweep, backwards=False, circle=False):
         self.c, self.u, self.v, self.start, self.sweep = Vec3(centre), Vec3(u), Vec3(v), start, sweep
         self.backwards = backwards  # travelled from the end of the sweep to its start
+        self.circle = circle  # a CIRCLE entity, which OUTLINE-2 divides its own way
 
     def at(self, t):
         p = self.c + self.u * math.cos(t) + self.v * math.sin(t)
@@ -72,6 +82,17 @@ class Conic:
 
     def radius(self):
         return max(self.u.magnitude, self.v.magnitude)
+
+    def widest_chord(self, degrees):
+        """The largest turn that one chord of OUTLINE-2 spans on this curve at a division angle
+        of `degrees`. Arcs, ellipses and bulges step by the angle; a circle has its vertices at
+        1, 2 .. N times the angle, N = 360 / angle - 0.5 truncated, and its closing chord spans
+        the rest of the turn (20 degrees at 10)."""
+        step = math.radians(degrees)
+        if not self.circle:
+            return step
+        n = int(2 * math.pi / step - 0.5)
+        return 2 * math.pi - (n - 1) * step if n >= 1 else 2 * math.pi
 
     def extents(self):
         ts = [self.start, self.start + self.sweep]
@@ -97,7 +118,7 @@ class Conic:
 
 def ocs_conic(ocs, centre, radius, start, end):
     """A counter-clockwise arc in an entity's plane, in world coordinates."""
-    sweep = full_turn((end - start) % (2 * math.pi))
+    sweep = turn(start, end)
     return Conic(ocs.to_wcs(centre), ocs.to_wcs(Vec3(radius, 0, 0)), ocs.to_wcs(Vec3(0, radius, 0)), start, sweep)
 
 
@@ -123,22 +144,26 @@ def bulge_path(ocs, vertices, closed, elevation):
 
 class Shapes:
     """What one entity draws: paths of exact pieces, and whether texts (whose extents every
-    reader guesses differently) or unknown kinds add to it."""
+    reader guesses differently) or unknown kinds add to it. A text's anchor, with its height, is
+    the part of it that every reader places alike."""
 
     def __init__(self):
-        self.paths, self.text_boxes, self.unmodelled = [], [], set()
+        self.paths, self.text_boxes, self.anchors, self.unmodelled = [], [], [], set()
         self.splines = False  # curves each reader approximates its own way
 
 
-def full_turn(sweep):
-    """A sweep of a whole turn, also as files round it (6.283185)."""
-    return 2 * math.pi if sweep == 0 or abs(sweep - 2 * math.pi) < 1e-5 else sweep
+def turn(start, end):
+    """The counter-clockwise sweep from start to end, as the CAD takes it: a whole turn where
+    they meet or where the end lies a whole turn or more past the start (files round 2π up to
+    6.283185308). An end a rounding short of it (6.283185) leaves a gap: the curve is open."""
+    sweep = (end - start) % (2 * math.pi)
+    return 2 * math.pi if sweep == 0 or end - start >= 2 * math.pi else sweep
 
 
 def ellipse_conic(e):
     major = Vec3(e.dxf.major_axis)
     minor = Vec3(e.dxf.extrusion).normalize().cross(major).normalize(major.magnitude * e.dxf.ratio)
-    sweep = full_turn((e.dxf.end_param - e.dxf.start_param) % (2 * math.pi))
+    sweep = turn(e.dxf.start_param, e.dxf.end_param)
     return Conic(e.dxf.center, major, minor, e.dxf.start_param, sweep)
 
 
@@ -189,7 +214,9 @@ def shapes_of(e, out, depth=0):
             p = Vec3(e.dxf.location)
             out.paths.append([(p, p)])
         elif kind == "CIRCLE":
-            out.paths.append([ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, 0, 2 * math.pi)])
+            circle = ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, 0, 2 * math.pi)
+            circle.circle = True
+            out.paths.append([circle])
         elif kind == "ARC":
             out.paths.append([ocs_conic(e.ocs(), Vec3(e.dxf.center), e.dxf.radius, math.radians(e.dxf.start_angle),
                                         math.radians(e.dxf.end_angle))])
@@ -243,14 +270,46 @@ def shapes_of(e, out, depth=0):
             block = e.get_geometry_block()
             for child in block or ():
                 shapes_of(child, out, depth + 1)
+        elif kind == "LEADER":
+            points = [Vec3(p) for p in e.vertices]
+            out.paths.append(list(zip(points, points[1:])))
+        elif kind in ("IMAGE", "WIPEOUT"):
+            out.paths.append(image_frame(e))
         elif kind in TEXT_TYPES:
             box = ezdxf.bbox.extents([e], fast=False)
             if box.has_data:
                 out.text_boxes.append(((box.extmin.x, box.extmin.y), (box.extmax.x, box.extmax.y)))
+            out.anchors.append(text_anchor(e))
         else:
             out.unmodelled.add(kind)
     except Exception as error:  # a part ezdxf cannot turn into geometry
         out.unmodelled.add(f"{kind} ({type(error).__name__})")
+
+
+def image_frame(e):
+    """An image's or a wipeout's frame, as the CAD shows it: its clipping boundary when clipping
+    is on, else the rectangle of its pixels (whose centres lie on whole pixel positions,
+    counted from the top left corner)."""
+    u, v, size = Vec3(e.dxf.u_pixel), Vec3(e.dxf.v_pixel), Vec3(e.dxf.image_size)
+    boundary = [Vec3(p) for p in e.boundary_path] if e.dxf.get("clipping", 0) == 1 else []
+    if len(boundary) < 2:
+        boundary = [Vec3(-0.5, -0.5), Vec3(size.x - 0.5, size.y - 0.5)]
+    if len(boundary) == 2:
+        (x0, y0), (x1, y1) = (boundary[0].x, boundary[0].y), (boundary[1].x, boundary[1].y)
+        boundary = [Vec3(x0, y0), Vec3(x1, y0), Vec3(x1, y1), Vec3(x0, y1)]
+    origin = Vec3(e.dxf.insert) + u * 0.5 - v * 0.5
+    corners = [origin + u * p.x + v * (size.y - p.y) for p in boundary]
+    return list(zip(corners, corners[1:] + corners[:1]))
+
+
+def text_anchor(e):
+    """The point of a text that every reader places alike, and the text's height: the left end
+    of a line text's baseline, the attachment point of a paragraph text. Whether a reader's box
+    of the text holds it depends on the font (the ink of a top-attached paragraph starts a
+    little below its attachment point), by a part of the height."""
+    if e.dxftype() == "MTEXT":
+        return Vec3(e.dxf.insert), e.dxf.char_height
+    return e.ocs().to_wcs(Vec3(e.dxf.insert)), e.dxf.height
 
 
 def moved(shapes, m, out):
@@ -260,7 +319,8 @@ def moved(shapes, m, out):
         for piece in path:
             if isinstance(piece, Conic):
                 pieces.append(Conic(m.transform(piece.c), m.transform_direction(piece.u),
-                                    m.transform_direction(piece.v), piece.start, piece.sweep, piece.backwards))
+                                    m.transform_direction(piece.v), piece.start, piece.sweep, piece.backwards,
+                                    piece.circle))
             else:
                 pieces.append((m.transform(Vec3(piece[0])), m.transform(Vec3(piece[1]))))
         out.paths.append(pieces)
@@ -268,6 +328,8 @@ def moved(shapes, m, out):
         corners = [m.transform(Vec3(x, y, 0)) for x, y in ((x0, y0), (x1, y0), (x1, y1), (x0, y1))]
         out.text_boxes.append(((min(c.x for c in corners), min(c.y for c in corners)),
                                (max(c.x for c in corners), max(c.y for c in corners))))
+    out.anchors += [(m.transform(p), m.transform_direction(Vec3(height, 0, 0)).magnitude)
+                    for p, height in shapes.anchors]
     out.unmodelled |= shapes.unmodelled
     out.splines = out.splines or shapes.splines
 
@@ -325,8 +387,16 @@ def lines_of(shapes, tol, snap=None):
     return out
 
 
-def max_radius(shapes):
-    return max((piece.radius() for path in shapes.paths for piece in path if isinstance(piece, Conic)), default=0.0)
+def chord_error(shapes, degrees):
+    """How far OUTLINE-2's chords at `degrees` stray from the curves of `shapes` at most."""
+    return max((piece.radius() * (1 - math.cos(min(piece.widest_chord(degrees), 2 * math.pi) / 2))
+                for path in shapes.paths for piece in path if isinstance(piece, Conic)), default=0.0)
+
+
+def spots(shapes, tol):
+    """The shapes' single points: points drawn as such and paths that shrink to one point."""
+    single = [points[0] for points in lines_of(shapes, tol) if points and all(p == points[0] for p in points)]
+    return [sg.Point(p) for p in single]
 
 
 def linework(point_lists):
@@ -363,6 +433,18 @@ def raw_entities(path):
     return found
 
 
+def file_handles(entities, raw):
+    """The handles the file gives the model space entities that ezdxf read, where it read the
+    same kinds in the same order and every entity has a handle of its own; else ezdxf's. ezdxf
+    numbers anew an entity whose handle is not where it looks (an R12 file's LINE with its
+    handle after the subclass marker), so its handles may not be the file's."""
+    handles = [h for _, h, _ in raw]
+    model = [(kind, h) for kind, h, paper in raw if not paper]
+    same = (None not in handles and len(set(handles)) == len(handles)
+            and [k for k, _ in model] == [e.dxftype() for e in entities])
+    return [model[i][1] if same else e.dxf.handle.upper() for i, e in enumerate(entities)]
+
+
 class Drawing:
     def __init__(self, path):
         self.path = path
@@ -376,7 +458,6 @@ class Drawing:
         handles = [h for _, h, _ in self.raw]
         self.has_handles = None not in handles and len(set(handles)) == len(handles)
         self.entities = list(self.doc.modelspace())
-        # The handles the file gives, where ezdxf reads the same entities in the same order.
         model = [(kind, h) for kind, h, paper in self.raw if not paper]
         kinds = [e.dxftype() for e in self.entities]
         # ezdxf leaves out what it takes for part of another entity (an MTEXT's frame) or cannot read.
@@ -386,8 +467,7 @@ class Drawing:
             fewer = collections.Counter(kinds) - collections.Counter(k for k, _ in model)
             self.readers_differ = (f"the file holds {len(model)} model space entities, ezdxf reads {len(kinds)}"
                                    f" ({dict(extra) or ''}{' / ' if extra and fewer else ''}{dict(fewer) or ''})")
-        same = self.has_handles and [k for k, _ in model] == kinds
-        self.key = {id(e): (model[i][1] if same else e.dxf.handle.upper()) for i, e in enumerate(self.entities)}
+        self.key = {id(e): h for e, h in zip(self.entities, file_handles(self.entities, self.raw))}
         self.handles = {self.key[id(e)]: e.dxftype() for e in self.entities}
         self.shapes = {}
         for e in self.entities:
@@ -438,6 +518,13 @@ def region_of_entity(entity, tol):
     """All that a closed boundary entity encloses: where its ring touches itself, every piece."""
     polygon = ring_of_entity(entity, tol)
     return polygon if polygon is None or polygon.is_valid else make_valid(polygon)
+
+
+def flat_polygons(geometry):
+    """The polygons of a geometry, also those inside collections of collections."""
+    if geometry.geom_type == "Polygon":
+        return [geometry]
+    return [p for part in getattr(geometry, "geoms", []) for p in flat_polygons(part)]
 
 
 def ring_distance(a, b):
@@ -503,18 +590,19 @@ def first_outcome(r):
 def after_run(drawing, r):
     """Reads the output; raises lost when an entity went that the command did not delete."""
     out, _ = recover.readfile(str(r.out))
-    after = {e.dxf.handle.upper(): e for e in out.modelspace()}
+    raw = raw_entities(r.out)
+    entities = list(out.modelspace())
+    after = dict(zip(file_handles(entities, raw), entities))
     deleted = {h.upper() for h in r.report["deleted"]}
     created = {c["handle"].upper() for c in r.report["created"]}
     before = {h: kind for kind, h, _ in drawing.raw}
-    written = {h: kind for kind, h, _ in raw_entities(r.out)}
+    written = {h: kind for kind, h, _ in raw}
     if drawing.has_handles:
         lost = [f"{h} {t}" for h, t in before.items() if h not in written and h not in deleted]
         changed = [f"{h} {t}->{written[h]}" for h, t in before.items() if h in written and written[h] != t]
         # Written but no longer readable: an entity whose objects did not come along.
         lost += [f"{h} {t} (unreadable)" for h, t in drawing.handles.items() if h in written and h not in after]
     else:  # by kind and number: every reader numbers such entities anew, the created ones last
-        raw = list(raw_entities(r.out))
         kept = collections.Counter(kind for kind, _, _ in raw[:len(raw) - len(created)])
         original = collections.Counter(kind for kind, _, _ in drawing.raw)
         missing = original - kept
@@ -525,7 +613,6 @@ def after_run(drawing, r):
         r.lost = (f"{len(lost)} gone without being deleted ({', '.join(lost[:4])})"
                   + (f", {len(changed)} changed kind ({', '.join(changed[:3])})" if changed else ""))
     if not drawing.has_handles:
-        entities = list(out.modelspace())
         return entities[len(entities) - len(created):] if created else [], deleted
     return [after[h] for h in created if h in after], deleted
 
@@ -698,28 +785,38 @@ def check_outline2(drawing, r, degrees):
     if r.report["error"]:
         fail(f"ended early: {r.report['error']}")
     lines = []
-    radius = 0.0
-    snap = EndSnap(drawing.join)
+    chord = 0.0
+    box = unite(geometry_box(drawing.shapes[drawing.key[id(e)]]) for e in entities)
+    size = max(box[2] - box[0], box[3] - box[1]) if box else 0.0
+    # The command takes ends for one point only this close: ends further apart leave a gap.
+    snap = EndSnap(max(COMMAND_JOIN * size, ROUNDING_ULPS * sys.float_info.epsilon * drawing.reach))
     for e in entities:
         shapes = drawing.shapes[drawing.key[id(e)]]
         lines += linework(lines_of(shapes, drawing.tol, snap))
-        radius = max(radius, max_radius(shapes))
+        chord = max(chord, chord_error(shapes, degrees))
     faces = list(polygonize(unary_union(lines))) if lines else []
     union = unary_union([sg.Polygon(f.exterior) for f in faces]) if faces else sg.Polygon()
     expected = list(union.geoms) if hasattr(union, "geoms") else ([union] if not union.is_empty else [])
-    chord = radius * (1 - math.cos(math.radians(degrees) / 2))
     tol = chord + 10 * drawing.tol + 1e-9 * drawing.reach
     # Rings smaller than the chord error can vanish into their chords.
     expected = [p for p in expected if p.area > 0 and (p.length / 4) > 2 * tol]
     contours = [e for e in made if is_polyline(e)]
     polygons = []
+    # The command takes points this close for one; so do its contours where they pass a point
+    # twice (out along a bridge and back), else the rounding between the two passes would make
+    # a sliver of the bridge.
+    vertex = EndSnap(drawing.join)
+    contour_points = []
     for c in contours:
-        points = polyline_points(c)
+        points = [vertex(p) for p in polyline_points(c)]
         if len(points) < 3:
             fail(f"a contour of {len(points)} vertices")
-        # A contour through a point where two rings touch is both rings, as the union has them.
-        parts = make_valid(sg.Polygon(points))
-        polygons += [q for q in getattr(parts, "geoms", [parts]) if q.geom_type == "Polygon" and q.area > 0]
+        contour_points.append(points)
+        # A contour through a point where two rings touch is both rings, as the union has them;
+        # one that runs out along a bridge and back is the rings at either end.
+        # Pieces below the chord error, as the rings above: a loop where a line crosses itself
+        # within a rounding is no outline of its own.
+        polygons += [q for q in flat_polygons(make_valid(sg.Polygon(points))) if q.area > 0 and q.length / 4 > 2 * tol]
     unmatched = []
     for p in expected:
         near = [q for q in polygons if q.envelope.buffer(tol).intersects(p.envelope)]
@@ -737,15 +834,31 @@ def check_outline2(drawing, r, degrees):
              + f", {len(extra)} contours matching no ring"
              + (f" (areas {', '.join(f'{q.area:.6g}' for q in extra[:3])})" if extra else ""))
     if deleted and drawing.has_handles:
-        cover = prep(unary_union(polygons).buffer(tol)) if polygons else None
-        loose = []
+        # What lies inside a drawn contour or on it: the regions it encloses and the contour
+        # itself, also where it runs out along a bridge and back.
+        rings = [sg.LineString(points + points[:1]) for points in contour_points]
+        near = max(tol, ON_CONTOUR * size)
+        drawn = unary_union(polygons + rings)
+        cover = prep(drawn.buffer(near)) if rings else None
+        loose, texts = [], []
         kinds = {h: kind for kind, h, _ in drawing.raw}
         for h in deleted:
-            parts = linework(lines_of(drawing.shapes.get(h, Shapes()), drawing.tol))
-            if not parts or cover is None or not all(cover.contains(x) for x in parts):
+            shapes = drawing.shapes.get(h, Shapes())
+            parts = linework(lines_of(shapes, drawing.tol)) + spots(shapes, drawing.tol)
+            anchors = [(sg.Point(p.x, p.y), height) for p, height in shapes.anchors]
+            if not parts and not anchors or cover is None or not all(cover.contains(x) for x in parts):
                 loose.append(f"{h} {kinds.get(h, '?')}")
+            elif not all(cover.contains(p) for p, _ in anchors):
+                # Within a text's height of a contour the text may lie on it or not, as the font has it.
+                if all(drawn.distance(p) <= near + height for p, height in anchors):
+                    texts.append(f"{h} {kinds.get(h, '?')}")
+                else:
+                    loose.append(f"{h} {kinds.get(h, '?')}")
         if loose:
             fail(f"deleted {len(loose)} of {len(deleted)} shapes that no contour covers ({', '.join(loose[:4])})")
+        if texts:
+            raise Verdict("unchecked", f"deleted {len(texts)} texts less than their height outside the contours "
+                          f"({', '.join(texts[:4])}): readers measure fonts differently")
     return None
 
 

@@ -21,6 +21,14 @@ bool IsOnSegment(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) 
   return std::abs(PlaneDistance(a, b) - PlaneDistance(p, a) - PlaneDistance(p, b)) < kOnSegmentExcess;
 }
 
+double SegmentDistance(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double len2 = dx * dx + dy * dy;
+  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
 bool IsCollinear(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2, const TAcadPoint& p3) {
   const double alpha = DirectionAngle(p0, p1);
   if (!(std::abs(PlaneDistance(p0, p2) * std::sin(alpha - DirectionAngle(p0, p2))) < kCollinearDistance)) return false;
@@ -62,7 +70,21 @@ bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAca
   const double t1 = (b1.x - a1.x) * ux + (b1.y - a1.y) * uy;
   const double t2 = (b2.x - a1.x) * ux + (b2.y - a1.y) * uy;
   const double shared = std::min(e, std::max(t1, t2)) - std::max(0.0, std::min(t1, t2));
-  return shared > tol + 16 * DBL_EPSILON * (e + std::abs(t1) + std::abs(t2));
+  if (!(shared > tol + 16 * DBL_EPSILON * (e + std::abs(t1) + std::abs(t2)))) return false;
+  // Two pieces of one path (they share an end) where it folds back on itself: the merged
+  // segment runs between the two ends farthest apart, and the other two must lie on it, for
+  // the path goes on from there and would come loose (and with it the whole figure it
+  // closes) if its end were left off to the side.
+  const bool chained = IsNear(a1, b1, tol) || IsNear(a1, b2, tol) || IsNear(a2, b1, tol) || IsNear(a2, b2, tol);
+  if (!chained) return true;
+  const std::array<int, 2> pair = FarthestPairOf(a1, a2, b1, b2);
+  if (pair[0] < 0) return true;
+  const TAcadPoint* ends[] = {&a1, &a2, &b1, &b2};
+  for (int k = 0; k < 4; ++k) {
+    if (k == pair[0] || k == pair[1]) continue;
+    if (!(SegmentDistance(*ends[k], *ends[pair[0]], *ends[pair[1]]) < tol)) return false;
+  }
+  return true;
 }
 
 std::array<int, 2> FarthestPairOf(const TAcadPoint& p0, const TAcadPoint& p1, const TAcadPoint& p2,

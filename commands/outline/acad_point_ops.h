@@ -30,9 +30,14 @@ double SweptAngle(const TAcadPoint& p1, const TAcadPoint& c, const TAcadPoint& p
 bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoint& b1, const TAcadPoint& b2,
                       bool segmentsOnly, TAcadPoint& result);
 
+// The distance in the plane from p to the nearest point of the segment a-b.
+double SegmentDistance(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b);
+
 // MergeOverlaps' test of whether segment a1-a2 (of length e) folds into the later segment
 // b1-b2: an end of b lies on a, b is collinear with a, and the two share a stretch longer
 // than tol. Ends that merely touch share no stretch: neighbouring chords of one curve stay.
+// Where a path folds back along itself (a and b share an end) the two ends the merged
+// segment leaves out must lie within tol of it, or the path would come loose there.
 bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1, const TAcadPoint& b2,
                 double tol);
 

@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/outline/acad_point_ops.h"
 #include "commands/outline/tessellation.h"
 
 namespace zelm {
 namespace {
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
-
-double SegmentDistance(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
-}
 
 Box Widened(Box box, double by) {
   box.minX -= by, box.minY -= by, box.maxX += by, box.maxY += by;

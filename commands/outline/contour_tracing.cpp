@@ -58,13 +58,16 @@ bool WalkContour(
   std::vector<std::uint32_t> ids;
   while (limit != 0) {
     // The sharpest right turn at cur; the edge straight back to prev is no candidate, and
-    // among equal angles the earlier segment wins.
+    // among equal angles the earlier segment wins. Nor is a piece whose far end is near cur
+    // as well: no longer than the tolerance, it leads nowhere (taken, it ended the walk as a
+    // failure, with the contour's way on from cur still open).
     TAcadPoint next = prev, from = cur;
     std::uint32_t nextEnd = prevEnd, fromEnd = curEnd;
     double best = kTwoPi;
     candidates(cur, curEnd, ids);
     for (std::uint32_t index : ids) {
       const Segment& j = segments[index];
+      if (IsNear(cur, j.st, tol) && IsNear(cur, j.ed, tol)) continue;
       if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
         const double c = SweptAngle(prev, cur, j.ed);
         if (best > c) next = j.ed, from = j.st, best = c, nextEnd = 2 * index + 1, fromEnd = 2 * index;

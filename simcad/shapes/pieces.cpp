@@ -79,6 +79,9 @@ AngleSteps StepsFrom(double t0, double t) {
 }  // namespace
 
 double SweepBetween(double start, double end) {
+  // A whole turn from start, or more: files that round 2π upwards (6.283185308) mean a
+  // closed ellipse, not a sliver of one.
+  if (end - start >= kTwoPi) return kTwoPi;
   const double sweep = std::fmod(end - start, kTwoPi);
   return sweep > 0.0 ? sweep : sweep + kTwoPi;
 }

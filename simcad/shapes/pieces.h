@@ -54,7 +54,8 @@ struct Conic2 {
 
 using Piece2 = std::variant<Vec2, Segment2, Conic2>;
 
-// The counter-clockwise sweep from start to end, in (0, 2π]: equal angles make a full turn.
+// The counter-clockwise sweep from start to end, in (0, 2π]: equal angles make a full turn,
+// and so does an end a whole turn or more past the start.
 double SweepBetween(double start, double end);
 
 // Whether angle lies on the sweep from start, whatever turn it is given in.

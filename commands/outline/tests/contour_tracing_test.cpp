@@ -57,6 +57,8 @@ TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatI
       {"a square beside another one stays",
        {bottom, right, top, left, Seg(5, 0, 6, 0), Seg(6, 0, 6, 1), Seg(6, 1, 5, 1), Seg(5, 1, 5, 0)}, true,
        {bottom, right, top, left}, {Seg(5, 0, 6, 0), Seg(6, 0, 6, 1), Seg(6, 1, 5, 1), Seg(5, 1, 5, 0)}},
+      {"a piece no longer than the tolerance at a corner is no way on",
+       {bottom, Seg(1, 0, 1 + 0.5e-9, 0), right, top, left}, true, {bottom, right, top, left}, {}},
       {"a lone segment: the walk turns back and closes on nothing", {Seg(0, 0, 3, 0)}, false, {}, {Seg(0, 0, 3, 0)}},
       {"nothing at all", {}, false, {}, {}},
   };

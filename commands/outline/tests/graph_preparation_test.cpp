@@ -53,6 +53,13 @@ TEST(OutlineGraphPreparation, MergeOverlaps) {
       {"an overlap no longer than the tolerance is no overlap",
        {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}, {Seg(0, 0, 1, 0), Seg(1 - 0.5e-9, 0, 2, 0)}},
       {"an overlap just longer than the tolerance merges", {Seg(0, 0, 1, 0), Seg(1 - 4e-9, 0, 2, 0)}, {Seg(0, 0, 2, 0)}},
+      // Merged, the fold would leave out the end where the polyline goes on, off to the side.
+      {"a polyline folding back a little along a nearly collinear piece keeps the fold",
+       {Seg(10, 1, 0, 0), Seg(0, 0, 0.004, 0), Seg(0.004, 0, -5, 8)},
+       {Seg(10, 1, 0, 0), Seg(0, 0, 0.004, 0), Seg(0.004, 0, -5, 8)}},
+      {"folding back exactly along itself it merges", {Seg(10, 0, 0, 0), Seg(0, 0, 4, 0)}, {Seg(10, 0, 0, 0)}},
+      {"nearly collinear lines overlapping apart from any fold merge",
+       {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0.005)}, {Seg(0, 0, 15, 0.005)}},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -289,6 +289,26 @@ TEST(Outline2, TrianglesTouchingAtAVertexMakeOneContourThroughIt) {
   EXPECT_TRUE(r.messages.empty());
 }
 
+// A polyline that turns back for a moment along its own side, as traced and scanned outlines
+// do, is outlined all the same: it once fell apart where the fold was merged away, and was
+// pruned whole.
+TEST(Outline2, APolylineThatFoldsBackALittleIsStillOutlined) {
+  testing::CommandHost host;
+  const std::vector<LwVertex> ring = {{0, 0}, {10, 0}, {10, 10}, {0, 9}, {0.0004, 9}};
+  const std::uint64_t polyline = host.Add(LwPolyline{ring, true});
+  const Outcome r = Outline2On(host, "select all", "10");
+  ASSERT_EQ(r.created.size(), 1u);
+  const auto area = [](const std::vector<LwVertex>& v) {
+    double twice = 0;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      twice += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
+    return twice / 2;
+  };
+  EXPECT_NEAR(area(Vertices(r.created[0])), area(ring), 1e-3);
+  EXPECT_EQ(r.erased, std::set<std::uint64_t>{polyline});
+  EXPECT_TRUE(r.messages.empty());
+}
+
 // The same drawing at any size gives the same outline, scaled. Among it two rectangles
 // forming an L, whose T-junction went unseen once the drawing was a thousand units wide: the
 // upper one was outlined by nothing and deleted all the same.

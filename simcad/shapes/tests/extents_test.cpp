@@ -47,6 +47,13 @@ TEST(ShapeExtents, ExactForEachKind) {
       {"line", MakeEntity(Line{{1, 5, -2}, {4, 2, 3}}), {{1, 2, -2}, {4, 5, 3}}},
       {"point", MakeEntity(Point{{1, 2, 3}}), {{1, 2, 3}, {1, 2, 3}}},
       {"circle", MakeEntity(Circle{{5, 5, 0}, 2}), {{3, 3, 0}, {7, 7, 0}}},
+      // 2π rounded upwards in the file: a whole turn, not the sliver past it.
+      {"ellipse ending a rounding past a whole turn",
+       MakeEntity(Ellipse{{0, 0, 0}, {4, 0, 0}, 0.5, 0, 6.283185308}),
+       {{-4, -2, 0}, {4, 2, 0}}},
+      {"arc ending a rounding past a whole turn",
+       MakeEntity(Arc{{0, 0, 0}, 2, 0.5 * kPi, 2.5 * kPi + 1e-9}),
+       {{-2, -2, 0}, {2, 2, 0}}},
       {"arc through angle 0",
        MakeEntity(Arc{{0, 0, 0}, 2, 1.5 * kPi, 0.5 * kPi}),
        {{0, -2, 0}, {2, 2, 0}}},
