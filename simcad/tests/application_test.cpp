@@ -202,10 +202,12 @@ TEST_F(StandIn, SetsHoldEachEntityOnceInTheOrderAdded) {
   EXPECT_EQ(doc.Call("HandleToObject", d).Get("EntityName").ToString(), "AcDbLine");
 }
 
-// A drawing whose blocks nest `levels` deep: each block holds a line and the next block.
+// A drawing whose blocks nest `levels` deep: each block holds a line and the next block. Its
+// name is drawn at random: other runs of the suite may share the temporary directory.
 std::filesystem::path WriteNestedBlocks(int levels) {
   const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                     ("zelm_simcad_nested_" + std::to_string(levels) + ".dxf");
+                                     ("zelm_simcad_nested_" + std::to_string(levels) + "_" +
+                                      std::to_string(std::random_device{}()) + ".dxf");
   std::ofstream out(path);
   const auto insert = [&](int i, double x) {
     out << "0\nINSERT\n8\n0\n2\nN" << i << "\n10\n" << x << "\n20\n0\n30\n0\n";
