@@ -154,7 +154,10 @@ int Main() {
   } catch (const AutomationError& e) {
     Complain(e.what());
   }
-  CoUninitialize();
+  // No CoUninitialize: the program ends here, and ending frees all that COM holds. Uninitialising
+  // waits for every call still on its way to the apartment, which no longer takes calls; under
+  // Wine a late release (from the running object table, say) then kept the server from ever
+  // ending after Quit.
   return result;
 }
 

@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zelm_busy_cad: %s\n", e.what());
   }
-  CoUninitialize();
+  // Ends without CoUninitialize, like simcad.exe: a call still on its way could keep it waiting.
   return result;
 }

@@ -62,7 +62,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 3;
-  const int result = Serve(argv[1]);
-  CoUninitialize();
-  return result;
+  // Ends without CoUninitialize, like simcad.exe: a call still on its way could keep it waiting.
+  return Serve(argv[1]);
 }

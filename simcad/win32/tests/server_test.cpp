@@ -330,7 +330,7 @@ TEST_F(SimCadServerTest, CoCreateInstanceStartsTheRegisteredServer) {
   DWORD pid = 0;
   GetWindowThreadProcessId(reinterpret_cast<HWND>(app.Get("HWND").ToInt64()), &pid);
   ASSERT_NE(pid, 0u);
-  const Handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  const Handle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, pid));
   ASSERT_TRUE(process);
   // The same application is the running object.
   EXPECT_EQ(GetActiveObjectByProgId(kProgId).Get("HWND"), app.Get("HWND"));
