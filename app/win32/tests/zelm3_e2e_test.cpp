@@ -406,7 +406,8 @@ TEST_F(Zelm3Test, ATaskbarAtTheTopDoesNotMoveTheStrip) {
   if (RunHostProgram("/usr/bin/xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA " + workArea) != 0)
     GTEST_SKIP() << "cannot set the work area of the display";
   ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
-  if (!WaitFor([&] { return primaryWorkTop() == 40; }, 5s)) GTEST_SKIP() << "Wine does not take the work area";
+  // Wine takes the new work area from the X server in its own time, slower under load.
+  if (!WaitFor([&] { return primaryWorkTop() == 40; }, 30s)) GTEST_SKIP() << "Wine does not take the work area";
   WriteFile(ini, "[Form]\r\nLeft=200\r\nTop=300\r\n");
   for (int run = 0; run < 2; ++run) {
     Start();
