@@ -71,12 +71,10 @@ bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAca
   const double t2 = (b2.x - a1.x) * ux + (b2.y - a1.y) * uy;
   const double shared = std::min(e, std::max(t1, t2)) - std::max(0.0, std::min(t1, t2));
   if (!(shared > tol + 16 * DBL_EPSILON * (e + std::abs(t1) + std::abs(t2)))) return false;
-  // Two pieces of one path (they share an end) where it folds back on itself: the merged
-  // segment runs between the two ends farthest apart, and the other two must lie on it, for
-  // the path goes on from there and would come loose (and with it the whole figure it
-  // closes) if its end were left off to the side.
-  const bool chained = IsNear(a1, b1, tol) || IsNear(a1, b2, tol) || IsNear(a2, b1, tol) || IsNear(a2, b2, tol);
-  if (!chained) return true;
+  // The merged segment runs between the two ends farthest apart. The other two must lie on
+  // it: whatever ends at one of them (the next piece of a path folding back on itself, the
+  // next chord of an arc touching a line) meets the merged segment there, and would come
+  // loose, and with it the whole figure it closes, if the end were left off to the side.
   const std::array<int, 2> pair = FarthestPairOf(a1, a2, b1, b2);
   if (pair[0] < 0) return true;
   const TAcadPoint* ends[] = {&a1, &a2, &b1, &b2};

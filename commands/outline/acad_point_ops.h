@@ -34,10 +34,11 @@ bool LineIntersection(const TAcadPoint& a1, const TAcadPoint& a2, const TAcadPoi
 double SegmentDistance(const TAcadPoint& p, const TAcadPoint& a, const TAcadPoint& b);
 
 // MergeOverlaps' test of whether segment a1-a2 (of length e) folds into the later segment
-// b1-b2: an end of b lies on a, b is collinear with a, and the two share a stretch longer
-// than tol. Ends that merely touch share no stretch: neighbouring chords of one curve stay.
-// Where a path folds back along itself (a and b share an end) the two ends the merged
-// segment leaves out must lie within tol of it, or the path would come loose there.
+// b1-b2: an end of b lies on a, b is collinear with a, the two share a stretch longer than
+// tol, and the two ends that the merged segment leaves out lie within tol of it. Ends that
+// merely touch share no stretch: neighbouring chords of one curve stay. Nearly collinear
+// segments whose merge would leave an end off to the side stay too: a polyline folding back
+// a little along itself, an arc's chord across a line it touches.
 bool MergesInto(const TAcadPoint& a1, const TAcadPoint& a2, double e, const TAcadPoint& b1, const TAcadPoint& b2,
                 double tol);
 

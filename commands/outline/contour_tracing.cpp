@@ -43,6 +43,26 @@ bool RayVerdict(const std::vector<TLineEnt>& contour, const std::vector<std::uin
   return count % 2 == 1;
 }
 
+namespace {
+
+// How far the direction from p to q truly lies off the one DirectionAngle gives, as an
+// angle within pi either way: nothing, but for a piece within 1e-5 of an axis, which it
+// takes for on it. So the short pieces where two nearly collinear segments cross one
+// another all get the same direction from it.
+double OffAxis(const TAcadPoint& p, const TAcadPoint& q) {
+  return std::remainder(std::atan2(q.y - p.y, q.x - p.x) - DirectionAngle(p, q), kTwoPi);
+}
+
+// The walk's turn from the way back (cur to prev) onto cur-far: SweptAngle, but a way out
+// that it finds along the way back itself is the sharpest turn or no turn short of a full
+// one, by which side of the way back it truly lies.
+double Turning(const TAcadPoint& prev, const TAcadPoint& cur, const TAcadPoint& far) {
+  const double swept = SweptAngle(prev, cur, far);
+  return swept == 0 && OffAxis(cur, far) < OffAxis(cur, prev) ? kTwoPi : swept;
+}
+
+}  // namespace
+
 template <class Segment>
 bool WalkContour(
     OutlineLists& lists, const std::vector<Segment>& segments, std::size_t limit, std::uint32_t startEnd,
@@ -57,23 +77,32 @@ bool WalkContour(
   bool closed = false;
   std::vector<std::uint32_t> ids;
   while (limit != 0) {
-    // The sharpest right turn at cur; the edge straight back to prev is no candidate, and
-    // among equal angles the earlier segment wins. Nor is a piece whose far end is near cur
-    // as well: no longer than the tolerance, it leads nowhere (taken, it ended the walk as a
-    // failure, with the contour's way on from cur still open).
+    // The sharpest right turn at cur; the edge straight back to prev is no candidate. Of
+    // equal turns the one truly further right wins, and of turns equal in that too the
+    // earlier segment. So the ways out of cur keep one order from whichever way the walk comes
+    // in, and it cannot go round a sliver between two nearly collinear segments for ever.
+    // Nor is a piece whose far end is near cur as well a candidate: no longer than the
+    // tolerance, it leads nowhere (taken, it ended the walk as a failure, with the contour's
+    // way on from cur still open).
     TAcadPoint next = prev, from = cur;
     std::uint32_t nextEnd = prevEnd, fromEnd = curEnd;
     double best = kTwoPi;
+    bool found = false;
+    const auto sharper = [&](const TAcadPoint& far, double c) {
+      return c < best || (c == best && (!found || OffAxis(cur, far) < OffAxis(cur, next)));
+    };
     candidates(cur, curEnd, ids);
     for (std::uint32_t index : ids) {
       const Segment& j = segments[index];
       if (IsNear(cur, j.st, tol) && IsNear(cur, j.ed, tol)) continue;
       if (IsNear(cur, j.st, tol) && !IsNear(prev, j.ed, tol)) {
-        const double c = SweptAngle(prev, cur, j.ed);
-        if (best > c) next = j.ed, from = j.st, best = c, nextEnd = 2 * index + 1, fromEnd = 2 * index;
+        const double c = Turning(prev, cur, j.ed);
+        if (sharper(j.ed, c))
+          next = j.ed, from = j.st, best = c, found = true, nextEnd = 2 * index + 1, fromEnd = 2 * index;
       } else if (IsNear(cur, j.ed, tol) && !IsNear(prev, j.st, tol)) {
-        const double c = SweptAngle(prev, cur, j.st);
-        if (best > c) next = j.st, from = j.ed, best = c, nextEnd = 2 * index, fromEnd = 2 * index + 1;
+        const double c = Turning(prev, cur, j.st);
+        if (sharper(j.st, c))
+          next = j.st, from = j.ed, best = c, found = true, nextEnd = 2 * index, fromEnd = 2 * index + 1;
       }
     }
     if (IsNear(cur, next, tol)) break;

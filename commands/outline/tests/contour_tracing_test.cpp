@@ -59,6 +59,13 @@ TEST(OutlineContourTracing, TracesTheOuterContourCounterClockwiseAndRemovesWhatI
        {bottom, right, top, left}, {Seg(5, 0, 6, 0), Seg(6, 0, 6, 1), Seg(6, 1, 5, 1), Seg(5, 1, 5, 0)}},
       {"a piece no longer than the tolerance at a corner is no way on",
        {bottom, Seg(1, 0, 1 + 0.5e-9, 0), right, top, left}, true, {bottom, right, top, left}, {}},
+      // Where a nearly collinear segment crosses a side twice, the pieces of either are
+      // too short for DirectionAngle to tell apart. The walk takes the outer way past the
+      // sliver between them; taking the inner one, it once went round the sliver for ever.
+      {"a sliver along a side, its inner way listed first",
+       {bottom, right, top, Seg(0, 1, 0, 0.6), Seg(0, 0.6, 2e-6, 0.59), Seg(2e-6, 0.59, 2e-6, 0.41),
+        Seg(2e-6, 0.41, 0, 0.4), Seg(0, 0.6, 0, 0.4), Seg(0, 0.4, 0, 0)}, true,
+       {bottom, right, top, Seg(0, 1, 0, 0.6), Seg(0, 0.6, 0, 0.4), Seg(0, 0.4, 0, 0)}, {}},
       {"a lone segment: the walk turns back and closes on nothing", {Seg(0, 0, 3, 0)}, false, {}, {Seg(0, 0, 3, 0)}},
       {"nothing at all", {}, false, {}, {}},
   };

@@ -58,8 +58,12 @@ TEST(OutlineGraphPreparation, MergeOverlaps) {
        {Seg(10, 1, 0, 0), Seg(0, 0, 0.004, 0), Seg(0.004, 0, -5, 8)},
        {Seg(10, 1, 0, 0), Seg(0, 0, 0.004, 0), Seg(0.004, 0, -5, 8)}},
       {"folding back exactly along itself it merges", {Seg(10, 0, 0, 0), Seg(0, 0, 4, 0)}, {Seg(10, 0, 0, 0)}},
-      {"nearly collinear lines overlapping apart from any fold merge",
-       {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0.005)}, {Seg(0, 0, 15, 0.005)}},
+      // Nor may a merge leave out an end of two segments that share none: the short chord of
+      // an arc touching a line, merged into the line, would leave the next chord loose.
+      {"nearly collinear overlapping lines stay two",
+       {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0.005)}, {Seg(0, 0, 10, 0), Seg(5, 0, 15, 0.005)}},
+      {"an arc's chord along a line it touches stays apart from it",
+       {Seg(0, 0, 10, 0), Seg(4, 0, 4.02, 0.0002)}, {Seg(0, 0, 10, 0), Seg(4, 0, 4.02, 0.0002)}},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -50,6 +50,14 @@ Outcome Outline2On(testing::CommandHost& host, const std::string& answer, const 
 
 const std::vector<LwVertex>& Vertices(const Entity& e) { return std::get<LwPolyline>(e.shape).vertices; }
 
+// The signed area of a polygon through the vertices, bulges aside.
+double Area(const std::vector<LwVertex>& v) {
+  double twice = 0;
+  for (std::size_t i = 0; i < v.size(); ++i)
+    twice += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
+  return twice / 2;
+}
+
 TEST(Outline2, OneCircleBecomesAClosedPolylineAndIsErased) {
   testing::CommandHost host;
   const std::uint64_t circle = host.Add(Circle{{5, 5, 0}, 2});
@@ -298,14 +306,26 @@ TEST(Outline2, APolylineThatFoldsBackALittleIsStillOutlined) {
   const std::uint64_t polyline = host.Add(LwPolyline{ring, true});
   const Outcome r = Outline2On(host, "select all", "10");
   ASSERT_EQ(r.created.size(), 1u);
-  const auto area = [](const std::vector<LwVertex>& v) {
-    double twice = 0;
-    for (std::size_t i = 0; i < v.size(); ++i)
-      twice += v[i].x * v[(i + 1) % v.size()].y - v[(i + 1) % v.size()].x * v[i].y;
-    return twice / 2;
-  };
-  EXPECT_NEAR(area(Vertices(r.created[0])), area(ring), 1e-3);
+  EXPECT_NEAR(Area(Vertices(r.created[0])), Area(ring), 1e-3);
   EXPECT_EQ(r.erased, std::set<std::uint64_t>{polyline});
+  EXPECT_TRUE(r.messages.empty());
+}
+
+// A rounded corner whose arc ends on another shape's side, tangent to it: the arc's last
+// chord lies along the side, a little off it, and was once merged into it; the chord before
+// it came loose, the arc with it and then the whole shape it closes, and the outline left the
+// shape out. Nearly collinear pieces that would leave an end off stay apart, and the walk
+// takes the outer of them.
+TEST(Outline2, ARoundedCornerEndingTangentOnAnotherShapesSideIsOutlined) {
+  testing::CommandHost host;
+  const std::uint64_t left = host.Add(LwPolyline{{{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true});
+  const std::uint64_t right = host.Add(
+      LwPolyline{{{4, 2}, {4, 5}, {8, 5}, {8, 1.6}, {4.4, 1.6, -std::tan(kPi / 8)}}, true});
+  const Outcome r = Outline2On(host, "select all", "1");
+  ASSERT_EQ(r.created.size(), 1u);
+  const double corner = 0.4 * 0.4 * (1 - kPi / 4);
+  EXPECT_NEAR(std::abs(Area(Vertices(r.created[0]))), 4 * 4 + 4 * 3.4 - corner, 1e-3);
+  EXPECT_EQ(r.erased, (std::set<std::uint64_t>{left, right}));
   EXPECT_TRUE(r.messages.empty());
 }
 
