@@ -154,10 +154,11 @@ class Shapes:
 
 def turn(start, end):
     """The counter-clockwise sweep from start to end, as the CAD takes it: a whole turn where
-    they meet or where the end lies a whole turn or more past the start (files round 2π up to
-    6.283185308). An end a rounding short of it (6.283185) leaves a gap: the curve is open."""
+    they meet or where the end lies a rounding (1e-6) past a whole turn from the start (files
+    round 2π up to 6.283185308); farther past, modulo a turn. An end a rounding short of it
+    (6.283185) leaves a gap: the curve is open."""
     sweep = (end - start) % (2 * math.pi)
-    return 2 * math.pi if sweep == 0 or end - start >= 2 * math.pi else sweep
+    return 2 * math.pi if sweep == 0 or 0 <= end - start - 2 * math.pi <= 1e-6 else sweep
 
 
 def ellipse_conic(e):

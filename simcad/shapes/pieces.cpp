@@ -79,9 +79,12 @@ AngleSteps StepsFrom(double t0, double t) {
 }  // namespace
 
 double SweepBetween(double start, double end) {
-  // A whole turn from start, or more: files that round 2π upwards (6.283185308) mean a
-  // closed ellipse, not a sliver of one.
-  if (end - start >= kTwoPi) return kTwoPi;
+  // An end a rounding past a whole turn from start is a closed curve, not a sliver of one:
+  // files round 2π upwards (6.283185308, or 6.283186 at six places). Farther past, the end
+  // is an angle like any other and counts modulo a turn: 0° to 450° is a quarter.
+  constexpr double kRounding = 1e-6;
+  const double past = end - start - kTwoPi;
+  if (past >= 0.0 && past <= kRounding) return kTwoPi;
   const double sweep = std::fmod(end - start, kTwoPi);
   return sweep > 0.0 ? sweep : sweep + kTwoPi;
 }

@@ -55,7 +55,7 @@ struct Conic2 {
 using Piece2 = std::variant<Vec2, Segment2, Conic2>;
 
 // The counter-clockwise sweep from start to end, in (0, 2π]: equal angles make a full turn,
-// and so does an end a whole turn or more past the start.
+// and so does an end a rounding (1e-6) past a whole turn from the start.
 double SweepBetween(double start, double end);
 
 // Whether angle lies on the sweep from start, whatever turn it is given in.
