@@ -39,7 +39,6 @@ class GroupReader {
   std::optional<Record> NextRecord();
 
   int line() const { return line_; }
-  bool binary() const { return format_ == Format::kBinary; }
 
  private:
   enum class LineEnd { kUnknown, kLf, kCr };
