@@ -1,5 +1,6 @@
 #include "simcad/dxf/group_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -11,11 +12,18 @@
 #include "simcad/dxf/numbers.h"
 
 namespace zelm::simcad::dxf {
+
 std::string_view Trimmed(std::string_view value) {
   const auto first = value.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
   const auto last = value.find_last_not_of(" \t");
   return value.substr(first, last - first + 1);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
 }
 
 namespace {

@@ -42,12 +42,6 @@ namespace {
 // to the tables and blocks of a new file.
 constexpr std::uint64_t kFirstFreshHandle = 0x100;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The model and paper space blocks hold no user geometry: model space entities are read from
 // ENTITIES, and paper space is not part of the model.
 bool IsLayoutBlock(std::string_view name) {
