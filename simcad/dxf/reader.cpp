@@ -99,10 +99,10 @@ class DxfParser {
     }
     EnsureLayerZero();
     AssignHandles();
-    source_->handles = handlesSeen_ || VersionNumber(source_->version) >= kR13;
+    source_->handles = handlesSeen_ || Version() >= kR13;
     source_->handleSeed = handseed_;
     drawing_.codePage = codePage_;
-    drawing_.utf8 = VersionNumber(source_->version) >= kR2007;
+    drawing_.utf8 = Version() >= kR2007;
     drawing_.source = std::move(source_);
     return std::move(drawing_);
   }
@@ -125,7 +125,7 @@ class DxfParser {
     SetEncoding();
   }
 
-  void SetEncoding() { source_->encoding = TextEncoding(codePage_, VersionNumber(source_->version) >= kR2007); }
+  void SetEncoding() { source_->encoding = TextEncoding(codePage_, Version() >= kR2007); }
 
   std::optional<Record> NextRecord() {
     std::optional<Record> record;
