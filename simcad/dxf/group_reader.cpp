@@ -1,5 +1,6 @@
 #include "simcad/dxf/group_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <charconv>
@@ -11,22 +12,29 @@
 #include "simcad/dxf/numbers.h"
 
 namespace zelm::simcad::dxf {
+
+std::string_view Trimmed(std::string_view value) {
+  const auto first = value.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = value.find_last_not_of(" \t");
+  return value.substr(first, last - first + 1);
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
 namespace {
 
 constexpr int kCommentCode = 999;
 constexpr int kLastGroupCode = 1071;
 
-std::string_view Trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
 // "EOF", also with the DOS end-of-file mark (Ctrl-Z) or NUL padding on its line.
 bool IsEndOfFile(std::string_view type) {
   while (!type.empty() && (type.back() == '\x1A' || type.back() == '\0')) type.remove_suffix(1);
-  return Trim(type) == "EOF";
+  return Trimmed(type) == "EOF";
 }
 
 // The first bytes of a binary DXF file.
@@ -213,7 +221,7 @@ std::optional<Group> GroupReader::ReadPair() {
   if (format_ == Format::kBinary) return ReadBinaryPair();
   std::string codeText;
   if (!ReadLine(codeText)) return std::nullopt;
-  const std::string_view trimmed = Trim(codeText);
+  const std::string_view trimmed = Trimmed(codeText);
   // A blank last line is a common artefact of editors, not a group.
   if (trimmed.empty() && in_.sgetc() == std::char_traits<char>::eof()) return std::nullopt;
   int code = 0;
@@ -255,7 +263,7 @@ std::optional<Record> GroupReader::NextRecord() {
     throw DxfError(head->line - 1, "expected group 0 to start a record, found group " + std::to_string(head->code));
   }
   Record record;
-  record.type = std::string(Trim(head->value));
+  record.type = std::string(Trimmed(head->value));
   if (record.type.empty()) throw DxfError(head->line, "record without a type (empty group 0)");
   for (char& c : record.type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   record.head = std::move(*head);
@@ -296,7 +304,7 @@ ValueKind KindOfCode(int code) {
 }
 
 double ToDouble(const Group& group) {
-  const std::optional<double> value = ParseDouble(Trim(group.value));
+  const std::optional<double> value = ParseDouble(Trimmed(group.value));
   if (!value) {
     throw DxfError(group.line,
                    "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) + "' is not a number");
@@ -305,7 +313,7 @@ double ToDouble(const Group& group) {
 }
 
 std::int64_t ToInteger(const Group& group) {
-  const std::optional<std::int64_t> value = ParseInteger(Trim(group.value));
+  const std::optional<std::int64_t> value = ParseInteger(Trimmed(group.value));
   if (!value) {
     throw DxfError(group.line,
                    "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) + "' is not an integer");
@@ -323,8 +331,8 @@ int ToInt(const Group& group) {
 }
 
 std::uint64_t ToHandle(const Group& group) {
-  if (Trim(group.value).empty()) return 0;
-  const std::optional<std::uint64_t> value = ParseHandle(Trim(group.value));
+  if (Trimmed(group.value).empty()) return 0;
+  const std::optional<std::uint64_t> value = ParseHandle(Trimmed(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) +
                                    "' is not a hexadecimal handle");
@@ -333,7 +341,7 @@ std::uint64_t ToHandle(const Group& group) {
 }
 
 double ToRadians(const Group& group) {
-  const std::optional<double> value = RadiansFromDegreeText(Trim(group.value));
+  const std::optional<double> value = RadiansFromDegreeText(Trimmed(group.value));
   if (!value) {
     throw DxfError(group.line, "group " + std::to_string(group.code) + ": '" + Excerpt(group.value) +
                                    "' is not an angle in degrees");
@@ -344,8 +352,6 @@ double ToRadians(const Group& group) {
 std::string ToText(const Group& group, const TextEncoding& encoding) {
   return DecodeEscapes(encoding.Decode(group.value));
 }
-
-std::string_view Trimmed(std::string_view value) { return Trim(value); }
 
 void CheckValue(const Group& group) {
   switch (KindOfCode(group.code)) {

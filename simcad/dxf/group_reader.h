@@ -39,7 +39,6 @@ class GroupReader {
   std::optional<Record> NextRecord();
 
   int line() const { return line_; }
-  bool binary() const { return format_ == Format::kBinary; }
 
  private:
   enum class LineEnd { kUnknown, kLf, kCr };
@@ -84,5 +83,8 @@ void CheckValue(const Group& group);
 
 // The value without the spaces and tabs around it, as numbers and names are read.
 std::string_view Trimmed(std::string_view value);
+
+// Names (of blocks, table entries) compare without regard to the case of their letters.
+bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace zelm::simcad::dxf

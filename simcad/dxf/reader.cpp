@@ -42,12 +42,6 @@ namespace {
 // to the tables and blocks of a new file.
 constexpr std::uint64_t kFirstFreshHandle = 0x100;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 // The model and paper space blocks hold no user geometry: model space entities are read from
 // ENTITIES, and paper space is not part of the model.
 bool IsLayoutBlock(std::string_view name) {
@@ -105,10 +99,10 @@ class DxfParser {
     }
     EnsureLayerZero();
     AssignHandles();
-    source_->handles = handlesSeen_ || VersionNumber(source_->version) >= kR13;
+    source_->handles = handlesSeen_ || Version() >= kR13;
     source_->handleSeed = handseed_;
     drawing_.codePage = codePage_;
-    drawing_.utf8 = VersionNumber(source_->version) >= kR2007;
+    drawing_.utf8 = Version() >= kR2007;
     drawing_.source = std::move(source_);
     return std::move(drawing_);
   }
@@ -131,7 +125,7 @@ class DxfParser {
     SetEncoding();
   }
 
-  void SetEncoding() { source_->encoding = TextEncoding(codePage_, VersionNumber(source_->version) >= kR2007); }
+  void SetEncoding() { source_->encoding = TextEncoding(codePage_, Version() >= kR2007); }
 
   std::optional<Record> NextRecord() {
     std::optional<Record> record;

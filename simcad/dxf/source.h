@@ -66,7 +66,6 @@ int VersionNumber(std::string_view acadver);
 inline constexpr int kR12 = 1009;
 inline constexpr int kR13 = 1012;
 inline constexpr int kR14 = 1014;
-inline constexpr int kR2000 = 1015;
 inline constexpr int kR2007 = 1021;
 
 }  // namespace zelm::simcad::dxf

@@ -4,7 +4,6 @@
 // after them; table entries that new entities need and lack are added.
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <set>
 #include <sstream>
@@ -76,12 +75,6 @@ constexpr std::string_view kNewDrawing =
     "0=DICTIONARY|5=19|330=18|100=AcDbDictionary|281=1\n"
     "0=ENDSEC\n"
     "0=EOF\n";
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 bool IsHandleCode(int code) { return code == 5 || code == 105; }
 

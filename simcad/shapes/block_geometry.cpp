@@ -251,17 +251,11 @@ bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld, const std::fun
     const std::optional<Box3>& bound = content_[block].bound;
     return bound ? step(MappedBox(*bound, map)) : Step::Skip;
   };
-  const auto copies = [](const Grid& g) {
-    if (g.Copies() > kMaxArrayCopies) {
-      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
-    }
-    return g.Copies();
-  };
   // The same block placed the same way again (nesting that reaches one place by many roads)
   // shows nothing new: it is walked once.
   std::unordered_set<Instance, InstanceHash, InstanceEqual> walked;
   std::vector<Instance> stack;
-  for (std::size_t k = copies(grid); k-- > 0;) {
+  for (std::size_t k = grid.CopiesToExpand(); k-- > 0;) {
     const Affine copy = Shifted(toWorld, grid.Offset(k));
     switch (decide(root, copy)) {
       case Step::Skip: break;
@@ -284,7 +278,7 @@ bool BlockGeometry::Walk(std::size_t root, const Affine& toWorld, const std::fun
       if (visit(Mapped(piece, frame.toWorld))) return true;
     }
     for (const Child& child : content.children) {
-      for (std::size_t k = copies(child.grid); k-- > 0;) {
+      for (std::size_t k = child.grid.CopiesToExpand(); k-- > 0;) {
         const Affine map = Compose(frame.toWorld, Shifted(child.toParent, child.grid.Offset(k)));
         switch (decide(child.block, map)) {
           case Step::Skip: break;

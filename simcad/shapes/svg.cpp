@@ -236,11 +236,9 @@ class BlockPictures {
   };
 
   std::string Copies(std::size_t block, const Affine& map, const Grid& grid, double parentScale, bool highlighted) {
-    if (grid.Copies() > kMaxArrayCopies) {
-      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
-    }
     std::string markup;
-    for (std::size_t k = 0; k < grid.Copies(); ++k) {
+    const std::size_t copies = grid.CopiesToExpand();
+    for (std::size_t k = 0; k < copies; ++k) {
       markup += Placement(block, Shifted(map, grid.Offset(k)), parentScale, highlighted);
     }
     return markup;

@@ -117,10 +117,8 @@ class OwnShapes {
     constexpr int kInvisible = 1;
     if (insert.attributes.empty()) return;
     const Grid grid = GridOf(insert, entity.normal);
-    if (grid.Copies() > kMaxArrayCopies) {
-      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
-    }
-    for (std::size_t k = 0; k < grid.Copies(); ++k) {
+    const std::size_t copies = grid.CopiesToExpand();
+    for (std::size_t k = 0; k < copies; ++k) {
       const Affine copy = Compose(toWorld, Shifted(Affine{}, grid.Offset(k)));
       for (const Entity& attribute : insert.attributes) {
         const auto* groups = std::get_if<OtherEntity>(&attribute.shape);
@@ -168,6 +166,13 @@ Grid GridOf(const Insert& insert, Vec3 normal) {
 }
 
 std::size_t Grid::Copies() const { return static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows); }
+
+std::size_t Grid::CopiesToExpand() const {
+  if (Copies() > kMaxArrayCopies) {
+    throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
+  }
+  return Copies();
+}
 
 Vec3 Grid::Offset(std::size_t k) const {
   const auto perRow = static_cast<std::size_t>(columns);
@@ -253,13 +258,10 @@ WorldShape ToWorld(const Entity& entity, const Drawing& drawing, std::size_t pie
     }
     const std::optional<Placement> placement = PlacementOf(*item.entity, drawing);
     if (!placement || open[placement->block] > 0) continue;
-    if (placement->grid.Copies() > kMaxArrayCopies) {
-      throw ExpansionLimit("the array has more than " + std::to_string(kMaxArrayCopies) + " copies");
-    }
     ++open[placement->block];
     stack.push_back({nullptr, Affine{}, placement->block});
     const std::vector<Entity>& members = placement->block->entities;
-    for (std::size_t k = placement->grid.Copies(); k-- > 0;) {
+    for (std::size_t k = placement->grid.CopiesToExpand(); k-- > 0;) {
       const Affine blockToWorld = Compose(item.toWorld, Shifted(placement->toParent, placement->grid.Offset(k)));
       for (auto member = members.rbegin(); member != members.rend(); ++member) {
         stack.push_back({&*member, blockToWorld, nullptr});

@@ -66,6 +66,8 @@ struct Grid {
   Vec3 row;     // from one row to the next
 
   std::size_t Copies() const;
+  // Copies(), to be expanded one by one: raises ExpansionLimit past kMaxArrayCopies.
+  std::size_t CopiesToExpand() const;
   // The offset of copy k, row by row.
   Vec3 Offset(std::size_t k) const;
   // The largest d·offset over the copies.
