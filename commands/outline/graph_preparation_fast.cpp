@@ -678,7 +678,9 @@ CutPieces Joined(BandCuts cuts, const std::vector<std::uint32_t>& order, const L
 
 }  // namespace
 
-CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol) {
+CutPieces CutAtAllCrossings(OutlineLists& lists, double tol) {
+  const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+  lists.LineEnts = std::vector<TLineEnt>();
   const std::size_t count = segments.size();
   if (count == 0) return {};
   const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
@@ -693,10 +695,7 @@ CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segmen
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  // The ends alone from here on, in a little over half the room of the full records.
-  std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
-  lists.LineEnts = std::vector<TLineEnt>();
-  const CutPieces cut = CutAtAllCrossings(lists, std::move(segments), tol);
+  const CutPieces cut = CutAtAllCrossings(lists, tol);
   std::vector<SegmentEnds> inList(cut.ends.size());
   for (std::size_t p = 0; p < cut.ends.size(); ++p) inList[cut.places[p]] = cut.ends[p];
   SetWorkLines(lists, inList);
