@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "geometry/points.h"
+#include "geometry/primitives.h"
 
 namespace zelm::geometry_internal {
 
@@ -39,15 +40,22 @@ double Y(const P& p) {
 }
 
 template <class P>
-P PolarPointOf(const P& b, double a, double d) {
+P PolarStepOf(const P& b, const Direction& dir, double d) {
   // Exact equality with the constants, in this order, so that axis steps carry none of the
-  // rounding of sin and cos. The angle is deliberately not reduced.
+  // rounding of sin and cos (DirectionAt takes neither for them). The angle is deliberately
+  // not reduced.
   using Ops = PointOps<P>;
+  const double a = dir.angle;
   if (a == 0.0) return Ops::WithXY(b, X(b) + d, Y(b));
   if (a == kHalfPi) return Ops::WithXY(b, X(b), Y(b) + d);
   if (a == kPi) return Ops::WithXY(b, X(b) - d, Y(b));
   if (a == kThreeHalfPi) return Ops::WithXY(b, X(b), Y(b) - d);
-  return Ops::WithXY(b, X(b) + d * std::cos(a), Y(b) + d * std::sin(a));
+  return Ops::WithXY(b, X(b) + d * dir.cos, Y(b) + d * dir.sin);
+}
+
+template <class P>
+P PolarPointOf(const P& b, double a, double d) {
+  return PolarStepOf(b, DirectionAt(a), d);
 }
 
 template <class P>

@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::uint32_t kNone = 0xFFFFFFFFu;
 
-// Bits of v spread to the even positions.
-std::uint32_t Spread(std::uint32_t v) {
-  v &= 0xFFFF;
-  v = (v | (v << 8)) & 0x00FF00FF;
-  v = (v | (v << 4)) & 0x0F0F0F0F;
-  v = (v | (v << 2)) & 0x33333333;
-  v = (v | (v << 1)) & 0x55555555;
-  return v;
-}
-
 // Cells over the box of the points, at most 2^16 on a side and never narrower than the
 // reach of a nearness test, so that near points lie in the same or in neighbouring cells.
 struct Cells {
@@ -35,7 +25,6 @@ struct Cells {
   static std::uint32_t Clamp(double c) { return c > 0 ? static_cast<std::uint32_t>(std::min(c, 65535.0)) : 0; }
   std::uint32_t Column(double x) const { return Clamp(std::floor((x - minX) / w)); }
   std::uint32_t Row(double y) const { return Clamp(std::floor((y - minY) / h)); }
-  static std::uint32_t Key(std::uint32_t column, std::uint32_t row) { return Spread(column) | Spread(row) << 1; }
 };
 
 using PointOf = std::function<TAcadPoint(std::uint32_t)>;
@@ -68,7 +57,7 @@ Curve AlongCurve(std::size_t count, const PointOf& pointOf, const Cells& cells, 
   sorted.reserve(finite);
   for (std::uint32_t i = 0; i < count; ++i) {
     const TAcadPoint p = pointOf(i);
-    if (IsFinite(p)) sorted.push_back({Cells::Key(cells.Column(p.x), cells.Row(p.y)), i});
+    if (IsFinite(p)) sorted.push_back({MortonKey(cells.Column(p.x), cells.Row(p.y)), i});
   }
   RadixSort(sorted);
   return sorted;
@@ -106,7 +95,7 @@ void JoinNearPoints(const Curve& sorted, const PointOf& pointOf, const Cells& ce
       if (c0 == c1 && r0 == r1) continue;
       for (std::uint32_t c = c0; c <= c1; ++c) {
         for (std::uint32_t r = r0; r <= r1; ++r) {
-          const std::uint32_t k = Cells::Key(c, r);
+          const std::uint32_t k = MortonKey(c, r);
           if (k == sorted[begin].key) continue;
           const auto [lo, hi] = runOf(k);
           for (auto it = lo; it != hi; ++it)

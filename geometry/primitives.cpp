@@ -13,6 +13,14 @@ TAcadPoint PolarPoint(const TAcadPoint& base, double angle, double distance) {
   return PolarPointOf(base, angle, distance);
 }
 
+Direction DirectionAt(double angle) {
+  if (angle == 0.0 || angle == kHalfPi || angle == kPi || angle == kThreeHalfPi) return {angle, 1, 0};
+  return {angle, std::cos(angle), std::sin(angle)};
+}
+FPoint2d PolarPoint(const FPoint2d& base, const Direction& direction, double distance) {
+  return PolarStepOf(base, direction, distance);
+}
+
 double PlaneDistance(const FPoint2d& p, const FPoint2d& q) { return PlaneDistanceOf(p, q); }
 double PlaneDistance(const TAcadPoint& p, const TAcadPoint& q) { return PlaneDistanceOf(p, q); }
 

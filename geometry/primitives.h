@@ -13,6 +13,15 @@ FPoint2d PolarPoint(const FPoint2d& base, double angle, double distance);
 // Keeps the base's z.
 TAcadPoint PolarPoint(const TAcadPoint& base, double angle, double distance);
 
+// An angle with its cosine and sine taken once, for several PolarPoint steps in one
+// direction: the same points to the bit, the exact axis angles included.
+struct Direction {
+  double angle = 0;
+  double cos = 1, sin = 0;  // of the angle, where it is not one of the four exact ones
+};
+Direction DirectionAt(double angle);
+FPoint2d PolarPoint(const FPoint2d& base, const Direction& direction, double distance);
+
 double PlaneDistance(const FPoint2d& p, const FPoint2d& q);
 double PlaneDistance(const TAcadPoint& p, const TAcadPoint& q);
 

@@ -50,4 +50,17 @@ inline std::uint64_t OrderedKey(double v) {
   return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
+// A key that orders the cells of a grid up to 2^16 on a side along a Morton (Z-order) curve:
+// the bits of column and row interleaved, so that cells near in the plane mostly sort near.
+inline std::uint32_t MortonKey(std::uint32_t column, std::uint32_t row) {
+  const auto spread = [](std::uint32_t v) {
+    v &= 0xFFFF;
+    v = (v | (v << 8)) & 0x00FF00FF;
+    v = (v | (v << 4)) & 0x0F0F0F0F;
+    v = (v | (v << 2)) & 0x33333333;
+    return (v | (v << 1)) & 0x55555555;
+  };
+  return spread(column) | spread(row) << 1;
+}
+
 }  // namespace zelm

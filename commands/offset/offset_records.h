@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/offset/polar_steps.h"
 #include "geometry/points.h"
+#include "geometry/primitives.h"
 
 namespace zelm {
 

@@ -30,8 +30,8 @@ void AppendSegment(PickedOutline& outline, std::int32_t d, const FPoint2d& s, co
     a.stang0 = arc.start;
     a.edang0 = arc.end;
     const ArcEndDirections ends{DirectionAt(a.stang0), DirectionAt(a.edang0)};
-    a.stpt0 = PolarStep(a.center, ends.start, a.hankei0);
-    a.edpt0 = PolarStep(a.center, ends.end, a.hankei0);
+    a.stpt0 = PolarPoint(a.center, ends.start, a.hankei0);
+    a.edpt0 = PolarPoint(a.center, ends.end, a.hankei0);
     outline.arcEnds.push_back(ends);
     return;
   }

@@ -16,8 +16,8 @@ void SetOffsetRadius(FArcEnt& arc, const ArcEndDirections& ends, double radius) 
   arc.hankei1 = radius;
   arc.stang1 = arc.stang0;
   arc.edang1 = arc.edang0;
-  arc.stpt1 = PolarStep(arc.center, ends.start, arc.hankei1);
-  arc.edpt1 = PolarStep(arc.center, ends.end, arc.hankei1);
+  arc.stpt1 = PolarPoint(arc.center, ends.start, arc.hankei1);
+  arc.edpt1 = PolarPoint(arc.center, ends.end, arc.hankei1);
 }
 
 }  // namespace
@@ -30,8 +30,8 @@ void OffsetSegments(PickedOutline& outline, double distance, DevelopmentLog& log
   const double side = outline.counterClockwise ? kHalfPi + kPi : kHalfPi;
   for (FLineEnt& line : outline.lines) {
     const Direction outward = DirectionAt(DirectionAngle(line.stpt0, line.edpt0) + side);
-    line.stpt1 = PolarStep(line.stpt0, outward, distance);
-    line.edpt1 = PolarStep(line.edpt0, outward, distance);
+    line.stpt1 = PolarPoint(line.stpt0, outward, distance);
+    line.edpt1 = PolarPoint(line.edpt0, outward, distance);
     line.stpt2 = line.stpt1;
     line.edpt2 = line.edpt1;
   }

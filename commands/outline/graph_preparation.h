@@ -86,11 +86,12 @@ struct CutPieces {
   std::vector<SegmentEnds> ends;
   std::vector<std::uint32_t> places;
 };
-// SplitAtCrossings without WorkLines: the segments cut, band by band of the curve on
-// OutlineThreads() threads. Leaves in TempPoints what the literal form leaves there (the
-// last segment's points), and throws TooManySegments with the count the literal form
-// would give.
-CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol);
+// SplitAtCrossings without WorkLines: the segments of LineEnts cut, band by band of the
+// curve on OutlineThreads() threads. LineEnts is emptied (the ends alone go on, in a little
+// over half the room of the full records). Leaves in TempPoints what the literal form leaves
+// there (the last segment's points), and throws TooManySegments with the count the literal
+// form would give.
+CutPieces CutAtAllCrossings(OutlineLists& lists, double tol);
 
 }  // namespace fast
 }  // namespace zelm

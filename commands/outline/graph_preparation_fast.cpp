@@ -552,20 +552,13 @@ std::vector<std::uint32_t> CurveOrder(const std::vector<SegmentEnds>& segments, 
   const Box& box = index.box();
   const double w = box.IsEmpty() ? 1 : std::max(box.Width(), 1e-300),
                h = box.IsEmpty() ? 1 : std::max(box.Height(), 1e-300);
-  const auto spread = [](std::uint32_t v) {
-    v &= 0xFFFF;
-    v = (v | (v << 8)) & 0x00FF00FF;
-    v = (v | (v << 4)) & 0x0F0F0F0F;
-    v = (v | (v << 2)) & 0x33333333;
-    return (v | (v << 1)) & 0x55555555;
-  };
   const auto cell = [](double t) { return t > 0 ? static_cast<std::uint32_t>(std::min(t, 1.0) * 65535) : 0u; };
   std::vector<KeyedId<std::uint64_t>> keyed(segments.size());
   for (std::uint32_t i = 0; i < segments.size(); ++i) {
     std::uint64_t key = std::uint64_t{1} << 32;
     if (index.indexed(i)) {
       const double mx = (segments[i].st.x + segments[i].ed.x) / 2, my = (segments[i].st.y + segments[i].ed.y) / 2;
-      key = spread(cell((mx - box.minX) / w)) | spread(cell((my - box.minY) / h)) << 1;
+      key = MortonKey(cell((mx - box.minX) / w), cell((my - box.minY) / h));
     }
     keyed[i] = {key, i};
   }
@@ -685,7 +678,9 @@ CutPieces Joined(BandCuts cuts, const std::vector<std::uint32_t>& order, const L
 
 }  // namespace
 
-CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segments, double tol) {
+CutPieces CutAtAllCrossings(OutlineLists& lists, double tol) {
+  const std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
+  lists.LineEnts = std::vector<TLineEnt>();
   const std::size_t count = segments.size();
   if (count == 0) return {};
   const std::vector<SegmentEnds> extended = ExtendedCopies(segments, tol);
@@ -700,10 +695,7 @@ CutPieces CutAtAllCrossings(OutlineLists& lists, std::vector<SegmentEnds> segmen
 }
 
 void SplitAtCrossings(OutlineLists& lists, double tol) {
-  // The ends alone from here on, in a little over half the room of the full records.
-  std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
-  lists.LineEnts = std::vector<TLineEnt>();
-  const CutPieces cut = CutAtAllCrossings(lists, std::move(segments), tol);
+  const CutPieces cut = CutAtAllCrossings(lists, tol);
   std::vector<SegmentEnds> inList(cut.ends.size());
   for (std::size_t p = 0; p < cut.ends.size(); ++p) inList[cut.places[p]] = cut.ends[p];
   SetWorkLines(lists, inList);

@@ -12,10 +12,7 @@ FastSteps::Graph::Graph(OutlineLists& lists, fast::CutPieces pieces, double tol)
 FastSteps::Graph::~Graph() { lists_.WorkLines = graph_.TakeLines(); }
 
 FastSteps::Graph FastSteps::CutAtCrossings(OutlineLists& lists, double tol) {
-  // The ends alone from here on, in a little over half the room of the full records.
-  std::vector<SegmentEnds> segments = SegmentEndsOf(lists.LineEnts);
-  lists.LineEnts = std::vector<TLineEnt>();
-  return Graph(lists, fast::CutAtAllCrossings(lists, std::move(segments), tol), tol);
+  return Graph(lists, fast::CutAtAllCrossings(lists, tol), tol);
 }
 
 template <class Steps>

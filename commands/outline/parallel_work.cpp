@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
+
+#include "commands/worker_threads.h"
 
 namespace zelm {
 namespace {
@@ -15,7 +16,7 @@ std::atomic<std::size_t> gItemsPerThread{0};
 unsigned OutlineThreads() {
   const unsigned set = gThreads.load();
   if (set != 0) return set;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, kMaxOutlineThreads);
+  return std::min(static_cast<unsigned>(AvailableCores()), kMaxOutlineThreads);
 }
 
 std::size_t ItemsPerThread() {

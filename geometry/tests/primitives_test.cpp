@@ -43,6 +43,7 @@ TEST(PolarPoint, AxisAnglesAreExactAndAllVariantsAgree) {
     EXPECT_EQ(PolarPoint(base, c.angle, c.distance), c.expected);
     EXPECT_EQ(PolarPoint(Acad(base, 7), c.angle, c.distance), Acad(c.expected, 7));
     EXPECT_EQ(XY(PolarPoint(Auto(base, 7), c.angle, c.distance)), c.expected);
+    EXPECT_EQ(PolarPoint(base, DirectionAt(c.angle), c.distance), c.expected);
   }
 }
 
@@ -54,6 +55,7 @@ TEST(PolarPoint, OtherAnglesAreNotReducedAndUseSineAndCosine) {
     EXPECT_EQ(PolarPoint(base, angle, 2), expected);
     EXPECT_EQ(PolarPoint(Acad(base, 7), angle, 2), Acad(expected, 7));
     EXPECT_EQ(XY(PolarPoint(Auto(base, 7), angle, 2)), expected);
+    EXPECT_EQ(PolarPoint(base, DirectionAt(angle), 2), expected);
   }
   // 2pi is not taken for 0: x is 3, but y carries the rounding of sin 2pi.
   const FPoint2d full = PolarPoint(base, kTwoPi, 2);

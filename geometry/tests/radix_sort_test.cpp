@@ -58,5 +58,15 @@ TEST(RadixSort, OrderedKeysOfDoublesFollowLessThan) {
   }
 }
 
+// Column bits at the even places, row bits at the odd ones; only 16 bits of each count.
+TEST(MortonKey, InterleavesColumnAndRow) {
+  struct Case {
+    std::uint32_t column, row, key;
+  };
+  for (const Case& c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{0, 1, 2}, Case{3, 5, 0b100111}, Case{0xFFFF, 0, 0x55555555},
+                        Case{0, 0xFFFF, 0xAAAAAAAA}, Case{0x1FFFF, 0x10000, 0x55555555}})
+    EXPECT_EQ(MortonKey(c.column, c.row), c.key) << c.column << " " << c.row;
+}
+
 }  // namespace
 }  // namespace zelm
