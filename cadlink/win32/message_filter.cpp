@@ -1,5 +1,7 @@
 #include "cadlink/win32/message_filter.h"
 
+#include <utility>
+
 #include "cadlink/automation_error.h"
 #include "cadlink/cad_connection.h"
 #include "cadlink/win32/command_input.h"
@@ -29,19 +31,16 @@ DWORD STDMETHODCALLTYPE TMessageFilter::MessagePending(HTASK, DWORD, DWORD) {
 }
 
 void TMessageFilter::RegisterFilter() {
-  IMessageFilter* old = nullptr;
-  const HRESULT hr = CoRegisterMessageFilter(this, &old);
+  ComRef<IMessageFilter> old;
+  const HRESULT hr = CoRegisterMessageFilter(this, old.put());
   if (FAILED(hr)) throw AutomationError(hr, "Cannot register the message filter");
-  if (FOldFilter) FOldFilter->Release();
-  FOldFilter = old;
+  FOldFilter = std::move(old);
 }
 
 void TMessageFilter::RevokeFilter() {
-  IMessageFilter* mine = nullptr;
-  CoRegisterMessageFilter(FOldFilter, &mine);
-  if (mine) mine->Release();  // the reference COM held on this filter
-  if (FOldFilter) FOldFilter->Release();
-  FOldFilter = nullptr;
+  ComRef<IMessageFilter> mine;  // the reference COM held on this filter
+  CoRegisterMessageFilter(FOldFilter.get(), mine.put());
+  FOldFilter = {};
 }
 
 }  // namespace zelm

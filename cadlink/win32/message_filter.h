@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include "cadlink/win32/com_handles.h"
 #include "cadlink/win32/com_object.h"
 
 namespace zelm {
@@ -32,7 +33,7 @@ class TMessageFilter final : public ComObject<TMessageFilter, IMessageFilter, II
   friend class ComObject<TMessageFilter, IMessageFilter, IID_IMessageFilter>;
   ~TMessageFilter() = default;
 
-  IMessageFilter* FOldFilter = nullptr;
+  ComRef<IMessageFilter> FOldFilter;
 };
 #pragma GCC diagnostic pop
 

@@ -619,17 +619,22 @@ void CadWindow::Close() {
 
 // Window procedures -----------------------------------------------------------------------
 
-void CadWindow::OnTimer(UINT_PTR timer) {
-  if (timer == kRefreshTimer) {
-    // The timer ticks on while calls keep coming, up to the latest refresh.
-    const ULONGLONG now = GetTickCount64();
-    if (now - lastCallAt_ < kRefreshDelayMs && now - refreshAskedAt_ < kRefreshLatestMs) return;
-    KillTimer(window_, kRefreshTimer);
-    refreshDue_ = false;
-    Refresh();
-  } else if (timer == kPromptTimer) {
-    KillTimer(window_, kPromptTimer);
-    Answer(UserAnswer{}, "*Cancel*");
+bool CadWindow::OnTimer(UINT_PTR timer) {
+  switch (timer) {
+    case kRefreshTimer: {
+      // The timer ticks on while calls keep coming, up to the latest refresh.
+      const ULONGLONG now = GetTickCount64();
+      if (now - lastCallAt_ < kRefreshDelayMs && now - refreshAskedAt_ < kRefreshLatestMs) return true;
+      KillTimer(window_, kRefreshTimer);
+      refreshDue_ = false;
+      Refresh();
+      return true;
+    }
+    case kPromptTimer:
+      KillTimer(window_, kPromptTimer);
+      Answer(UserAnswer{}, "*Cancel*");
+      return true;
+    default: return false;
   }
 }
 
@@ -694,9 +699,8 @@ LRESULT CadWindow::Handle(HWND, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case kRefreshNow: Refresh(); return 0;
     case WM_TIMER:
-      if (wParam != kRefreshTimer && wParam != kPromptTimer) break;
-      OnTimer(wParam);
-      return 0;
+      if (OnTimer(wParam)) return 0;
+      break;
     case WM_KEYDOWN:
       if (GetKeyState(VK_CONTROL) < 0 && (wParam == 'O' || wParam == 'S')) {
         PostMessageW(window_, WM_COMMAND, wParam == 'O' ? kMenuOpen : kMenuSave, 0);

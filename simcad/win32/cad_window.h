@@ -119,8 +119,8 @@ class CadWindow final : public User, public Win32Window<CadWindow> {
   void Close();
 
   // The main window's messages.
-  void OnTimer(UINT_PTR timer);
-  bool OnMenu(UINT_PTR item);  // false: not a menu item of the window
+  bool OnTimer(UINT_PTR timer);  // false: not a timer of the window
+  bool OnMenu(UINT_PTR item);    // false: not a menu item of the window
   void OnDropFiles(HDROP drop);
   void OnDpiChanged(UINT dpi, const RECT& suggested);
   void OnPaint();
